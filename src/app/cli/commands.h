@@ -1,0 +1,10 @@
+// Entry points of the command groups of zendra-cli.
+#pragma once
+
+#include "app/cli/cli_context.h"
+
+namespace zendra::cli {
+
+// Declarations are added here as command groups are built; main.cpp lists them.
+
+} // namespace zendra::cli

@@ -1,0 +1,81 @@
+// zendra-cli: headless server mode and administration commands.
+#include "app/cli/cli_context.h"
+#include "app/cli/commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <array>
+#include <cstdio>
+
+namespace zendra::cli {
+namespace {
+
+// Command groups, in the order --help lists them.
+constexpr std::array<CommandGroup, 0> kGroups{};
+
+void printHelp(QTextStream& out) {
+    out << "Usage: zendra-cli [--database URL] [--login LOGIN --password PASSWORD] "
+           "COMMAND [ARGS...]\n\n"
+           "Keeps the product catalogue of weighing and labelling devices and loads it\n"
+           "into them, without a window.\n\n"
+           "Options:\n"
+           "  --help              show this help and exit\n"
+           "  --version           show the version and exit\n"
+           "  --database URL      use this database for one run (postgresql://user@host:port/db)\n"
+           "  --login LOGIN       run as this user (default: the service account)\n"
+           "  --password PASSWORD the user's password\n\n"
+           "Commands:\n";
+    for (const CommandGroup& group : kGroups)
+        out << "  " << group.usage << "\n";
+}
+
+int run(const QStringList& arguments) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CliContext context{QString(), QString(), QString(), out, err};
+
+    QStringList args = arguments.mid(1);
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--help")) {
+            printHelp(out);
+            return kExitOk;
+        }
+        if (option == QLatin1String("--version")) {
+            out << "zendra-cli " << ZENDRA_VERSION << "\n";
+            return kExitOk;
+        }
+        QString* target = nullptr;
+        if (option == QLatin1String("--database"))
+            target = &context.databaseUrl;
+        else if (option == QLatin1String("--login"))
+            target = &context.login;
+        else if (option == QLatin1String("--password"))
+            target = &context.password;
+        else
+            return context.usageError(QStringLiteral("unknown option '%1'").arg(option));
+        if (args.isEmpty())
+            return context.usageError(QStringLiteral("option '%1' needs a value").arg(option));
+        *target = args.takeFirst();
+    }
+    if (args.isEmpty())
+        return context.usageError(QStringLiteral("no command given"));
+
+    const QString command = args.takeFirst();
+    for (const CommandGroup& group : kGroups) {
+        if (command == QLatin1String(group.name))
+            return group.run(context, args);
+    }
+    return context.usageError(QStringLiteral("unknown command '%1'").arg(command));
+}
+
+} // namespace
+} // namespace zendra::cli
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zendra-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZENDRA_VERSION));
+    return zendra::cli::run(QCoreApplication::arguments());
+}

@@ -1,0 +1,2 @@
+// Out-of-line anchor for the job interfaces.
+#include "core/job.h"

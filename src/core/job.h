@@ -1,0 +1,37 @@
+// The engine's one interface to the device channels: a job thread body of one
+// channel class, created for one job code. The engine runs it on its own thread,
+// waits for it and destroys it; the job reports only through notifications.
+#pragma once
+
+#include "platform/notifications.h"
+
+#include <memory>
+
+namespace zendra::core {
+
+enum class JobClass {
+    Uploader,       // scales (TUploader)
+    FtpUploader,    // packers (TFTPUploader)
+    MarkUploader,   // labellers (TMarkUploader)
+    Hi700,          // HI-700 labellers (THi700)
+    FiliaxUploader, // branch export (TFiliaxUploader); takes no job code
+};
+
+class Job {
+public:
+    virtual ~Job() = default;
+    // Serves the channel's device list once and returns. Runs on a job thread.
+    virtual void run() = 0;
+    // Asks a running job to stop at the next record; callable from any thread.
+    virtual void requestStop() {}
+};
+
+class JobFactory {
+public:
+    virtual ~JobFactory() = default;
+    // nullptr when this build has no such channel: the engine then skips it.
+    virtual std::unique_ptr<Job> create(JobClass jobClass, int jobCode,
+                                        platform::NotificationSink& sink) = 0;
+};
+
+} // namespace zendra::core

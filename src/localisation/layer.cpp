@@ -1,0 +1,2 @@
+// Anchor of the localisation layer library while the layer holds only headers.
+namespace zendra::localisation {}

@@ -1,0 +1,2 @@
+// Anchor of the scalelink layer library while the layer holds only headers.
+namespace zendra::scalelink {}

@@ -1,0 +1,2 @@
+// Anchor of the ui layer library while the layer holds only headers.
+namespace zendra::ui {}

@@ -1,0 +1,2 @@
+// Anchor of the device simulators library.
+namespace zendra::devsim {}
