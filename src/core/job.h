@@ -26,11 +26,20 @@ public:
     virtual void requestStop() {}
 };
 
+// What the engine asks of a channel: the class, the job code (object kind) and the
+// engine's automatic-report flags at the moment the job is created.
+struct JobRequest {
+    JobClass jobClass = JobClass::Uploader;
+    int jobCode = 0;
+    bool autoReport = false;      // sales report started by an upload request
+    bool autoTransReport = false; // transaction report started by an upload request
+};
+
 class JobFactory {
 public:
     virtual ~JobFactory() = default;
     // nullptr when this build has no such channel: the engine then skips it.
-    virtual std::unique_ptr<Job> create(JobClass jobClass, int jobCode,
+    virtual std::unique_ptr<Job> create(const JobRequest& request,
                                         platform::NotificationSink& sink) = 0;
 };
 
