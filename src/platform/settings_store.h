@@ -1,0 +1,85 @@
+// The per-user settings file: an INI file whose groups are the settings keys
+// ("Communication", "PLU/INGRIDIENT") and whose entries are typed values. Key and
+// value names compare without regard to case. The file is private to the user
+// (mode 0600). Reads never fail hard: a missing, unreadable or wrongly typed value
+// is reported in the result, and file-level trouble is listed by problems().
+//
+// Threads: any thread; each call opens the file on its own (QSettings is
+// reentrant), so separate objects on the same file may be used concurrently.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace zendra::platform {
+
+enum class ReadStatus { Ok, Missing, WrongType };
+
+template <typename T> struct SettingRead {
+    ReadStatus status = ReadStatus::Missing;
+    T value{};
+    QString text; // the stored text when it has the wrong form
+    bool ok() const { return status == ReadStatus::Ok; }
+};
+
+// One value of a batch write. The variant holds QString, int, bool or QDateTime.
+struct StoredValue {
+    QString name;
+    QVariant value;
+};
+
+class SettingsStore {
+public:
+    // $XDG_CONFIG_HOME/Kalvex/Orvane.conf
+    SettingsStore();
+    explicit SettingsStore(const QString& filePath);
+
+    static QString defaultFilePath();
+    const QString& filePath() const { return filePath_; }
+
+    // A key exists when it holds a value or a sub-key.
+    bool keyExists(const QString& key) const;
+    bool valueExists(const QString& key, const QString& name) const;
+    // Value names of a key as stored.
+    QStringList valueNames(const QString& key) const;
+
+    SettingRead<QString> readString(const QString& key, const QString& name) const;
+    SettingRead<int> readInteger(const QString& key, const QString& name) const;
+    // Stored as an integer; any non-zero integer is true ("true"/"false" accepted).
+    SettingRead<bool> readBoolean(const QString& key, const QString& name) const;
+    // Stored as ISO text with milliseconds; the older form, a number of days
+    // since 1899-12-30 with the time as fraction, is accepted too.
+    SettingRead<QDateTime> readDateTime(const QString& key, const QString& name) const;
+
+    // Writes replace an existing value whose name differs only in case.
+    bool writeString(const QString& key, const QString& name, const QString& value);
+    bool writeInteger(const QString& key, const QString& name, int value);
+    bool writeBoolean(const QString& key, const QString& name, bool value);
+    bool writeDateTime(const QString& key, const QString& name, const QDateTime& value);
+    // Several values of one key in one file update.
+    bool writeValues(const QString& key, const QList<StoredValue>& values);
+
+    bool deleteValue(const QString& key, const QString& name);
+    bool deleteKey(const QString& key);
+
+    // File-level problems met by the last access (unreadable file, bad format,
+    // failed write), empty when all went well.
+    QStringList problems() const;
+
+    // Text forms used in the file.
+    static QString dateTimeToText(const QDateTime& value);
+    static std::optional<QDateTime> dateTimeFromText(const QString& text);
+    static std::optional<int> integerFromText(const QString& text);
+    static std::optional<bool> booleanFromText(const QString& text);
+
+private:
+    QString filePath_;
+    mutable QStringList problems_;
+};
+
+} // namespace zendra::platform
