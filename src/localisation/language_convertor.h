@@ -13,6 +13,7 @@
 
 #include "localisation/language_table.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -31,8 +32,12 @@ inline constexpr const char* kGeorgianUnicodeFontName = "Sylfaen";
 // exists there, else $XDG_CONFIG_HOME/Kalvex/zendra.lng. In the latter case a
 // missing file is written from the built-in resource; a failure to write is
 // ignored (every text then shows its default). A file that exists is never
-// overwritten, so local edits survive.
+// overwritten, so local edits survive. Returns the path to load.
 QString provideLanguageFile();
+// The same with the executable's directory given (tests).
+QString provideLanguageFile(const QString& executableDir);
+// The shipped language file as carried in the executable (empty if missing).
+QByteArray builtInLanguageFile();
 
 class TLanguageConvertor {
 public:

@@ -12,7 +12,10 @@ namespace zendra::cli {
 namespace {
 
 // Command groups, in the order --help lists them.
-constexpr std::array<CommandGroup, 0> kGroups{};
+constexpr CommandGroup kGroups[] = {
+    {"lang", "lang get SECTION NUMBER [--default TEXT]   show a text in the current language",
+     runLangCommand},
+};
 
 void printHelp(QTextStream& out) {
     out << "Usage: zendra-cli [--database URL] [--login LOGIN --password PASSWORD] "
