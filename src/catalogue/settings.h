@@ -293,10 +293,13 @@ struct SettingInfo {
     QString path() const { return key + QLatin1Char('/') + name; }
 };
 
-// A failed step: the message to show (language section "dm"), titled "Error".
+// A failed step: the message to show (language section "dm"), titled "Error",
+// and what exactly went wrong (the key that failed, the file's problems).
 struct SettingsFailure {
-    int number = 0; // text number in section "dm"
-    QString text;   // English default
+    int number = 0;       // text number in section "dm"
+    QString text;         // English default
+    int detailNumber = 0; // key-level text number in section "dm", 0 when none
+    QString detail;       // key-level text and file problems, one per line
 };
 
 class Settings {
@@ -407,7 +410,15 @@ public:
     static Settings firstStartDefaults(const platform::SettingsStore& store);
 
 private:
-    friend class SettingsIo;
+    bool readKey(const QString& key, const Settings& defaults);
+    bool readKeyReporting(const QString& key, const Settings& defaults, int number,
+                          const QString& text);
+    bool saveKey(const QString& key);
+    bool saveValues(const QString& key, const QStringList& names);
+    void fail(int number, const QString& text, int detailNumber = 0, const QString& detail = {});
+    void takeStoreProblems();
+    void applyComputedDefaults();
+
     platform::SettingsStore store_;
     SettingsFailure lastFailure_;
     QStringList problems_;

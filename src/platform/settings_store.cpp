@@ -1,0 +1,301 @@
+// The per-user settings file on top of QSettings (INI format), with key and value
+// names that compare without regard to case and a file kept at mode 0600.
+#include "platform/settings_store.h"
+
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cmath>
+#include <cstring>
+
+namespace zendra::platform {
+namespace {
+
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Day 0 of the older numeric date form.
+const QDate kDayZero(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+
+QString describeStatus(QSettings::Status status, const QString& path) {
+    switch (status) {
+    case QSettings::AccessError:
+        return QStringLiteral("settings file %1 cannot be read or written").arg(path);
+    case QSettings::FormatError:
+        return QStringLiteral("settings file %1 is not a valid settings file").arg(path);
+    case QSettings::NoError:
+        break;
+    }
+    return {};
+}
+
+// Finds a name in a list without regard to case; empty when absent.
+QString matchName(const QStringList& names, const QString& wanted) {
+    for (const QString& name : names) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return {};
+}
+
+// An open settings file positioned in a key's group. The group path is made of
+// the stored spellings of the existing parts, so "Plu" finds "PLU".
+class OpenKey {
+public:
+    OpenKey(const QString& filePath, const QString& key, QStringList& problems)
+        : settings_(filePath, QSettings::IniFormat), filePath_(filePath), problems_(problems) {
+        problems_.clear();
+        const QFileInfo info(filePath);
+        if (info.exists() && (!info.isFile() || !info.isReadable()))
+            problems_.append(QStringLiteral("settings file %1 cannot be read").arg(filePath));
+        else if (const QString text = describeStatus(settings_.status(), filePath); !text.isEmpty())
+            problems_.append(text);
+        exists_ = true;
+        const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString& part : parts) {
+            const QString stored = exists_ ? matchName(settings_.childGroups(), part) : QString();
+            if (stored.isEmpty())
+                exists_ = false;
+            settings_.beginGroup(stored.isEmpty() ? part : stored);
+        }
+        if (parts.isEmpty())
+            exists_ = false;
+    }
+
+    bool keyExists() const { return exists_; }
+    QSettings& settings() { return settings_; }
+
+    // The stored spelling of a value name, empty when the value is absent.
+    QString storedName(const QString& name) {
+        return exists_ ? matchName(settings_.childKeys(), name) : QString();
+    }
+
+    void set(const QString& name, const QString& text) {
+        const QString stored = storedName(name);
+        settings_.setValue(stored.isEmpty() ? name : stored, text);
+    }
+
+    // Flushes to disk and keeps the file private; false when the write failed.
+    bool commit() {
+        if (!problems_.isEmpty())
+            return false; // never overwrite a file we could not read
+        if (!QFileInfo::exists(filePath_)) {
+            ensureDir(QFileInfo(filePath_).absolutePath());
+            QFile file(filePath_);
+            if (file.open(QIODevice::WriteOnly))
+                file.close();
+        }
+        QFile::setPermissions(filePath_, kPrivate);
+        settings_.sync();
+        QFile::setPermissions(filePath_, kPrivate);
+        if (const QString text = describeStatus(settings_.status(), filePath_); !text.isEmpty()) {
+            problems_.append(text);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QSettings settings_;
+    QString filePath_;
+    QStringList& problems_;
+    bool exists_ = false;
+};
+
+QString variantText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+QString toText(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDateTime:
+        return SettingsStore::dateTimeToText(value.toDateTime());
+    default:
+        return value.toString();
+    }
+}
+
+template <typename T, typename Parse>
+SettingRead<T> readTyped(const QString& path, const QString& key, const QString& name,
+                         QStringList& problems, Parse parse) {
+    OpenKey open(path, key, problems);
+    SettingRead<T> result;
+    const QString stored = open.storedName(name);
+    if (stored.isEmpty())
+        return result;
+    const QVariant raw = open.settings().value(stored);
+    if (std::optional<T> value = parse(raw)) {
+        result.status = ReadStatus::Ok;
+        result.value = *value;
+    } else {
+        result.status = ReadStatus::WrongType;
+        result.text = variantText(raw);
+    }
+    return result;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore() : filePath_(defaultFilePath()) {}
+
+SettingsStore::SettingsStore(const QString& filePath) : filePath_(filePath) {}
+
+QString SettingsStore::defaultFilePath() {
+    return configDir() + QStringLiteral("/Orvane.conf");
+}
+
+bool SettingsStore::keyExists(const QString& key) const {
+    OpenKey open(filePath_, key, problems_);
+    return open.keyExists();
+}
+
+bool SettingsStore::valueExists(const QString& key, const QString& name) const {
+    OpenKey open(filePath_, key, problems_);
+    return !open.storedName(name).isEmpty();
+}
+
+QStringList SettingsStore::valueNames(const QString& key) const {
+    OpenKey open(filePath_, key, problems_);
+    return open.keyExists() ? open.settings().childKeys() : QStringList();
+}
+
+SettingRead<QString> SettingsStore::readString(const QString& key, const QString& name) const {
+    return readTyped<QString>(filePath_, key, name, problems_,
+                              [](const QVariant& raw) -> std::optional<QString> {
+                                  if (raw.typeId() == QMetaType::QDateTime)
+                                      return dateTimeToText(raw.toDateTime());
+                                  return variantText(raw);
+                              });
+}
+
+SettingRead<int> SettingsStore::readInteger(const QString& key, const QString& name) const {
+    return readTyped<int>(filePath_, key, name, problems_,
+                          [](const QVariant& raw) { return integerFromText(variantText(raw)); });
+}
+
+SettingRead<bool> SettingsStore::readBoolean(const QString& key, const QString& name) const {
+    return readTyped<bool>(filePath_, key, name, problems_,
+                           [](const QVariant& raw) { return booleanFromText(variantText(raw)); });
+}
+
+SettingRead<QDateTime> SettingsStore::readDateTime(const QString& key, const QString& name) const {
+    return readTyped<QDateTime>(
+        filePath_, key, name, problems_, [](const QVariant& raw) -> std::optional<QDateTime> {
+            if (raw.typeId() == QMetaType::QDateTime && raw.toDateTime().isValid())
+                return raw.toDateTime();
+            if (raw.typeId() == QMetaType::QByteArray && raw.toByteArray().size() == 8) {
+                // The older binary form: a little-endian double of days.
+                double days = 0;
+                std::memcpy(&days, raw.toByteArray().constData(), sizeof days);
+                return dateTimeFromText(QString::number(days, 'g', 17));
+            }
+            return dateTimeFromText(variantText(raw));
+        });
+}
+
+bool SettingsStore::writeString(const QString& key, const QString& name, const QString& value) {
+    return writeValues(key, {StoredValue{name, value}});
+}
+
+bool SettingsStore::writeInteger(const QString& key, const QString& name, int value) {
+    return writeValues(key, {StoredValue{name, value}});
+}
+
+bool SettingsStore::writeBoolean(const QString& key, const QString& name, bool value) {
+    return writeValues(key, {StoredValue{name, value}});
+}
+
+bool SettingsStore::writeDateTime(const QString& key, const QString& name, const QDateTime& value) {
+    return writeValues(key, {StoredValue{name, value}});
+}
+
+bool SettingsStore::writeValues(const QString& key, const QList<StoredValue>& values) {
+    OpenKey open(filePath_, key, problems_);
+    if (!problems_.isEmpty())
+        return false;
+    for (const StoredValue& value : values)
+        open.set(value.name, toText(value.value));
+    return open.commit();
+}
+
+bool SettingsStore::deleteValue(const QString& key, const QString& name) {
+    OpenKey open(filePath_, key, problems_);
+    const QString stored = open.storedName(name);
+    if (stored.isEmpty())
+        return problems_.isEmpty();
+    open.settings().remove(stored);
+    return open.commit();
+}
+
+bool SettingsStore::deleteKey(const QString& key) {
+    OpenKey open(filePath_, key, problems_);
+    if (!open.keyExists())
+        return problems_.isEmpty();
+    open.settings().remove(QString()); // everything in the current group
+    return open.commit();
+}
+
+QStringList SettingsStore::problems() const {
+    return problems_;
+}
+
+QString SettingsStore::dateTimeToText(const QDateTime& value) {
+    if (!value.isValid())
+        return {};
+    return value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::optional<QDateTime> SettingsStore::dateTimeFromText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (trimmed.contains(QLatin1Char('-')) && trimmed.indexOf(QLatin1Char('-')) > 0) {
+        QDateTime value = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+        if (!value.isValid())
+            return std::nullopt;
+        return value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
+    }
+    bool ok = false;
+    const double days = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(days) || std::fabs(days) > 3.0e6)
+        return std::nullopt;
+    // The whole part counts days from day zero, the fraction is the time of day
+    // (also for dates before day zero, where the fraction still runs forward).
+    qint64 whole = static_cast<qint64>(std::trunc(days));
+    qint64 ms = std::llround(std::fabs(days - static_cast<double>(whole)) * kMsPerDay);
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        whole += days < 0 ? -1 : 1;
+    }
+    return QDateTime(kDayZero.addDays(whole),
+                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+std::optional<int> SettingsStore::integerFromText(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> SettingsStore::booleanFromText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<int> value = integerFromText(trimmed))
+        return *value != 0;
+    return std::nullopt;
+}
+
+} // namespace zendra::platform
