@@ -1,0 +1,166 @@
+// Text helpers of the exchange-file parsers; see line_text.h.
+#include "catalogue/import/line_text.h"
+
+#include "platform/codepages.h"
+
+#include <QStringDecoder>
+
+namespace zendra::catalogue::import {
+namespace {
+
+DecodedLine decodeOne(QByteArrayView bytes, int number, SymbolCode encoding) {
+    DecodedLine line;
+    line.number = number;
+    switch (encoding) {
+    case SymbolCode::Dos:
+        line.text = platform::fromCp866(bytes);
+        break;
+    case SymbolCode::Windows:
+        line.text = platform::fromWindows1251(bytes);
+        break;
+    case SymbolCode::Utf8: {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        line.text = decoder.decode(bytes);
+        line.valid = !decoder.hasError();
+        break;
+    }
+    }
+    return line;
+}
+
+// Fixed4 from an integer part and up to any number of fraction digits, rounded
+// half up to four decimals.
+std::optional<platform::Fixed4> fixedFromDigits(QStringView integerPart, QStringView fraction) {
+    if (integerPart.size() > 12)
+        return std::nullopt;
+    qint64 units = 0;
+    for (QChar c : integerPart)
+        units = units * 10 + c.digitValue();
+    qint64 frac = 0;
+    for (int i = 0; i < 4; ++i)
+        frac = frac * 10 + (i < fraction.size() ? fraction[i].digitValue() : 0);
+    if (fraction.size() > 4 && fraction[4].digitValue() >= 5)
+        ++frac;
+    return platform::Fixed4::fromRaw(units * platform::Fixed4::kScale + frac);
+}
+
+bool allDigits(QStringView text) {
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<DecodedLine> decodeLines(const QByteArray& bytes, SymbolCode encoding) {
+    std::vector<DecodedLine> lines;
+    qsizetype start = 0;
+    if (encoding == SymbolCode::Utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    const qsizetype size = bytes.size();
+    int number = 0;
+    qsizetype pos = start;
+    while (pos < size) {
+        qsizetype end = pos;
+        while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        lines.push_back(
+            decodeOne(QByteArrayView(bytes).sliced(pos, end - pos), ++number, encoding));
+        if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n')
+            ++end;
+        pos = end + 1;
+    }
+    return lines;
+}
+
+QString cut(QStringView text, int start, int length) {
+    const qsizetype from = start - 1;
+    if (from < 0 || from >= text.size() || length <= 0)
+        return QString();
+    return text.mid(from, length).toString();
+}
+
+QStringList separatedFields(QStringView record, QChar separator) {
+    if (record.startsWith(separator))
+        record = record.mid(1);
+    QStringList fields;
+    for (QStringView part : record.split(separator))
+        fields.append(part.toString());
+    return fields;
+}
+
+QString stripLeadingZeros(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char('0'))
+        ++i;
+    return text.mid(i);
+}
+
+std::optional<int> readInt(const QString& field) {
+    const QString text = field.trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<platform::Fixed4> readLoosePrice(const QString& field) {
+    const QString text = field.trimmed();
+    qsizetype separatorAt = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isDigit() && text[i].unicode() < 128)
+            continue;
+        if (separatorAt >= 0)
+            return std::nullopt;
+        separatorAt = i;
+    }
+    const QStringView view(text);
+    const QStringView integerPart = separatorAt < 0 ? view : view.left(separatorAt);
+    const QStringView fraction = separatorAt < 0 ? QStringView() : view.mid(separatorAt + 1);
+    if (integerPart.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    return fixedFromDigits(integerPart, fraction);
+}
+
+std::optional<platform::Fixed4> readDecimal(const QString& field) {
+    QString text = field.trimmed();
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) {
+        negative = text.startsWith(QLatin1Char('-'));
+        text = text.mid(1);
+    }
+    const qsizetype separatorAt = [&] {
+        const qsizetype dot = text.indexOf(QLatin1Char('.'));
+        return dot >= 0 ? dot : text.indexOf(QLatin1Char(','));
+    }();
+    const QStringView view(text);
+    const QStringView integerPart = separatorAt < 0 ? view : view.left(separatorAt);
+    const QStringView fraction = separatorAt < 0 ? QStringView() : view.mid(separatorAt + 1);
+    if ((integerPart.isEmpty() && fraction.isEmpty()) || !allDigits(integerPart) ||
+        !allDigits(fraction))
+        return std::nullopt;
+    const auto value = fixedFromDigits(integerPart, fraction);
+    if (!value)
+        return std::nullopt;
+    return negative ? platform::Fixed4() - *value : *value;
+}
+
+QString applyGroupPrefix(const QString& article, int group, bool groupPrefix) {
+    if (!groupPrefix || article.size() > 5)
+        return article;
+    return QString::number(group) + article.rightJustified(5, QLatin1Char('0'));
+}
+
+std::optional<qint64> readPluNumber(const QString& article) {
+    const QString text = article.trimmed();
+    if (text.isEmpty() || text.size() > 15 || !allDigits(text))
+        return std::nullopt;
+    return text.toLongLong();
+}
+
+} // namespace zendra::catalogue::import
