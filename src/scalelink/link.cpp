@@ -1,0 +1,153 @@
+// Scale link exchanges (see link.h).
+#include "scalelink/link.h"
+
+#include "scalelink/link_files.h"
+#include "scalelink/record_text.h"
+#include "supervision/ping_process.h"
+
+namespace zendra::scalelink {
+
+ScaleLink::ScaleLink(platform::NotificationSink& sink, supervision::EchoTest& echo,
+                     platform::TcpTimeouts timeouts)
+    : sink_(sink), echo_(echo), timeouts_(timeouts),
+      buffer_(std::make_unique<std::array<std::uint8_t, kPacketBufferSize>>()) {}
+
+ScaleLink::~ScaleLink() {
+    client_.close();
+}
+
+void ScaleLink::PostStatus(std::uint16_t code) {
+    sink_.post(
+        platform::statusNotification(code, std::uint16_t(kind_), std::uint32_t(device_.number)));
+}
+
+void ScaleLink::PostProgress(std::uint16_t what, std::uint32_t value) {
+    sink_.post(platform::progressNotification(what, std::uint16_t(kind_), value));
+}
+
+bool ScaleLink::OpenLink() {
+    CloseLink();
+    if (!supervision::deviceAnswers(echo_, device_.ip, sink_)) {
+        PostStatus(status::NoConnection);
+        return false;
+    }
+    using Result = platform::TcpClient::ConnectResult;
+    switch (client_.connect(device_.ip, portForDevice(device_.number), timeouts_)) {
+    case Result::Connected:
+        readKey_ = 0;
+        readStarted_ = false;
+        return true;
+    case Result::SocketError:
+        PostStatus(status::SocketError);
+        return false;
+    case Result::ConnectError:
+        PostStatus(status::ConnectionError);
+        return false;
+    }
+    return false;
+}
+
+void ScaleLink::CloseLink() {
+    if (!client_.isOpen())
+        return;
+    if (!client_.close())
+        PostStatus(status::SocketError);
+    currentRecord_ = {};
+}
+
+bool ScaleLink::exchangeAcknowledged(std::size_t packetSize) {
+    std::uint8_t* packet = buffer_->data();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (!client_.sendAll(packet, packetSize)) {
+            PostStatus(status::WriteError);
+            return false;
+        }
+        std::uint8_t answer = 0;
+        const std::ptrdiff_t received = client_.receiveSome(&answer, 1);
+        if (received < 0) {
+            PostStatus(status::ReadError);
+            return false;
+        }
+        if (received == 1 && answer == kAccept)
+            return true;
+        // Any other byte, or none, is a refusal: the same packet goes again.
+    }
+    PostStatus(status::ProtocolError);
+    return false;
+}
+
+bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records) {
+    PostProgress(platform::kProgressSetMaximum, std::uint32_t(records.size()));
+    if (records.empty())
+        return true;
+    const std::uint8_t file = writeFileFor(kind_, device_.type);
+    const bool lengthFromDigits = kind_ == KindClock;
+    std::uint32_t position = 0;
+    for (const QByteArray& record : records) {
+        ++position;
+        if (stop_ && stop_->load(std::memory_order_relaxed)) {
+            PostStatus(status::Interrupted);
+            return false;
+        }
+        sink_.post(
+            platform::currentRecordNotification(std::uint32_t(recordTextKey(record).value_or(0))));
+        const auto packetSize = makeWritePacket(record, file, lengthFromDigits, *buffer_);
+        if (!packetSize) {
+            // One unreadable record does not hold back the rest of the list.
+            PostStatus(status::InternalError);
+            continue;
+        }
+        if (!exchangeAcknowledged(*packetSize))
+            return false;
+        PostProgress(platform::kProgressSetPosition, position);
+    }
+    return true;
+}
+
+bool ScaleLink::ClearScaleFile(int kind) {
+    (*buffer_)[0] = kCommandClear;
+    (*buffer_)[1] = clearFileFor(kind, device_.type);
+    return exchangeAcknowledged(2);
+}
+
+ScaleLink::ReadResult ScaleLink::ReadNextRecord(int kind) {
+    currentRecord_ = {};
+    std::uint8_t* packet = buffer_->data();
+    packet[0] = kCommandRead;
+    packet[1] = readFileFor(kind);
+    packet[2] = std::uint8_t(readKey_ >> 24);
+    packet[3] = std::uint8_t(readKey_ >> 16);
+    packet[4] = std::uint8_t(readKey_ >> 8);
+    packet[5] = std::uint8_t(readKey_);
+    if (!client_.sendAll(packet, 6)) {
+        PostStatus(status::WriteError);
+        return ReadResult::Failed;
+    }
+    const std::ptrdiff_t received = client_.receiveSome(packet, kMaxReadAnswer);
+    if (received < 0) {
+        PostStatus(status::ReadError);
+        return ReadResult::Failed;
+    }
+    if (received == 0) {
+        PostStatus(status::ProtocolError);
+        return ReadResult::Failed;
+    }
+    if (isEndMark(packet[0]))
+        return ReadResult::EndOfFile;
+    currentRecord_ = QByteArrayView(reinterpret_cast<const char*>(packet), received);
+    if (received >= 4) {
+        const std::uint32_t key = std::uint32_t(packet[0]) << 24 | std::uint32_t(packet[1]) << 16 |
+                                  std::uint32_t(packet[2]) << 8 | std::uint32_t(packet[3]);
+        // A device that answers the same record again would be read for ever.
+        if (readStarted_ && key == readKey_) {
+            PostStatus(status::ProtocolError);
+            currentRecord_ = {};
+            return ReadResult::Failed;
+        }
+        readKey_ = key;
+    }
+    readStarted_ = true;
+    return ReadResult::Record;
+}
+
+} // namespace zendra::scalelink
