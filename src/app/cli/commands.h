@@ -8,5 +8,6 @@ namespace zendra::cli {
 // Declarations are added here as command groups are built; main.cpp lists them.
 
 int runLangCommand(CliContext& context, const QStringList& args);
+int runSettingsCommand(CliContext& context, const QStringList& args);
 
 } // namespace zendra::cli

@@ -15,6 +15,9 @@ namespace {
 constexpr CommandGroup kGroups[] = {
     {"lang", "lang get SECTION NUMBER [--default TEXT]   show a text in the current language",
      runLangCommand},
+    {"settings",
+     "settings get GROUP/VALUE | set GROUP/VALUE VALUE | dump   show or change a setting",
+     runSettingsCommand},
 };
 
 void printHelp(QTextStream& out) {
