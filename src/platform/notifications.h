@@ -3,6 +3,8 @@
 // Posting never waits for the receiver.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 namespace zendra::platform {
@@ -20,6 +22,7 @@ struct Notification {
     std::uint32_t message = 0;
     std::uint32_t wParam = 0; // first parameter
     std::uint32_t lParam = 0; // second parameter
+    QString text;             // status 1001 only: the free text of the notice
 };
 
 // Progress sub-codes in the high half of UM_PROGRESS's first parameter.
@@ -30,11 +33,17 @@ inline Notification statusNotification(std::uint16_t status, std::uint16_t jobCo
                                        std::uint32_t device) {
     return {UM_STATUS, (std::uint32_t(status) << 16) | jobCode, device};
 }
+// Status 1001: a free text notice (the text takes the device number's place).
+inline Notification textNotification(std::uint16_t jobCode, const QString& text) {
+    return {UM_STATUS, (std::uint32_t(1001) << 16) | jobCode, 0, text};
+}
 inline Notification progressNotification(std::uint16_t kind, std::uint16_t jobCode,
                                          std::uint32_t value) {
     return {UM_PROGRESS, (std::uint32_t(kind) << 16) | jobCode, value};
 }
-inline Notification importNotification(std::uint16_t code) { return {UM_IMPORT, code, 0}; }
+inline Notification importNotification(std::uint16_t code) {
+    return {UM_IMPORT, code, 0};
+}
 inline Notification monitorNotification(std::uint32_t device, std::uint32_t state) {
     return {UM_MONITOR, device, state};
 }
@@ -45,8 +54,12 @@ inline Notification currentRecordNotification(std::uint32_t key) {
     return {UM_CURRENT_RECORD, key, 0};
 }
 
-inline std::uint16_t statusCodeOf(const Notification& n) { return std::uint16_t(n.wParam >> 16); }
-inline std::uint16_t jobCodeOf(const Notification& n) { return std::uint16_t(n.wParam & 0xFFFF); }
+inline std::uint16_t statusCodeOf(const Notification& n) {
+    return std::uint16_t(n.wParam >> 16);
+}
+inline std::uint16_t jobCodeOf(const Notification& n) {
+    return std::uint16_t(n.wParam & 0xFFFF);
+}
 
 // Where worker threads post. Implementations must be thread-safe and non-blocking.
 class NotificationSink {

@@ -1,0 +1,131 @@
+// TEngine: the one background thread that runs every device and import job, one at
+// a time. Windows, the timers and other processes only raise one of its seven
+// requests; the engine takes one request per wake-up, refreshes the data module,
+// runs the job (creating the channels' job threads one after another through the
+// job factory and waiting for each) and waits again. A request raised while a job
+// runs is dropped.
+//
+// Threads: the Request* calls and busy() may be called from any thread; start()
+// and the destructor from the owning thread. The hooks run on the engine thread
+// (rebuildTree must hand the work to the GUI thread itself).
+#pragma once
+
+#include "core/clock.h"
+#include "core/engine_requests.h"
+#include "core/engine_settings.h"
+#include "core/job.h"
+#include "platform/notifications.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace zendra::core {
+
+class TUPLDTimer;
+class TEventTimer;
+
+struct EngineHooks {
+    // Re-reads the data module's datasets; false on failure.
+    std::function<bool()> refreshData;
+    // Re-reads the PLU settings from the settings store.
+    std::function<void()> rereadPluSettings;
+    // Imports the exchange files, posting UM_IMPORT to the sink; true on success.
+    std::function<bool(platform::NotificationSink&)> runImport;
+    // Asks the GUI thread to rebuild its catalogue tree (after a good import).
+    std::function<void()> rebuildTree;
+    // Type of the device last opened in the device list; none when no device was.
+    std::function<std::optional<int>()> selectedDeviceType;
+};
+
+struct EngineOptions {
+    bool startTimers = true;
+    int scheduleCheckPeriodMs = 10000;
+};
+
+class TEngine {
+public:
+    TEngine(JobFactory& jobs, platform::NotificationSink& sink, EngineSettingsSource& settings,
+            EngineHooks hooks, const Clock& clock, EngineOptions options = {});
+    // Raises the terminate request and waits for the engine (and so for the job
+    // in progress) to end.
+    ~TEngine();
+    TEngine(const TEngine&) = delete;
+    TEngine& operator=(const TEngine&) = delete;
+
+    // Starts the engine thread, which starts the timers and begins waiting.
+    void start();
+    // Waits until the engine thread has ended (after a terminate request).
+    void waitForEnd();
+
+    void raise(EngineRequest request) { events_.raise(request); }
+    void RequestUpload() { raise(EngineRequest::StartUpload); }
+    void RequestClearPLU() { raise(EngineRequest::ClearPLU); }
+    void RequestReport() { raise(EngineRequest::DownLoadReport); }
+    void RequestTransReport() { raise(EngineRequest::DownLoadTransReport); }
+    void RequestImport() { raise(EngineRequest::StartImport); }
+    void RequestPasswordUpload() { raise(EngineRequest::UploadPSWD); }
+    void RequestTerminate() { raise(EngineRequest::Terminate); }
+
+    // Runs one request's job on the calling thread exactly as the engine thread
+    // does (refresh first, except for terminate). For one-shot commands that do
+    // not start the engine thread.
+    void runRequest(EngineRequest request);
+
+    bool busy() const { return busy_; }
+    // True once the engine waits for a request (tests and one-shot callers).
+    bool waitUntilWaiting(std::chrono::milliseconds timeout) {
+        return events_.waitUntilWaiting(timeout);
+    }
+    bool terminated() const { return terminated_; }
+    bool autoReport() const { return autoReport_; }
+    bool autoTransReport() const { return autoTransReport_; }
+
+    // Asks the job thread in progress, if any, to stop at its next record.
+    void requestStopCurrentJob();
+
+private:
+    void run();
+    void runJobOf(EngineRequest request);
+    void terminateTimers();
+
+    void postStatus(std::uint16_t status);
+    // Creates one job thread, waits for it and destroys it; a channel this build
+    // does not have is skipped.
+    void runJob(JobClass jobClass, int jobCode);
+    void pause(int delayMs);
+
+    void uploadJob();
+    void uploadPass(const EngineSettings& settings);
+    void reportJob();
+    void transReportJob();
+    void clearPluJob();
+    void importJob();
+    void passwordJob();
+
+    JobFactory& jobs_;
+    platform::NotificationSink& sink_;
+    EngineSettingsSource& settings_;
+    EngineHooks hooks_;
+    const Clock& clock_;
+    EngineOptions options_;
+
+    EngineEvents events_;
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> autoReport_{false};
+    std::atomic<bool> autoTransReport_{false};
+
+    std::unique_ptr<TUPLDTimer> uploadTimer_;
+    std::unique_ptr<TEventTimer> exchangeWatcher_;
+
+    std::mutex currentJobMutex_;
+    Job* currentJob_ = nullptr;
+
+    std::thread thread_;
+};
+
+} // namespace zendra::core

@@ -1,0 +1,56 @@
+// Engine request names and the event set the engine waits on.
+#include "core/engine_requests.h"
+
+namespace zendra::core {
+
+std::optional<EngineRequest> engineRequestFromName(std::string_view name) {
+    for (int i = 0; i < kEngineRequestCount; ++i) {
+        if (kEngineRequestNames[std::size_t(i)] == name)
+            return EngineRequest(i);
+    }
+    return std::nullopt;
+}
+
+void EngineEvents::raise(EngineRequest request) {
+    {
+        std::lock_guard lock(mutex_);
+        set_[std::size_t(request)] = true;
+    }
+    changed_.notify_all();
+}
+
+void EngineEvents::resetAndEnterWait() {
+    {
+        std::lock_guard lock(mutex_);
+        set_.fill(false);
+        waiting_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::optional<EngineRequest> EngineEvents::lowestSet() const {
+    for (int i = 0; i < kEngineRequestCount; ++i) {
+        if (set_[std::size_t(i)])
+            return EngineRequest(i);
+    }
+    return std::nullopt;
+}
+
+EngineRequest EngineEvents::waitAny() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return lowestSet().has_value(); });
+    waiting_ = false;
+    return *lowestSet();
+}
+
+bool EngineEvents::waitUntilWaiting(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return waiting_; });
+}
+
+bool EngineEvents::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+} // namespace zendra::core

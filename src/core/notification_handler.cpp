@@ -1,0 +1,192 @@
+// Handling of status, progress, current-record and import notifications.
+#include "core/notification_handler.h"
+
+#include "core/status_texts.h"
+#include "localisation/language_convertor.h"
+
+#include <QDebug>
+#include <QLocale>
+
+namespace zendra::core {
+namespace {
+
+constexpr std::uint16_t kStatusDone = 0;
+constexpr std::uint16_t kStatusJobEnd = 11;
+constexpr std::uint16_t kStatusLoading = 14;
+constexpr std::uint16_t kStatusNothingToLoad = 23;
+constexpr std::uint16_t kStatusBusy = 24;
+constexpr std::uint16_t kStatusSuspended = 26;
+constexpr std::uint16_t kStatusJobStart = 33;
+constexpr std::uint16_t kStatusFreeText = 1001;
+
+constexpr std::uint16_t kImportStart = 30;
+constexpr std::uint16_t kImportEnd = 31;
+constexpr std::uint16_t kImportBackupStarted = 34;
+
+} // namespace
+
+NotificationHandler::NotificationHandler(const localisation::TLanguageConvertor& language,
+                                         NotificationView& view, NotificationHandlerHooks hooks,
+                                         const Clock& clock)
+    : language_(language), view_(view), hooks_(std::move(hooks)), clock_(clock) {}
+
+QString NotificationHandler::text(int number, const char* defaultText) const {
+    return language_.GetWideText(QLatin1String(kTreeviewSection), number,
+                                 QString::fromUtf8(defaultText));
+}
+
+QString NotificationHandler::linePrefix(int kind, std::uint32_t device) const {
+    const QDateTime now = clock_.now();
+    const QString stamp = QLocale::system().toString(now.date(), QLocale::ShortFormat) +
+                          QLatin1Char(' ') + now.time().toString(QStringLiteral("HH:mm:ss"));
+    return stamp + text(82, " : device #") + QString::number(device) + QStringLiteral(" : ") +
+           objectKindText(language_, kind);
+}
+
+void NotificationHandler::addLine(const QString& line) {
+    ++lineCount_;
+    view_.addLine(line);
+}
+
+void NotificationHandler::clearLines() {
+    lineCount_ = 0;
+    view_.clearLines();
+}
+
+void NotificationHandler::beginUserJob() {
+    clearLines();
+    jobOutcome_ = true;
+}
+
+void NotificationHandler::mail(const QString& line, bool success) {
+    if (!hooks_.mailNotice)
+        return;
+    const QString user = hooks_.userName ? hooks_.userName() : QString();
+    hooks_.mailNotice(user + QStringLiteral(" : ") + line, success);
+}
+
+void NotificationHandler::writeLogRow(int scale, int object, int result) {
+    if (!hooks_.writeLog)
+        return;
+    const QDateTime now = clock_.now();
+    if (!hooks_.writeLog({now.date(), now.time(), scale, object, result}))
+        qWarning("upload log: the row for device %d, object %d, result %d was not written", scale,
+                 object, result);
+}
+
+void NotificationHandler::handle(const platform::Notification& notification) {
+    switch (notification.message) {
+    case platform::UM_STATUS:
+        handleStatus(notification);
+        break;
+    case platform::UM_PROGRESS: {
+        const std::uint16_t what = platform::statusCodeOf(notification);
+        if (what == platform::kProgressSetMaximum) {
+            view_.setProgressMaximum(notification.lParam);
+            view_.setProgressPosition(0);
+        } else if (what == platform::kProgressSetPosition) {
+            view_.setProgressPosition(notification.lParam);
+        }
+        break;
+    }
+    case platform::UM_IMPORT:
+        handleImport(std::uint16_t(notification.wParam & 0xFFFF));
+        break;
+    case platform::UM_CURRENT_RECORD:
+        view_.showCurrentRecord(notification.wParam);
+        break;
+    default: // monitor and mail results are not the list's business
+        break;
+    }
+}
+
+void NotificationHandler::handleStatus(const platform::Notification& notification) {
+    const std::uint16_t status = platform::statusCodeOf(notification);
+    const int kind = platform::jobCodeOf(notification);
+    const std::uint32_t device = notification.lParam;
+    const StatusLineText lineText = statusLineText(status);
+    const bool unloggedKind = isUnloggedKind(kind);
+
+    if (lineText.error)
+        jobOutcome_ = false;
+
+    if (status != kStatusLoading && status != kStatusJobStart && !unloggedKind) {
+        if (status == kStatusJobEnd)
+            writeLogRow(int(device), jobOutcome_ ? 15 : 14, kStatusJobEnd);
+        else
+            writeLogRow(int(device), kind, status);
+    }
+
+    if (status == kStatusJobStart) {
+        view_.setJobCommandsEnabled(false);
+        if (importOutcome_ || lineCount_ > kListLimit)
+            clearLines();
+        jobOutcome_ = true;
+        return;
+    }
+
+    if (status == kStatusJobEnd) {
+        const QString line = jobOutcome_ ? text(103, " : datacom sucessfully completed!")
+                                         : text(104, " : datacom failed!");
+        addLine(line);
+        if (jobOutcome_ && !unloggedKind)
+            mail(line, true);
+        view_.setJobCommandsEnabled(true);
+        view_.setProgressPosition(0);
+        view_.setInterruptVisible(false);
+        view_.jobEnded(jobOutcome_);
+        return;
+    }
+
+    QString line;
+    if (status == kStatusLoading) {
+        line = text(100, "Loading: !") + objectKindText(language_, kind);
+    } else if (status == kStatusFreeText) {
+        // The free text travels with the notification; there is no device number.
+        line = linePrefix(kind, 0) + QLatin1Char(':') + notification.text;
+    } else {
+        line = linePrefix(kind, device);
+        if (lineText.text.number != 0)
+            line += text(lineText.text.number, lineText.text.defaultText);
+    }
+    if (status == kStatusDone)
+        view_.setProgressPosition(0);
+    if (status == kStatusSuspended)
+        view_.setInterruptVisible(true);
+    addLine(line);
+
+    if (lineText.error && !unloggedKind)
+        mail(line, false);
+}
+
+void NotificationHandler::handleImport(std::uint16_t code) {
+    if (code != kImportStart && code != kImportEnd && code != kImportBackupStarted)
+        importOutcome_ = false;
+
+    if (code == kImportStart) {
+        view_.setJobCommandsEnabled(false);
+        importOutcome_ = true;
+        clearLines();
+        addLine(text(76, "Import process in progress..."));
+        return;
+    }
+    if (code == kImportEnd) {
+        view_.setJobCommandsEnabled(true);
+        if (importOutcome_) {
+            addLine(text(77, "Import successfully completed"));
+            mail(text(78, "Import successfully completed"), true);
+        } else {
+            addLine(text(79, "Errors in import process"));
+            mail(text(80, "Errors in import process"), false);
+        }
+        view_.importEnded(importOutcome_);
+        return;
+    }
+    const std::optional<TextAddress> line = importLineText(code);
+    if (line)
+        addLine(text(line->number, line->defaultText));
+    else
+        qWarning("notifications: unknown import code %u", unsigned(code));
+}
+
+} // namespace zendra::core

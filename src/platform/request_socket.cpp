@@ -1,0 +1,287 @@
+// Unix-domain socket server and client for engine requests.
+#include "platform/request_socket.h"
+
+#include "platform/paths.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace zendra::platform {
+namespace {
+
+constexpr int kMaxRequestLength = 128;
+constexpr int kClientTimeoutMs = 2000;
+
+QString directoryOrDefault(const QString& directory) {
+    return directory.isEmpty() ? runtimeDir() : directory;
+}
+
+bool fillAddress(const QString& path, sockaddr_un& address) {
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), std::size_t(bytes.size()));
+    return true;
+}
+
+void setTimeouts(int fd, int milliseconds) {
+    timeval tv{milliseconds / 1000, (milliseconds % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n =
+            ::send(fd, data.constData() + done, std::size_t(data.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Reads up to a line feed; false when the line is longer than `limit` or the
+// peer stops sending first.
+bool readLine(int fd, QByteArray& line, int limit) {
+    line.clear();
+    char c = 0;
+    while (true) {
+        const ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        if (c == '\n')
+            return true;
+        if (line.size() >= limit)
+            return false;
+        line.append(c);
+    }
+}
+
+bool isPrintableName(const QByteArray& name) {
+    if (name.isEmpty())
+        return false;
+    for (char c : name) {
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// The runtime directory must be ours and closed to others, or another user
+// could replace the socket.
+bool directoryIsPrivate(const QString& directory, QString* error) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(directory).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = QStringLiteral("the runtime directory %1 does not exist").arg(directory);
+        return false;
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
+        *error =
+            QStringLiteral("the runtime directory %1 is not private to this user").arg(directory);
+        return false;
+    }
+    return true;
+}
+
+UniqueFd connectTo(const QString& path, int* error) {
+    sockaddr_un address{};
+    if (!fillAddress(path, address)) {
+        *error = ENAMETOOLONG;
+        return {};
+    }
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
+        *error = errno;
+        return {};
+    }
+    setTimeouts(fd.get(), kClientTimeoutMs);
+    if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        *error = errno;
+        return {};
+    }
+    return fd;
+}
+
+} // namespace
+
+QString requestSocketPath(const QString& directory) {
+    return directoryOrDefault(directory) + QStringLiteral("/zendra-engine.sock");
+}
+
+QString requestLockPath(const QString& directory) {
+    return directoryOrDefault(directory) + QStringLiteral("/zendra-engine.lock");
+}
+
+std::unique_ptr<RequestServer> RequestServer::listen(Handler handler, QString* error,
+                                                     const QString& directory) {
+    QString ignored;
+    QString& message = error ? *error : ignored;
+    const QString dir = directoryOrDefault(directory);
+    if (!directoryIsPrivate(dir, &message))
+        return nullptr;
+
+    const QString lockPath = requestLockPath(dir);
+    UniqueFd lock(::open(QFile::encodeName(lockPath).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.valid()) {
+        message = QStringLiteral("cannot open the lock file %1: %2")
+                      .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        message = QStringLiteral("another engine of this user is already running "
+                                 "(it holds %1); stop it first")
+                      .arg(lockPath);
+        return nullptr;
+    }
+
+    // We hold the lock, so a socket file left behind is stale.
+    const QString socketPath = requestSocketPath(dir);
+    const QString tempPath = socketPath + QStringLiteral(".%1").arg(::getpid());
+    ::unlink(QFile::encodeName(socketPath).constData());
+    ::unlink(QFile::encodeName(tempPath).constData());
+
+    sockaddr_un address{};
+    if (!fillAddress(tempPath, address)) {
+        message = QStringLiteral("the socket path %1 is too long").arg(socketPath);
+        return nullptr;
+    }
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    const QByteArray tempName = QFile::encodeName(tempPath);
+    // Bound under a temporary name and renamed once it is 0600, so the socket
+    // is never reachable with looser permissions.
+    if (!listener.valid() || !wake.valid() ||
+        ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::chmod(tempName.constData(), 0600) != 0 || ::listen(listener.get(), 16) != 0 ||
+        ::rename(tempName.constData(), QFile::encodeName(socketPath).constData()) != 0) {
+        message = QStringLiteral("cannot listen on %1: %2")
+                      .arg(socketPath, QString::fromLocal8Bit(std::strerror(errno)));
+        ::unlink(tempName.constData());
+        return nullptr;
+    }
+    return std::unique_ptr<RequestServer>(new RequestServer(
+        std::move(handler), std::move(lock), std::move(listener), std::move(wake), socketPath));
+}
+
+RequestServer::RequestServer(Handler handler, UniqueFd lock, UniqueFd listener, UniqueFd wake,
+                             QString socketPath)
+    : handler_(std::move(handler)), lock_(std::move(lock)), listener_(std::move(listener)),
+      wake_(std::move(wake)), socketPath_(std::move(socketPath)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+RequestServer::~RequestServer() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof(one));
+    if (thread_.joinable())
+        thread_.join();
+    ::unlink(QFile::encodeName(socketPath_).constData());
+    // The lock goes with lock_.
+}
+
+void RequestServer::run() {
+    while (true) {
+        pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            qWarning("request socket: poll failed: %s", std::strerror(errno));
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        if (fds[0].revents & POLLIN) {
+            UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (client.valid())
+                serveClient(client.get());
+        }
+    }
+}
+
+void RequestServer::serveClient(int client) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        peer.uid != ::geteuid()) {
+        qWarning("request socket: refused a request from uid %u", unsigned(peer.uid));
+        writeAll(client, "ERR not allowed\n");
+        return;
+    }
+    setTimeouts(client, kClientTimeoutMs);
+    QByteArray line;
+    if (!readLine(client, line, kMaxRequestLength)) {
+        qWarning("request socket: malformed request ignored");
+        writeAll(client, "ERR malformed request\n");
+        return;
+    }
+    line = line.trimmed();
+    if (!isPrintableName(line)) {
+        qWarning("request socket: malformed request ignored");
+        writeAll(client, "ERR malformed request\n");
+        return;
+    }
+    const QString name = QString::fromLatin1(line);
+    if (!handler_ || !handler_(name)) {
+        qWarning("request socket: unknown request '%s' ignored", line.constData());
+        writeAll(client, "ERR unknown request\n");
+        return;
+    }
+    writeAll(client, "OK\n");
+}
+
+SendResult sendRequest(const QString& name, QString* detail, const QString& directory) {
+    QString ignored;
+    QString& message = detail ? *detail : ignored;
+    const QString path = requestSocketPath(directory);
+    int error = 0;
+    UniqueFd fd = connectTo(path, &error);
+    if (!fd.valid()) {
+        message = QString::fromLocal8Bit(std::strerror(error));
+        return (error == ENOENT || error == ECONNREFUSED) ? SendResult::NoServer
+                                                          : SendResult::Failed;
+    }
+    if (!writeAll(fd.get(), name.toUtf8() + '\n')) {
+        message = QStringLiteral("the request could not be sent");
+        return SendResult::Failed;
+    }
+    QByteArray reply;
+    if (!readLine(fd.get(), reply, 256)) {
+        message = QStringLiteral("no answer from the engine");
+        return SendResult::Failed;
+    }
+    message = QString::fromUtf8(reply);
+    return reply == "OK" ? SendResult::Sent : SendResult::Rejected;
+}
+
+bool requestServerRunning(const QString& directory) {
+    UniqueFd lock(::open(QFile::encodeName(requestLockPath(directory)).constData(),
+                         O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!lock.valid())
+        return false;
+    if (::flock(lock.get(), LOCK_SH | LOCK_NB) == 0)
+        return false; // nobody holds it
+    return errno == EWOULDBLOCK;
+}
+
+} // namespace zendra::platform

@@ -1,0 +1,68 @@
+// Engine requests from other processes of the same user: a Unix-domain stream
+// socket in the user's runtime directory (mode 0600). A client sends one request
+// name and a line feed and reads one reply line: "OK" when the name was taken,
+// "ERR ..." otherwise. The server checks the peer's credentials (same user only)
+// and holds a lock file, so a second server of the same user is refused.
+//
+// Threads: a RequestServer owns one listening thread, which calls the handler;
+// construct and destroy it on one thread. sendRequest may be called anywhere.
+#pragma once
+
+#include "platform/unique_fd.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace zendra::platform {
+
+QString requestSocketPath(const QString& directory);
+QString requestLockPath(const QString& directory);
+
+class RequestServer {
+public:
+    // Gets a request name; true when it names a known request.
+    using Handler = std::function<bool(const QString& name)>;
+
+    // Claims the user's engine lock and listens in `directory` (the runtime
+    // directory by default). Null with a message in *error when another server
+    // of this user runs, or the socket cannot be made.
+    static std::unique_ptr<RequestServer> listen(Handler handler, QString* error,
+                                                 const QString& directory = QString());
+    ~RequestServer();
+    RequestServer(const RequestServer&) = delete;
+    RequestServer& operator=(const RequestServer&) = delete;
+
+    const QString& socketPath() const { return socketPath_; }
+
+private:
+    RequestServer(Handler handler, UniqueFd lock, UniqueFd listener, UniqueFd wake,
+                  QString socketPath);
+    void run();
+    void serveClient(int client);
+
+    Handler handler_;
+    UniqueFd lock_;
+    UniqueFd listener_;
+    UniqueFd wake_; // eventfd that stops the thread
+    QString socketPath_;
+    std::thread thread_;
+};
+
+enum class SendResult {
+    Sent,     // the server took the request
+    Rejected, // the server answered with an error (unknown name, ...)
+    NoServer, // nobody listens for this user
+    Failed,   // the exchange broke off
+};
+
+// Sends one request name; *detail gets the server's reply or the failure.
+SendResult sendRequest(const QString& name, QString* detail = nullptr,
+                       const QString& directory = QString());
+
+// True when a request server of this user holds its lock.
+bool requestServerRunning(const QString& directory = QString());
+
+} // namespace zendra::platform
