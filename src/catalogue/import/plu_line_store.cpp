@@ -1,0 +1,82 @@
+// The message, deletion and block steps of an import: lines that name an
+// existing PLU by number. A PLU that is not there is passed over. Each step runs
+// in one transaction with prepared statements on the import's thread.
+#include "catalogue/import/store_context.h"
+
+#include "catalogue/operations/sql_transaction.h"
+
+namespace zendra::catalogue::import {
+
+bool storeMessages(const StoreContext& context, const std::vector<SourceFile>& files,
+                   StoreFailure& failure) {
+    int fileIndex = -1;
+    int line = 0;
+    try {
+        SqlTransaction transaction(context.db());
+        QStringList sets;
+        for (int i = 1; i <= kMessageLines; ++i)
+            sets << QStringLiteral("MESSNAME%1 = ?").arg(i);
+        QSqlQuery update =
+            prepareStatement(context.db(), QStringLiteral("UPDATE TPLU SET %1 WHERE PLUNUMBER = ?")
+                                               .arg(sets.join(QStringLiteral(", "))));
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            fileIndex = static_cast<int>(f);
+            for (const MessageRecord& message : files[f].parse.lines.messages) {
+                line = message.line;
+                int i = 0;
+                for (const QString& text : message.lines)
+                    update.bindValue(i++, textValue(text));
+                update.bindValue(i, message.pluNumber);
+                execPrepared(update);
+            }
+        }
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError& error) {
+        context.notify(kMessagesFailed);
+        failure = {fileIndex, line, error.message()};
+        return false;
+    }
+}
+
+bool storeDeletionsAndBlocks(const StoreContext& context, const std::vector<SourceFile>& files,
+                             StoreFailure& failure) {
+    int fileIndex = -1;
+    int line = 0;
+    try {
+        SqlTransaction transaction(context.db());
+        const QSqlDatabase db = context.db();
+        QSqlQuery deletes[] = {
+            prepareStatement(db, QStringLiteral("DELETE FROM TPLU WHERE PLUNUMBER = ?")),
+            prepareStatement(db, QStringLiteral("DELETE FROM TPLU2 WHERE PLUNUMBER = ?")),
+            prepareStatement(db, QStringLiteral("DELETE FROM plu2mark WHERE PLUNUMBER = ?"))};
+        QSqlQuery block = prepareStatement(
+            db, QStringLiteral("UPDATE TPLU2 SET BLOCKLOAD = ? WHERE PLUNUMBER = ?"));
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            fileIndex = static_cast<int>(f);
+            const ImportLines& lines = files[f].parse.lines;
+            for (const DeletionRecord& deletion : lines.deletions) {
+                line = deletion.line;
+                for (QSqlQuery& query : deletes) {
+                    query.bindValue(0, deletion.pluNumber);
+                    execPrepared(query);
+                }
+            }
+            for (const BlockRecord& record : lines.blocks) {
+                line = record.line;
+                block.bindValue(0, record.block);
+                block.bindValue(1, record.pluNumber);
+                execPrepared(block);
+            }
+        }
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError& error) {
+        context.operation.reportDatabaseError(48, "Working with PLU table", error.message());
+        context.notify(kDeletionsFailed);
+        failure = {fileIndex, line, error.message()};
+        return false;
+    }
+}
+
+} // namespace zendra::catalogue::import

@@ -1,0 +1,512 @@
+// The product step of an import: finds or numbers the PLU of each product
+// record, then updates or inserts its TPLU and TPLU2 rows. Existing PLUs, groups,
+// TPLU2 rows and labeller marks are looked up in in-memory indexes loaded once per
+// step; every write is a prepared statement inside the step's one transaction.
+// Runs on the import's thread.
+#include "catalogue/import/store_context.h"
+
+#include "catalogue/import/line_text.h"
+
+#include "catalogue/operations/sql_transaction.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+
+#include <map>
+
+namespace zendra::catalogue::import {
+namespace {
+
+struct StoredPlu {
+    QString barcode;
+    QString name1;
+    int department = 0;
+    int group = 0;
+    int goodsType = 0;
+    int priceBase = 0;
+    int tare = 0;
+    int sellDate = 0;
+    platform::Fixed4 price;
+};
+
+struct Dates {
+    int sellDate = 0;
+    int sellTime = 0;
+    int usedDate = 0;
+};
+
+// Stops the step: the code to post and the reason for the failed-file note.
+struct StepAbort {
+    std::uint16_t code;
+    QString reason;
+};
+
+// Column/value pairs of one UPDATE, in the order they are set; a later value of
+// the same column wins.
+class Assignments {
+public:
+    void set(const char* column, QVariant value) {
+        for (auto& entry : entries_) {
+            if (qstrcmp(entry.first, column) == 0) {
+                entry.second = std::move(value);
+                return;
+            }
+        }
+        entries_.emplace_back(column, std::move(value));
+    }
+    QString key() const {
+        QStringList names;
+        for (const auto& entry : entries_)
+            names << QLatin1String(entry.first);
+        return names.join(QLatin1Char(','));
+    }
+    const std::vector<std::pair<const char*, QVariant>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<const char*, QVariant>> entries_;
+};
+
+QString columnList(const char* prefix, int count) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i);
+    return names.join(QLatin1Char(','));
+}
+
+QString placeholders(int count) {
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+class ProductStore {
+public:
+    explicit ProductStore(const StoreContext& context)
+        : c_(context), s_(context.settings), db_(context.db()) {}
+
+    bool run(const std::vector<SourceFile>& files, StoreFailure& failure);
+
+private:
+    void loadIndexes();
+    void prepareInserts();
+    void store(const ProductRecord& record);
+    void ensureGroup(int group, int department, const QString& name, std::uint16_t code);
+    qint64 numberFor(const ProductRecord& record, bool& isNew, QString& article);
+    std::array<QString, 4> nameLines(const QString& name) const;
+    Dates datesOf(const ProductRecord& record) const;
+    void updateExisting(qint64 plu, const ProductRecord& record,
+                        const std::array<QString, 4>& names, const Dates& dates, int barType,
+                        int labelFormat);
+    void insertNew(qint64 plu, const QString& article, const ProductRecord& record,
+                   const std::array<QString, 4>& names, const Dates& dates, int barType,
+                   int labelFormat);
+    void writePlu2(qint64 plu, const ProductRecord& record, bool isNew);
+    QSqlQuery& updateQuery(const Assignments& assignments);
+    bool formatIsAtica() const {
+        return s_.format() == ImportFormat::Atica || s_.format() == ImportFormat::AticaNew;
+    }
+    qint64 reservedModulus() const { return s_.groupToDvc ? 100000 : 1000000; }
+
+    const StoreContext& c_;
+    const ImportSettings& s_;
+    QSqlDatabase db_;
+
+    std::map<qint64, StoredPlu> plus_;
+    QHash<QString, qint64> byArticle_;
+    QSet<qint64> plu2Rows_;
+    QSet<qint64> marked_;
+    QSet<int> groups_;
+    qint64 highest_ = 0;
+
+    QSqlQuery insertPlu_;
+    QSqlQuery insertPlu2_;
+    QSqlQuery updatePlu2_;
+    QSqlQuery updatePlu2New_;
+    QSqlQuery insertGroup_;
+    QSqlQuery deleteMarks_;
+    QHash<QString, QSqlQuery> updates_;
+};
+
+bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failure) {
+    std::size_t total = 0;
+    for (const SourceFile& file : files)
+        total += file.parse.lines.products.size();
+    c_.sink.post(platform::progressNotification(platform::kProgressSetMaximum, 0,
+                                                static_cast<std::uint32_t>(total)));
+    int fileIndex = -1;
+    int line = 0;
+    try {
+        SqlTransaction transaction(db_);
+        loadIndexes();
+        prepareInserts();
+        std::uint32_t position = 0;
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            fileIndex = static_cast<int>(f);
+            for (const ProductRecord& record : files[f].parse.lines.products) {
+                line = record.line;
+                store(record);
+                c_.sink.post(
+                    platform::progressNotification(platform::kProgressSetPosition, 0, ++position));
+            }
+        }
+        fileIndex = -1;
+        line = 0;
+        transaction.commit();
+        return true;
+    } catch (const StepAbort& abort) {
+        c_.notify(abort.code);
+        failure = {fileIndex, line, abort.reason};
+    } catch (const DatabaseError& error) {
+        c_.notify(kPluWriteFailed);
+        failure = {fileIndex, line, error.message()};
+    }
+    return false;
+}
+
+void ProductStore::loadIndexes() {
+    QSqlQuery plus = runSql(db_, QStringLiteral("SELECT PLUNUMBER, ARTNR, EANDATA, DEP, WGRP, "
+                                                "GOODSTYPE, PriceBase, UNITPRICE, PLUTARE, "
+                                                "COMMODITY1, SELLDATE FROM TPLU"));
+    while (plus.next()) {
+        const qint64 number = plus.value(0).toLongLong();
+        StoredPlu stored;
+        stored.barcode = plus.value(2).toString();
+        stored.department = plus.value(3).toInt();
+        stored.group = plus.value(4).toInt();
+        stored.goodsType = plus.value(5).toInt();
+        stored.priceBase = plus.value(6).toInt();
+        stored.price = platform::Fixed4::fromDouble(plus.value(7).toDouble());
+        stored.tare = plus.value(8).toInt();
+        stored.name1 = plus.value(9).toString();
+        stored.sellDate = plus.value(10).toInt();
+        plus_.emplace(number, std::move(stored));
+        byArticle_.insert(plus.value(1).toString(), number);
+        highest_ = std::max(highest_, number);
+    }
+    QSqlQuery plu2 = runSql(db_, QStringLiteral("SELECT PLUNUMBER FROM TPLU2"));
+    while (plu2.next())
+        plu2Rows_.insert(plu2.value(0).toLongLong());
+    QSqlQuery marks = runSql(db_, QStringLiteral("SELECT DISTINCT PLUNUMBER FROM plu2mark"));
+    while (marks.next())
+        marked_.insert(marks.value(0).toLongLong());
+    QSqlQuery groups = runSql(db_, QStringLiteral("SELECT MGROUPCODE FROM TMGROUP"));
+    while (groups.next())
+        groups_.insert(groups.value(0).toInt());
+}
+
+void ProductStore::prepareInserts() {
+    const Dialect& d = c_.dialect();
+    const QString blanks = QStringList(kMessageLines, QStringLiteral("' '")).join(QLatin1Char(','));
+    insertPlu_ = prepareStatement(
+        db_,
+        QStringLiteral("INSERT INTO TPLU (PLUNUMBER, ARTNR, UNITPRICE, EANDATA, WGRP, GOODSTYPE, "
+                       "PriceBase, L1Format, SELLDATE, SELLTIME, USEDDATE, PLUTARE, "
+                       "COMMODITY1, COMMODITY2, COMMODITY3, COMMODITY4, %1, DEP, BAR_TYPE, "
+                       "MAINGRCODE, PACKEDDATE, PACKEDTIME, QUANTITY, QUANTSYM, nSPECMESS, "
+                       "nINGRED, %2, MRKR_STATUS, UPLDMKR, MRKR_BAR_TYPE) VALUES (%3, "
+                       "1, 0, 0, 0, '0', %4, %4, %5, %6, %7, 0)")
+            .arg(columnList("INGRNAME", kIngredientLines), columnList("MESSNAME", kMessageLines),
+                 placeholders(19 + kIngredientLines), QString::number(s_.autoProp ? 1 : 0), blanks,
+                 d.boolLiteral(true), d.boolLiteral(s_.markImport)));
+    insertPlu2_ = prepareStatement(
+        db_, QStringLiteral("INSERT INTO TPLU2 (PLUNUMBER, EANDATA2, MULTI1TYPE, MULTI1DATA, "
+                            "MULTI2TYPE, MULTI2DATA, MINWEIGHT, MAXWEIGHT, BLOCKLOAD, "
+                            "ITOGMULTI1TYPE, ITOGMULTI1DATA, ITOGMULTI2TYPE, ITOGMULTI2DATA, "
+                            "PERCENTTARE, PACKLABELFORMAT, APPROVED, PLUPICTS, FILIAXDELETED) "
+                            "VALUES (?, '', 4, ?, 4, '', 0, 0, %1, 4, ?, 4, '', ?, 0, ?, "
+                            "'00000000000000000000', ?)")
+                 .arg(d.boolLiteral(false)));
+    insertPlu2_.bindValue(1, textValue(s_.defEan128c.left(50)));
+    insertPlu2_.bindValue(2, textValue(s_.defItogEan128c.left(50)));
+    updatePlu2_ = prepareStatement(
+        db_,
+        QStringLiteral("UPDATE TPLU2 SET PERCENTTARE = ?, FILIAXDELETED = ? WHERE PLUNUMBER = ?"));
+    updatePlu2New_ = prepareStatement(
+        db_, QStringLiteral("UPDATE TPLU2 SET PERCENTTARE = ?, APPROVED = ?, FILIAXDELETED = ? "
+                            "WHERE PLUNUMBER = ?"));
+    insertGroup_ = prepareStatement(
+        db_, QStringLiteral(
+                 "INSERT INTO TMGROUP (MGROUPCODE, LNKDEPCODE, MGROUPNAME) VALUES (?, ?, ?)"));
+    deleteMarks_ =
+        prepareStatement(db_, QStringLiteral("DELETE FROM plu2mark WHERE PLUNUMBER = ?"));
+}
+
+void ProductStore::store(const ProductRecord& record) {
+    if (s_.format() == ImportFormat::Folmart && !groups_.contains(record.group))
+        ensureGroup(record.group, 1,
+                    c_.operation.dmText(218, "Group #") + QString::number(record.group),
+                    kGroupCreationFailed);
+    if (s_.autoCreateGroup && !groups_.contains(record.group)) {
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        ensureGroup(record.group, 1, c_.operation.dmText(287, "Autoadded group ") + stamp,
+                    kPluWriteFailed);
+    }
+    bool isNew = false;
+    QString article;
+    const qint64 plu = numberFor(record, isNew, article);
+    const auto names = nameLines(record.name);
+    const int barType = (s_.importBarcodeFormat || (formatIsAtica() && record.barcodeFormat != 0))
+                            ? record.barcodeFormat
+                            : s_.barFormat;
+    const int labelFormat =
+        (s_.importLabelFormat && record.labelFormat != 0) ? record.labelFormat : 17;
+    const Dates dates = datesOf(record);
+    if (isNew)
+        insertNew(plu, article, record, names, dates, barType, labelFormat);
+    else
+        updateExisting(plu, record, names, dates, barType, labelFormat);
+    writePlu2(plu, record, isNew);
+}
+
+void ProductStore::ensureGroup(int group, int department, const QString& name, std::uint16_t code) {
+    insertGroup_.bindValue(0, group);
+    insertGroup_.bindValue(1, department);
+    insertGroup_.bindValue(2, textValue(name.left(50)));
+    if (!insertGroup_.exec()) {
+        c_.operation.errors.report(
+            {c_.operation.dmText(219, "Couldn't add group"), insertGroup_.lastError().text()});
+        throw StepAbort{code, QStringLiteral("group %1 could not be added: %2")
+                                  .arg(group)
+                                  .arg(insertGroup_.lastError().text())};
+    }
+    groups_.insert(group);
+}
+
+qint64 ProductStore::numberFor(const ProductRecord& record, bool& isNew, QString& article) {
+    const QString stripped = stripLeadingZeros(record.article);
+    if (s_.articleNumbers) {
+        const auto found = byArticle_.constFind(stripped);
+        if (found != byArticle_.constEnd()) {
+            isNew = false;
+            return found.value();
+        }
+        qint64 number = highest_ + 1;
+        if (number % reservedModulus() == 0)
+            ++number;
+        isNew = true;
+        article = stripped.left(15);
+        return number;
+    }
+    bool ok = false;
+    const qint64 number = stripped.left(6).toLongLong(&ok);
+    if (!ok || number <= 0 || number % reservedModulus() == 0)
+        throw StepAbort{
+            kInputFormatError,
+            QStringLiteral("article \"%1\" is no valid PLU number").arg(record.article)};
+    isNew = !plus_.contains(number);
+    article = QStringLiteral("I") + QString::number(number).rightJustified(14, QLatin1Char('0'));
+    return number;
+}
+
+std::array<QString, 4> ProductStore::nameLines(const QString& name) const {
+    std::array<QString, 4> lines;
+    if (!s_.autoCommodity && s_.autoSplit) {
+        const QChar symbol(static_cast<char16_t>(s_.splitSymbol));
+        qsizetype from = 0;
+        int i = 0;
+        for (; i < 3; ++i) {
+            const qsizetype at = name.indexOf(symbol, from);
+            if (at < 0)
+                break;
+            lines[i] = name.mid(from, at - from);
+            from = at + 1;
+        }
+        lines[i] = name.mid(from);
+    } else {
+        lines[0] = name;
+    }
+    if (s_.dosEncoding()) {
+        for (QString& line : lines) {
+            if (line.isEmpty())
+                line = QStringLiteral(" ");
+        }
+    }
+    return lines;
+}
+
+Dates ProductStore::datesOf(const ProductRecord& record) const {
+    if (s_.dateAsUseTill)
+        return {0, 2, record.dateValue};
+    return {record.dateValue, record.sellTime, 0};
+}
+
+void ProductStore::updateExisting(qint64 plu, const ProductRecord& record,
+                                  const std::array<QString, 4>& names, const Dates& dates,
+                                  int barType, int labelFormat) {
+    StoredPlu& stored = plus_[plu];
+    const bool unchanged = stored.barcode == record.barcode &&
+                           stored.department == record.department && stored.group == record.group &&
+                           stored.goodsType == record.goodsType &&
+                           stored.priceBase == record.priceBase && stored.price == record.price &&
+                           stored.tare == record.tareNumber && stored.name1 == names[0] &&
+                           stored.sellDate == dates.sellDate;
+    const bool ownsNames = s_.filiaxServer || !formatIsAtica();
+
+    Assignments set;
+    if (s_.rewriteName && ownsNames) {
+        set.set("COMMODITY1", textValue(names[0]));
+        set.set("COMMODITY2", textValue(names[1]));
+        set.set("COMMODITY3", textValue(names[2]));
+        set.set("COMMODITY4", textValue(names[3]));
+        stored.name1 = names[0];
+    }
+    if (s_.dateAsUseTill) {
+        set.set("SELLDATE", dates.sellDate);
+        set.set("SELLTIME", dates.sellTime);
+        set.set("USEDDATE", dates.usedDate);
+        stored.sellDate = dates.sellDate;
+    } else if (s_.format() != ImportFormat::Folmart && !s_.dontImportSellDay && ownsNames) {
+        set.set("SELLDATE", dates.sellDate);
+        stored.sellDate = dates.sellDate;
+    }
+    if (s_.importLabelFormat && record.labelFormat != 0)
+        set.set("L1Format", labelFormat);
+    if (s_.format() != ImportFormat::AticaNew) {
+        set.set("UNITPRICE", record.price.toDouble());
+        stored.price = record.price;
+    }
+    set.set("EANDATA", textValue(record.barcode));
+    set.set("WGRP", record.group);
+    set.set("GOODSTYPE", record.goodsType);
+    set.set("PriceBase", record.priceBase);
+    set.set("PLUTARE", record.tareNumber);
+    set.set("QUANTSYM", QStringLiteral("0"));
+    set.set("DEP", record.department);
+    set.set("MRKR_STATUS", unchanged);
+    if (s_.importSellTime)
+        set.set("SELLTIME", record.sellTime);
+    if (s_.importBarcodeFormat && ownsNames)
+        set.set("BAR_TYPE", barType);
+    if (record.hasIngredients || s_.writeEmptyIngredients) {
+        static const char* const kIngredientColumns[kIngredientLines] = {
+            "INGRNAME1",  "INGRNAME2",  "INGRNAME3",  "INGRNAME4",  "INGRNAME5",
+            "INGRNAME6",  "INGRNAME7",  "INGRNAME8",  "INGRNAME9",  "INGRNAME10",
+            "INGRNAME11", "INGRNAME12", "INGRNAME13", "INGRNAME14", "INGRNAME15"};
+        for (int i = 0; i < kIngredientLines; ++i)
+            set.set(kIngredientColumns[i],
+                    textValue(record.hasIngredients ? record.ingredients[i] : QString()));
+    }
+    stored.barcode = record.barcode;
+    stored.group = record.group;
+    stored.goodsType = record.goodsType;
+    stored.priceBase = record.priceBase;
+    stored.tare = record.tareNumber;
+    stored.department = record.department;
+
+    QSqlQuery& query = updateQuery(set);
+    int index = 0;
+    for (const auto& entry : set.entries())
+        query.bindValue(index++, entry.second);
+    query.bindValue(index, plu);
+    execPrepared(query);
+
+    if (!unchanged && marked_.contains(plu)) {
+        deleteMarks_.bindValue(0, plu);
+        execPrepared(deleteMarks_);
+        marked_.remove(plu);
+    }
+}
+
+QSqlQuery& ProductStore::updateQuery(const Assignments& assignments) {
+    const QString key = assignments.key();
+    auto found = updates_.find(key);
+    if (found != updates_.end())
+        return found.value();
+    QStringList parts;
+    for (const auto& entry : assignments.entries())
+        parts << QStringLiteral("%1 = ?").arg(QLatin1String(entry.first));
+    const QString sql = QStringLiteral("UPDATE TPLU SET %1 WHERE PLUNUMBER = ?")
+                            .arg(parts.join(QStringLiteral(", ")));
+    return updates_.insert(key, prepareStatement(db_, sql)).value();
+}
+
+void ProductStore::insertNew(qint64 plu, const QString& article, const ProductRecord& record,
+                             const std::array<QString, 4>& names, const Dates& dates, int barType,
+                             int labelFormat) {
+    QSqlQuery& q = insertPlu_;
+    int i = 0;
+    q.bindValue(i++, plu);
+    q.bindValue(i++, textValue(article));
+    q.bindValue(i++, record.price.toDouble());
+    q.bindValue(i++, textValue(record.barcode));
+    q.bindValue(i++, record.group);
+    q.bindValue(i++, record.goodsType);
+    q.bindValue(i++, record.priceBase);
+    q.bindValue(i++, labelFormat);
+    q.bindValue(i++, dates.sellDate);
+    q.bindValue(i++, dates.sellTime);
+    q.bindValue(i++, dates.usedDate);
+    q.bindValue(i++, record.tareNumber);
+    for (const QString& line : names)
+        q.bindValue(i++, textValue(line));
+    for (const QString& ingredient : record.ingredients)
+        q.bindValue(i++, textValue(ingredient));
+    q.bindValue(i++, record.department);
+    q.bindValue(i++, barType);
+    execPrepared(q);
+
+    StoredPlu stored;
+    stored.barcode = record.barcode;
+    stored.name1 = names[0];
+    stored.department = record.department;
+    stored.group = record.group;
+    stored.goodsType = record.goodsType;
+    stored.priceBase = record.priceBase;
+    stored.tare = record.tareNumber;
+    stored.sellDate = dates.sellDate;
+    stored.price = record.price;
+    plus_.emplace(plu, std::move(stored));
+    byArticle_.insert(article, plu);
+    highest_ = std::max(highest_, plu);
+}
+
+void ProductStore::writePlu2(qint64 plu, const ProductRecord& record, bool isNew) {
+    const double percentTare = record.percentTare.toDouble();
+    if (plu2Rows_.contains(plu)) {
+        if (isNew) {
+            updatePlu2New_.bindValue(0, percentTare);
+            updatePlu2New_.bindValue(1, !s_.confirmNewPlu);
+            updatePlu2New_.bindValue(2, record.deleted);
+            updatePlu2New_.bindValue(3, plu);
+            execPrepared(updatePlu2New_);
+        } else {
+            updatePlu2_.bindValue(0, percentTare);
+            updatePlu2_.bindValue(1, record.deleted);
+            updatePlu2_.bindValue(2, plu);
+            execPrepared(updatePlu2_);
+        }
+        return;
+    }
+    insertPlu2_.bindValue(0, plu);
+    insertPlu2_.bindValue(3, percentTare);
+    insertPlu2_.bindValue(4, isNew ? !s_.confirmNewPlu : true);
+    insertPlu2_.bindValue(5, record.deleted);
+    execPrepared(insertPlu2_);
+    plu2Rows_.insert(plu);
+}
+
+} // namespace
+
+QSqlQuery prepareStatement(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(query.lastError().text());
+    return query;
+}
+
+void execPrepared(QSqlQuery& query) {
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text());
+}
+
+bool storeProducts(const StoreContext& context, const std::vector<SourceFile>& files,
+                   StoreFailure& failure) {
+    return ProductStore(context).run(files, failure);
+}
+
+} // namespace zendra::catalogue::import
