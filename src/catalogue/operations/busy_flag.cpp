@@ -1,0 +1,66 @@
+// The device busy mark; see busy_flag.h.
+#include "catalogue/operations/busy_flag.h"
+
+#include "catalogue/operations/sql_support.h"
+#include "catalogue/settings.h"
+
+#include <QSqlQuery>
+
+namespace zendra::catalogue {
+
+bool BusyFlag::TryMarkBusy(int device) const {
+    if (context_.settings.Communication.DisableLock)
+        return true;
+    try {
+        QSqlQuery query = runSql(context_.db(),
+                                 QStringLiteral("update SETUP set UPLDBusy = ? where NUM = ? and "
+                                                "(UPLDBusy is null or UPLDBusy = ?)"),
+                                 {true, device, false});
+        return query.numRowsAffected() == 1;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool BusyFlag::write(int device, bool busy) const {
+    if (context_.settings.Communication.DisableLock)
+        return true;
+    try {
+        QSqlQuery query =
+            runSql(context_.db(), QStringLiteral("update SETUP set UPLDBusy = ? where NUM = ?"),
+                   {busy, device});
+        return query.numRowsAffected() > 0;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool BusyFlag::SetBusy(int device) const {
+    return write(device, true);
+}
+
+bool BusyFlag::ClearBusy(int device) const {
+    return write(device, false);
+}
+
+bool BusyFlag::IsBusy(int device) const {
+    try {
+        const auto value = singleValue(
+            context_.db(), QStringLiteral("Select UPLDBUSY from SETUP where NUM=?"), {device});
+        return value && value->toBool();
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool BusyFlag::UnblockAll() const {
+    try {
+        runSql(context_.db(), QStringLiteral("update SETUP set UPLDBusy = ?"), {false});
+        return true;
+    } catch (const DatabaseError& error) {
+        context_.reportDatabaseError(177, "Unblocking devices table", error.message());
+        return false;
+    }
+}
+
+} // namespace zendra::catalogue

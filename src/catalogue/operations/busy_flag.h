@@ -1,0 +1,34 @@
+// The device busy mark (SETUP.UPLDBusy) that keeps two uploads, also from two
+// workstations, off one device. With DisableLock on, marking always succeeds and
+// the table is left alone. Belongs to the thread of the context's connection;
+// job threads build their own on their own connection.
+#pragma once
+
+#include "catalogue/operations/operation_context.h"
+
+namespace zendra::catalogue {
+
+class BusyFlag {
+public:
+    explicit BusyFlag(const OperationContext& context) : context_(context) {}
+
+    // Marks the device busy only when it is not: one atomic statement, so two
+    // connections racing for one device never both win. True when this call
+    // set the mark (or DisableLock is on).
+    bool TryMarkBusy(int device) const;
+
+    // Unconditional set and clear; false for an unknown device.
+    bool SetBusy(int device) const;
+    bool ClearBusy(int device) const;
+    // The stored mark; false for an unknown device or after an error.
+    bool IsBusy(int device) const;
+    // Every device not busy.
+    bool UnblockAll() const;
+
+private:
+    bool write(int device, bool busy) const;
+
+    const OperationContext& context_;
+};
+
+} // namespace zendra::catalogue

@@ -1,0 +1,29 @@
+// New departments, groups and PLUs with the defaults the catalogue tree gives them.
+// Belongs to the thread of the context's connection.
+#pragma once
+
+#include "catalogue/operations/operation_context.h"
+
+#include <optional>
+
+namespace zendra::catalogue {
+
+class CatalogueRecords {
+public:
+    explicit CatalogueRecords(const OperationContext& context) : context_(context) {}
+
+    // Appends "New dept #<code>" with the next code; the code, 0 after an error.
+    int NewDepartment() const;
+    // Department 1 "New dept #1" when the table is empty; false after an error.
+    bool EnsureFirstDepartment() const;
+    // Appends "New group #<code>" in the department; the code, 0 after an error.
+    int NewGroup(int department) const;
+    // Appends a PLU in the department and group with every default, and its
+    // TPLU2 row when missing; the new number, nullopt after an error.
+    std::optional<qint64> NewPLU(int department, int group) const;
+
+private:
+    const OperationContext& context_;
+};
+
+} // namespace zendra::catalogue

@@ -1,0 +1,60 @@
+// The device list (table SETUP): adding a device with its user configuration and
+// keyboard layout rows, listing devices, and a user's choice of the devices his
+// uploads serve (USERCNF.UPLDActive). Deleting is in deletion.h.
+// Belongs to the thread of the context's connection.
+#pragma once
+
+#include "catalogue/operations/operation_context.h"
+
+#include <QList>
+#include <optional>
+
+namespace zendra::catalogue {
+
+struct DeviceRecord {
+    int number = 0;
+    QString ip;
+    int type = 0;
+    QString name;
+    int headWidth = 0;
+    bool busy = false;
+};
+
+enum class AddDeviceResult {
+    Added,
+    InvalidIp,       // "Invalid IP adress format"
+    DuplicateIp,     // "Duplicate scale number"
+    DuplicateName,   // "Duplicate scale name"
+    DuplicateNumber, // "Duplicate scale number"
+    InvalidType,
+    Failed, // database error (reported), nothing stored
+};
+
+// Packers, labellers and HI-700 labellers print with a head of a chosen width.
+bool deviceTypeHasHeadWidth(int type);
+// The device number an IP text gives (its fourth part), nullopt when the text is
+// not four numbers with the first and fourth 1..255 and the others 0..255.
+std::optional<int> deviceNumberFromIp(const QString& ip);
+
+class Devices {
+public:
+    explicit Devices(const OperationContext& context) : context_(context) {}
+
+    // Checks the IP, then refuses a duplicate IP text, name or number; else
+    // stores the device (number = the IP's fourth part, head width only for the
+    // types that have one), a USERCNF row per user (not active) and the
+    // keyboard layout row, all in one transaction.
+    AddDeviceResult AddDevice(const QString& ip, int type, const QString& name,
+                              int headWidth) const;
+    // Every device in number order; nullopt after an error (reported).
+    std::optional<QList<DeviceRecord>> ListDevices() const;
+    // Whether the user's uploads go to the device; adds the user's row if missing.
+    bool SetUploadActive(int userId, int device, bool active) const;
+    // Devices the user's uploads go to.
+    std::optional<QList<int>> ActiveDevices(int userId) const;
+
+private:
+    const OperationContext& context_;
+};
+
+} // namespace zendra::catalogue

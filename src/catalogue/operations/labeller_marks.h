@@ -1,0 +1,25 @@
+// Labeller marks (table plu2mark): which PLUs a labeller already has. Clearing
+// marks makes the labeller channel send those PLUs again. Belongs to the thread
+// of the context's connection.
+#pragma once
+
+#include "catalogue/operations/operation_context.h"
+
+namespace zendra::catalogue {
+
+class LabellerMarks {
+public:
+    explicit LabellerMarks(const OperationContext& context) : context_(context) {}
+
+    // Every mark of every labeller.
+    bool ClearAllMarks() const;
+    // The marks of one labeller.
+    bool ClearMarks(int device) const;
+    // The mark of the labeller's highest PLU number.
+    bool WithdrawLastMark(int device) const;
+
+private:
+    const OperationContext& context_;
+};
+
+} // namespace zendra::catalogue

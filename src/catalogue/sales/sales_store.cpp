@@ -1,0 +1,222 @@
+// Sales data store; see sales_store.h.
+#include "catalogue/sales/sales_store.h"
+
+#include "catalogue/operations/sql_support.h"
+#include "catalogue/sales/session_times.h"
+#include "catalogue/settings.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+#include <limits>
+
+namespace zendra::catalogue {
+namespace {
+
+using platform::Fixed4;
+
+constexpr std::int64_t kMaxInteger = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMinInteger = std::numeric_limits<std::int32_t>::min();
+
+// The Integer columns hold 32-bit signed values; larger ones are refused
+// instead of being stored cut.
+void requireInteger(std::int64_t value, const char* what) {
+    if (value < kMinInteger || value > kMaxInteger)
+        throw DatabaseError(QStringLiteral("%1 %2 is out of the integer range")
+                                .arg(QString::fromLatin1(what))
+                                .arg(value));
+}
+
+void deleteUserRequestedRow(const QSqlDatabase& db, int device, std::uint32_t plu) {
+    runSql(db,
+           QStringLiteral("Delete from Report Where (Scale=?) and (PLU=?) and "
+                          "(AutoReport<>?)"),
+           {device, qint64(plu), true});
+}
+
+void appendReportRow(const QSqlDatabase& db, int device, std::uint32_t plu, std::int64_t quantity,
+                     Fixed4 weight, Fixed4 price, bool autoReport) {
+    requireInteger(quantity, "Quantity");
+    insertRow(db, QStringLiteral("Report"),
+              {QStringLiteral("RDate"), QStringLiteral("Scale"), QStringLiteral("PLU"),
+               QStringLiteral("Quantity"), QStringLiteral("Weight"), QStringLiteral("Price"),
+               QStringLiteral("AutoReport")},
+              {QDate::currentDate(), device, qint64(plu), qint64(quantity), weight.toDouble(),
+               price.toDouble(), autoReport});
+}
+
+} // namespace
+
+bool SalesStore::StoreSalesReport(int device, const SalesReportRecord& record, bool autoReport) {
+    try {
+        requireInteger(record.plu, "PLU");
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        deleteUserRequestedRow(db, device, record.plu);
+        appendReportRow(db, device, record.plu, record.count1 + record.count2,
+                        record.weight1 + record.weight2, record.amount1 + record.amount2,
+                        autoReport);
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool SalesStore::StoreSalesReportDifference(int device, const RunningTotalsRecord& record,
+                                            bool autoReport) {
+    try {
+        requireInteger(record.plu, "PLU");
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        deleteUserRequestedRow(db, device, record.plu);
+        QSqlQuery sums =
+            runSql(db,
+                   QStringLiteral("Select SUM(Quantity) as Quantity,SUM(Weight) as Weight,"
+                                  "       SUM(Price) as Price from Report "
+                                  "Where (RDate>=?) and (AutoReport=?) and (Scale=?) and (PLU=?)"),
+                   {context_.settings.Communication.StartReportDate.date(), true, device,
+                    qint64(record.plu)});
+        std::int64_t quantity = 0;
+        Fixed4 weight;
+        Fixed4 price;
+        if (sums.next()) {
+            quantity = sums.value(0).toLongLong();
+            weight = Fixed4::fromDouble(sums.value(1).toDouble());
+            price = Fixed4::fromDouble(sums.value(2).toDouble());
+        }
+        requireInteger(quantity, "Summed quantity");
+        appendReportRow(db, device, record.plu, record.count - quantity, record.weight - weight,
+                        record.amount - price, autoReport);
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool SalesStore::insertSale(int device, const SaleTransaction& sale) {
+    requireInteger(sale.plu, "PLU");
+    if (!insertSale_) {
+        QSqlQuery query(context_.db());
+        if (!query.prepare(QStringLiteral("insert into PLUTotal (ScaleID, TRANS_PLU, TRANS_WT, "
+                                          "TRANS_QTY, TRANS_TP, LogDateTime) "
+                                          "values (?, ?, ?, ?, ?, ?)")))
+            throw DatabaseError(query.lastError().text());
+        insertSale_ = std::move(query);
+    }
+    QSqlQuery& query = *insertSale_;
+    query.bindValue(0, device);
+    query.bindValue(1, qint64(sale.plu));
+    query.bindValue(2, sale.weight.toDouble());
+    query.bindValue(3, int(sale.quantity));
+    query.bindValue(4, sale.amount.toDouble());
+    query.bindValue(5, sale.time);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text());
+    return true;
+}
+
+bool SalesStore::StoreTransaction(int device, const SaleTransaction& sale) {
+    try {
+        return insertSale(device, sale);
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool SalesStore::StoreTransactions(int device, const QList<SaleTransaction>& sales) {
+    try {
+        SqlTransaction transaction(context_.db());
+        for (const SaleTransaction& sale : sales)
+            insertSale(device, sale);
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool SalesStore::StoreOperatorEvent(int device, const OperatorEvent& event) {
+    try {
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        QSqlQuery last = runSql(db,
+                                QStringLiteral("select ClerkID, LogINDateTime, LogOUTDateTime "
+                                               "from ClerkLog where ScaleID=? and LastClerk=?"),
+                                {device, true});
+        const bool hasLast = last.next();
+        const int lastClerk = hasLast ? last.value(0).toInt() : 0;
+        const QDateTime lastIn = hasLast ? last.value(1).toDateTime() : QDateTime();
+        const QDateTime lastOut = hasLast ? last.value(2).toDateTime() : QDateTime();
+        last.finish();
+
+        const auto setLastOut = [&](const QDateTime& time) {
+            runSql(db,
+                   QStringLiteral("update ClerkLog set LogOUTDateTime=? where ScaleID=? and "
+                                  "LastClerk=?"),
+                   {time, device, true});
+        };
+        const auto dropLastMark = [&] {
+            runSql(db,
+                   QStringLiteral("update ClerkLog set LastClerk=? where ScaleID=? and "
+                                  "LastClerk=?"),
+                   {false, device, true});
+        };
+
+        if (event.kind == OperatorEvent::kLogIn) {
+            if (hasLast) {
+                if (isOpenSessionMark(lastOut) || lastOut == event.time)
+                    setLastOut(closingTimeBefore(event.time));
+                dropLastMark();
+            }
+            insertRow(db, QStringLiteral("ClerkLog"),
+                      {QStringLiteral("ScaleID"), QStringLiteral("ClerkID"),
+                       QStringLiteral("LogINDateTime"), QStringLiteral("LogOUTDateTime"),
+                       QStringLiteral("LastClerk")},
+                      {device, event.operatorNumber, event.time, openSessionMark(), true});
+        } else if (hasLast) {
+            if (lastClerk == event.operatorNumber) {
+                if (isOpenSessionMark(lastOut))
+                    setLastOut(lastIn != event.time ? event.time : lastSecondOfMinute(event.time));
+            } else {
+                dropLastMark();
+            }
+        }
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool SalesStore::ClearStagingTables() {
+    try {
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        runSql(db, QStringLiteral("delete from tmpPluTotal"));
+        runSql(db, QStringLiteral("delete from tmpClerkLog"));
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+void SalesStore::PurgeOldSales(const QDateTime& now) {
+    const QDateTime cutoff = now.addDays(-kSalesKeptDays);
+    // A report row is older than the cut-off when its date is before the cut-off's
+    // day, or on that day when the cut-off is later than midnight.
+    const QDate reportCutoff =
+        cutoff.time() == QTime(0, 0) ? cutoff.date() : cutoff.date().addDays(1);
+    try {
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        runSql(db, QStringLiteral("delete from PluTotal where logdatetime < ?"), {cutoff});
+        runSql(db, QStringLiteral("delete from report where rdate < ?"), {reportCutoff});
+        transaction.commit();
+    } catch (const DatabaseError& error) {
+        context_.reportDatabaseError(315, "Purging plutotal table", error.message());
+    }
+}
+
+} // namespace zendra::catalogue
