@@ -1,0 +1,135 @@
+// Database location and per-thread connections; see database.h.
+#include "catalogue/database.h"
+
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <atomic>
+
+namespace zendra::catalogue {
+
+DatabaseLocation DatabaseLocation::sqliteIn(const QString& directory) {
+    DatabaseLocation location;
+    location.engine = Engine::SQLite;
+    location.sqliteFile = QDir(directory).filePath(QLatin1String(kSqliteFileName));
+    return location;
+}
+
+std::optional<DatabaseLocation> DatabaseLocation::fromUrl(const QString& url, QString* error) {
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    const auto fail = [&](const QString& why) -> std::optional<DatabaseLocation> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (!parsed.isValid() ||
+        (scheme != QLatin1String("postgresql") && scheme != QLatin1String("postgres")))
+        return fail(QStringLiteral("not a database URL (postgresql://user@host:port/dbname)"));
+    DatabaseLocation location;
+    location.engine = Engine::PostgreSQL;
+    location.host = parsed.host();
+    location.port = parsed.port(5432);
+    location.user = parsed.userName(QUrl::FullyDecoded);
+    location.password = parsed.password(QUrl::FullyDecoded);
+    location.databaseName = parsed.path(QUrl::FullyDecoded).mid(1);
+    if (location.host.isEmpty())
+        return fail(QStringLiteral("the database URL names no host"));
+    if (location.databaseName.isEmpty() || location.databaseName.contains(QLatin1Char('/')))
+        return fail(QStringLiteral("the database URL names no database"));
+    return location;
+}
+
+QString DatabaseLocation::describe() const {
+    if (engine == Engine::SQLite)
+        return sqliteFile;
+    QString text = QStringLiteral("postgresql://");
+    if (!user.isEmpty())
+        text += user + QLatin1Char('@');
+    return text + QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(databaseName);
+}
+
+Connection::Connection(QString name, Engine engine) : name_(std::move(name)), dialect_(engine) {}
+
+Connection::~Connection() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlDatabase Connection::db() const {
+    return QSqlDatabase::database(name_, false);
+}
+
+Database::Database(DatabaseLocation location)
+    : location_(std::move(location)), dialect_(location_.engine) {}
+
+namespace {
+QString nextConnectionName() {
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("zendra-db-%1").arg(++counter);
+}
+
+QString openError(const QSqlDatabase& db) {
+    const QSqlError error = db.lastError();
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("the database cannot be opened") : text;
+}
+} // namespace
+
+std::unique_ptr<Connection> Database::connect(QString* error) const {
+    const QString name = nextConnectionName();
+    const bool sqlite = location_.engine == Engine::SQLite;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        if (sqlite) {
+            db.setDatabaseName(location_.sqliteFile);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        } else {
+            db.setHostName(location_.host);
+            db.setPort(location_.port);
+            db.setUserName(location_.user);
+            db.setPassword(location_.password);
+            db.setDatabaseName(location_.databaseName);
+            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        }
+    }
+    // From here on the connection is removed again on every early return.
+    std::unique_ptr<Connection> connection(new Connection(name, location_.engine));
+    const auto fail = [&](const QString& why) -> std::unique_ptr<Connection> {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    QSqlDatabase db = connection->db();
+    if (!db.isValid())
+        return fail(QStringLiteral("the database driver is not available"));
+    if (!db.open())
+        return fail(openError(db));
+    try {
+        if (sqlite) {
+            // Reading the schema fails at once on a file that is not a database.
+            runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            QSqlQuery mode = runSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            if (!mode.next() ||
+                mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+                return fail(QStringLiteral("the database cannot be switched to WAL mode"));
+        } else {
+            runSql(db, QStringLiteral("SET client_min_messages TO warning"));
+        }
+    } catch (const DatabaseError& e) {
+        db = QSqlDatabase();
+        return fail(e.message());
+    }
+    return connection;
+}
+
+} // namespace zendra::catalogue

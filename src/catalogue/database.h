@@ -1,0 +1,84 @@
+// The catalogue database: where it lives (an SQLite file or a PostgreSQL database
+// named by a URL) and the connections to it. QtSql connections belong to the
+// thread that opened them, so every thread that touches the database opens its own
+// `Connection` through `Database::connect()`; a job thread never borrows the GUI's.
+//
+// Threads: `DatabaseLocation` and `Database` are immutable values, usable from any
+// thread. A `Connection` may be used and destroyed only on the thread that made it.
+#pragma once
+
+#include "catalogue/dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zendra::catalogue {
+
+// Name of the SQLite database file inside BASEDIR (and inside the Backup folder).
+inline constexpr const char* kSqliteFileName = "orvane.db";
+
+struct DatabaseLocation {
+    Engine engine = Engine::SQLite;
+    QString sqliteFile; // SQLite: the database file
+
+    // PostgreSQL
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+    QString databaseName;
+
+    // The SQLite file kSqliteFileName inside the directory.
+    static DatabaseLocation sqliteIn(const QString& directory);
+    // postgresql://user[:password]@host[:port]/dbname (also postgres://). Returns
+    // nothing and sets *error when the text is not such a URL.
+    static std::optional<DatabaseLocation> fromUrl(const QString& url, QString* error);
+
+    // For messages: the file, or the URL without its password.
+    QString describe() const;
+};
+
+// One named QtSql connection, removed again when the object goes away.
+class Connection {
+public:
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The open connection; copies must not outlive this object.
+    QSqlDatabase db() const;
+    Engine engine() const { return dialect_.engine(); }
+    const Dialect& dialect() const { return dialect_; }
+    const QString& name() const { return name_; }
+
+private:
+    friend class Database;
+    Connection(QString name, Engine engine);
+
+    QString name_;
+    Dialect dialect_;
+};
+
+// The database a data module works on; hands out connections.
+class Database {
+public:
+    explicit Database(DatabaseLocation location);
+
+    const DatabaseLocation& location() const { return location_; }
+    Engine engine() const { return location_.engine; }
+    const Dialect& dialect() const { return dialect_; }
+
+    // Opens a new connection for the calling thread. SQLite files are switched to
+    // WAL mode; a file that is not a database fails here. On failure returns null
+    // and sets *error to the driver's message.
+    std::unique_ptr<Connection> connect(QString* error) const;
+
+private:
+    DatabaseLocation location_;
+    Dialect dialect_;
+};
+
+} // namespace zendra::catalogue

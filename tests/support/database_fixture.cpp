@@ -1,0 +1,123 @@
+// Scratch databases on both engines for tests; see database_fixture.h.
+#include "support/database_fixture.h"
+
+#include "catalogue/schema.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QUrl>
+
+namespace zendra::test {
+
+using catalogue::Engine;
+
+QString testPostgresUrl() {
+    return QString::fromLocal8Bit(qgetenv("ZENDRA_TEST_PG_URL")).trimmed();
+}
+
+std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+namespace {
+// Runs one statement on a short-lived connection to the server's admin database.
+QString runOnServer(const QString& serverUrl, const QString& statement) {
+    QString error;
+    const auto location = catalogue::DatabaseLocation::fromUrl(serverUrl, &error);
+    if (!location)
+        return error;
+    const catalogue::Database server(*location);
+    const auto connection = server.connect(&error);
+    if (!connection)
+        return error;
+    try {
+        catalogue::runSql(connection->db(), statement);
+    } catch (const catalogue::DatabaseError& e) {
+        return e.message();
+    }
+    return QString();
+}
+} // namespace
+
+ScratchDatabase::ScratchDatabase(Engine engine) {
+    if (engine == Engine::SQLite) {
+        if (!dir_.isValid())
+            error_ = QStringLiteral("no temporary folder");
+        location_ = catalogue::DatabaseLocation::sqliteIn(dir_.path());
+        return;
+    }
+    const QString server = testPostgresUrl();
+    if (server.isEmpty()) {
+        error_ = QStringLiteral("ZENDRA_TEST_PG_URL is not set");
+        return;
+    }
+    // Only digits go into the name, so the statement is built from our own text.
+    pgName_ = QStringLiteral("zendra_t%1_%2")
+                  .arg(QCoreApplication::applicationPid())
+                  .arg(QRandomGenerator::global()->generate());
+    error_ = runOnServer(server, QStringLiteral("CREATE DATABASE %1").arg(pgName_));
+    if (!error_.isEmpty()) {
+        pgName_.clear();
+        return;
+    }
+    QUrl url(server);
+    url.setPath(QLatin1Char('/') + pgName_);
+    url_ = url.toString();
+    location_ = *catalogue::DatabaseLocation::fromUrl(url_, &error_);
+}
+
+ScratchDatabase::~ScratchDatabase() {
+    if (!pgName_.isEmpty())
+        runOnServer(testPostgresUrl(),
+                    QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName_));
+}
+
+void DatabaseTest::SetUp() {
+    if (engine() == Engine::PostgreSQL && testPostgresUrl().isEmpty())
+        GTEST_SKIP() << "PostgreSQL variant skipped: set ZENDRA_TEST_PG_URL "
+                        "(e.g. postgresql://postgres@127.0.0.1:54329/postgres)";
+    environment_ = std::make_unique<TestEnvironment>();
+    scratch_ = std::make_unique<ScratchDatabase>(engine());
+    ASSERT_TRUE(scratch_->ok()) << scratch_->error().toStdString();
+    database_.emplace(scratch_->location());
+    QString error;
+    connection_ = database_->connect(&error);
+    ASSERT_TRUE(connection_) << error.toStdString();
+    if (wantsSchema()) {
+        try {
+            const QSqlDatabase db = connection_->db();
+            for (const catalogue::TableDef& table : catalogue::catalogueTables()) {
+                catalogue::runSql(
+                    db, catalogue::createTableSql(table, database_->dialect(), QString(), true));
+                for (const QString& statement :
+                     catalogue::createIndexSql(table, database_->dialect(), QString()))
+                    catalogue::runSql(db, statement);
+            }
+            for (const catalogue::FunctionRow& row : catalogue::functionRows())
+                catalogue::runSql(db,
+                                  QStringLiteral("INSERT INTO functions (FUNCNUMBER, FUNCNAME) "
+                                                 "VALUES (?, ?)"),
+                                  {row.number, row.name});
+        } catch (const catalogue::DatabaseError& e) {
+            FAIL() << "creating the schema: " << e.message().toStdString();
+        }
+    }
+}
+
+void DatabaseTest::TearDown() {
+    connection_.reset();
+    database_.reset();
+    scratch_.reset();
+    environment_.reset();
+}
+
+QSqlQuery DatabaseTest::sql(const QString& statement, const QVariantList& params) {
+    try {
+        return catalogue::runSql(connection_->db(), statement, params);
+    } catch (const catalogue::DatabaseError& e) {
+        ADD_FAILURE() << statement.toStdString() << ": " << e.message().toStdString();
+    }
+    return QSqlQuery();
+}
+
+} // namespace zendra::test
