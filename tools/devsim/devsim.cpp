@@ -1,2 +1,0 @@
-// Anchor of the device simulators library.
-namespace zendra::devsim {}

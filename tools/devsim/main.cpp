@@ -1,0 +1,116 @@
+// zendra-devsim: runs a simulated device on a loopback address until it is told to
+// stop (SIGINT or SIGTERM). Each simulator kind is one entry of kKinds.
+//   zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] [--load FILE]
+#include "scale_simulator.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+namespace {
+
+using zendra::devsim::ScaleSimulator;
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int usage(const QString& message) {
+    err() << "zendra-devsim: " << message << "\n"
+          << "usage: zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] "
+             "[--load FILE]\n";
+    err().flush();
+    return 2;
+}
+
+// Blocks until SIGINT or SIGTERM (both blocked in every thread beforehand).
+void waitForStopSignal(const sigset_t& signals) {
+    int received = 0;
+    sigwait(&signals, &received);
+}
+
+int runScale(const QStringList& args, const sigset_t& signals) {
+    QString ip, dump, load;
+    int number = -1;
+    int type = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (i + 1 >= args.size())
+            return usage(QStringLiteral("option %1 needs a value").arg(option));
+        const QString value = args[++i];
+        bool ok = true;
+        if (option == QLatin1String("--ip"))
+            ip = value;
+        else if (option == QLatin1String("--num"))
+            number = value.toInt(&ok);
+        else if (option == QLatin1String("--type"))
+            type = value.toInt(&ok);
+        else if (option == QLatin1String("--dump"))
+            dump = value;
+        else if (option == QLatin1String("--load"))
+            load = value;
+        else
+            return usage(QStringLiteral("unknown option %1").arg(option));
+        if (!ok)
+            return usage(QStringLiteral("%1 needs a number").arg(option));
+    }
+    if (ip.isEmpty() || number < 0 || number > 63535)
+        return usage(QStringLiteral("scale needs --ip and --num"));
+
+    ScaleSimulator scale(ip, number, type);
+    QString error;
+    if (!load.isEmpty() && !scale.loadFile(load, &error)) {
+        err() << "zendra-devsim: " << error << "\n";
+        return 1;
+    }
+    if (!dump.isEmpty())
+        scale.setDumpFile(dump);
+    if (!scale.start(&error)) {
+        err() << "zendra-devsim: " << error << "\n";
+        return 1;
+    }
+    out() << "scale " << number << " (type " << type << ") listening on " << ip << ":"
+          << scale.port() << "\n";
+    out().flush();
+    waitForStopSignal(signals);
+    scale.stop();
+    out() << scale.hexDump();
+    out().flush();
+    return 0;
+}
+
+struct Kind {
+    const char* name;
+    int (*run)(const QStringList& args, const sigset_t& signals);
+};
+const Kind kKinds[] = {
+    {"scale", runScale},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage(QStringLiteral("which device?"));
+    const QString kind = args.takeFirst();
+    for (const Kind& entry : kKinds)
+        if (kind == QLatin1String(entry.name))
+            return entry.run(args, signals);
+    return usage(QStringLiteral("unknown device kind %1").arg(kind));
+}
