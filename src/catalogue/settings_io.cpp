@@ -172,7 +172,7 @@ bool Settings::WriteDefaultSettings() {
     for (const QString& key : detail::keyOrder()) {
         const bool exists = store_.keyExists(key);
         takeStoreProblems();
-        if (!store_.problems().isEmpty()) {
+        if (!store_.isUsable()) {
             // An unreadable file is never overwritten with defaults.
             fail(223, QStringLiteral("Parameters initialization"));
             return false;
@@ -252,7 +252,7 @@ bool Settings::ReadServerOptions() {
     const QString key = QStringLiteral("ServerOptions");
     const bool exists = store_.keyExists(key);
     takeStoreProblems();
-    if (!exists && store_.problems().isEmpty()) {
+    if (!exists && store_.isUsable()) {
         const ServerOptionsSettings initial;
         ServerOptions.AutoLogon = initial.AutoLogon;
         saveValues(key, {QStringLiteral("AutoLogon")});

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
 
 #include <cmath>
 #include <cstring>
@@ -33,6 +34,19 @@ QString describeStatus(QSettings::Status status, const QString& path) {
     return {};
 }
 
+// False when the file holds NUL bytes or is not valid UTF-8.
+bool isText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0'))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    return !decoder.hasError() && !text.isNull();
+}
+
 // Finds a name in a list without regard to case; empty when absent.
 QString matchName(const QStringList& names, const QString& wanted) {
     for (const QString& name : names) {
@@ -50,10 +64,20 @@ public:
         : settings_(filePath, QSettings::IniFormat), filePath_(filePath), problems_(problems) {
         problems_.clear();
         const QFileInfo info(filePath);
-        if (info.exists() && (!info.isFile() || !info.isReadable()))
+        if (info.exists() && (!info.isFile() || !info.isReadable())) {
             problems_.append(QStringLiteral("settings file %1 cannot be read").arg(filePath));
-        else if (const QString text = describeStatus(settings_.status(), filePath); !text.isEmpty())
+            blocked_ = true;
+        } else if (const QString text = describeStatus(settings_.status(), filePath);
+                   !text.isEmpty()) {
             problems_.append(text);
+            blocked_ = true;
+        } else if (info.exists() && !isText(filePath)) {
+            // Readable parts are used; the next write keeps a copy of the file.
+            problems_.append(QStringLiteral("settings file %1 holds bytes that are not text; "
+                                            "unreadable lines are ignored")
+                                 .arg(filePath));
+            damaged_ = true;
+        }
         exists_ = true;
         const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (const QString& part : parts) {
@@ -67,6 +91,7 @@ public:
     }
 
     bool keyExists() const { return exists_; }
+    bool blocked() const { return blocked_; }
     QSettings& settings() { return settings_; }
 
     // The stored spelling of a value name, empty when the value is absent.
@@ -81,8 +106,18 @@ public:
 
     // Flushes to disk and keeps the file private; false when the write failed.
     bool commit() {
-        if (!problems_.isEmpty())
+        if (blocked_)
             return false; // never overwrite a file we could not read
+        if (damaged_) {
+            const QString copy = filePath_ + QStringLiteral(".damaged");
+            if (!QFileInfo::exists(copy)) {
+                if (!QFile::copy(filePath_, copy)) {
+                    problems_.append(QStringLiteral("cannot keep a copy of %1").arg(filePath_));
+                    return false;
+                }
+                QFile::setPermissions(copy, kPrivate);
+            }
+        }
         if (!QFileInfo::exists(filePath_)) {
             ensureDir(QFileInfo(filePath_).absolutePath());
             QFile file(filePath_);
@@ -104,6 +139,8 @@ private:
     QString filePath_;
     QStringList& problems_;
     bool exists_ = false;
+    bool blocked_ = false; // cannot be read: never written
+    bool damaged_ = false; // not text: a copy is kept before it is rewritten
 };
 
 QString variantText(const QVariant& value) {
@@ -219,7 +256,7 @@ bool SettingsStore::writeDateTime(const QString& key, const QString& name, const
 
 bool SettingsStore::writeValues(const QString& key, const QList<StoredValue>& values) {
     OpenKey open(filePath_, key, problems_);
-    if (!problems_.isEmpty())
+    if (open.blocked())
         return false;
     for (const StoredValue& value : values)
         open.set(value.name, toText(value.value));
@@ -230,7 +267,7 @@ bool SettingsStore::deleteValue(const QString& key, const QString& name) {
     OpenKey open(filePath_, key, problems_);
     const QString stored = open.storedName(name);
     if (stored.isEmpty())
-        return problems_.isEmpty();
+        return !open.blocked();
     open.settings().remove(stored);
     return open.commit();
 }
@@ -238,9 +275,14 @@ bool SettingsStore::deleteValue(const QString& key, const QString& name) {
 bool SettingsStore::deleteKey(const QString& key) {
     OpenKey open(filePath_, key, problems_);
     if (!open.keyExists())
-        return problems_.isEmpty();
+        return !open.blocked();
     open.settings().remove(QString()); // everything in the current group
     return open.commit();
+}
+
+bool SettingsStore::isUsable() const {
+    OpenKey open(filePath_, QString(), problems_);
+    return !open.blocked();
 }
 
 QStringList SettingsStore::problems() const {

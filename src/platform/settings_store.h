@@ -67,6 +67,11 @@ public:
     bool deleteValue(const QString& key, const QString& name);
     bool deleteKey(const QString& key);
 
+    // False when the file exists but cannot be read; it is then never written.
+    // (A file with some bytes that are not text is usable: its readable lines
+    // count, and a copy "<file>.damaged" is kept before it is first rewritten.)
+    bool isUsable() const;
+
     // File-level problems met by the last access (unreadable file, bad format,
     // failed write), empty when all went well.
     QStringList problems() const;
