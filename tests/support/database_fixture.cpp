@@ -1,7 +1,8 @@
 // Scratch databases on both engines for tests; see database_fixture.h.
 #include "support/database_fixture.h"
 
-#include "catalogue/schema.h"
+#include "catalogue/schema_check.h"
+#include "localisation/language_convertor.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -84,23 +85,10 @@ void DatabaseTest::SetUp() {
     connection_ = database_->connect(&error);
     ASSERT_TRUE(connection_) << error.toStdString();
     if (wantsSchema()) {
-        try {
-            const QSqlDatabase db = connection_->db();
-            for (const catalogue::TableDef& table : catalogue::catalogueTables()) {
-                catalogue::runSql(
-                    db, catalogue::createTableSql(table, database_->dialect(), QString(), true));
-                for (const QString& statement :
-                     catalogue::createIndexSql(table, database_->dialect(), QString()))
-                    catalogue::runSql(db, statement);
-            }
-            for (const catalogue::FunctionRow& row : catalogue::functionRows())
-                catalogue::runSql(db,
-                                  QStringLiteral("INSERT INTO functions (FUNCNUMBER, FUNCNAME) "
-                                                 "VALUES (?, ?)"),
-                                  {row.number, row.name});
-        } catch (const catalogue::DatabaseError& e) {
-            FAIL() << "creating the schema: " << e.message().toStdString();
-        }
+        const localisation::TLanguageConvertor texts;
+        catalogue::SchemaCheck check(*connection_, texts, 0);
+        ASSERT_TRUE(check.run()) << check.failure()->summary.toStdString() << "\n"
+                                 << check.failure()->details.toStdString();
     }
 }
 
