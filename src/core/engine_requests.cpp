@@ -22,7 +22,11 @@ void EngineEvents::raise(EngineRequest request) {
 void EngineEvents::resetAndEnterWait() {
     {
         std::lock_guard lock(mutex_);
+        // A terminate request is never dropped: whoever asked for it waits for
+        // the engine to end, and would wait forever.
+        const bool terminate = set_[std::size_t(EngineRequest::Terminate)];
         set_.fill(false);
+        set_[std::size_t(EngineRequest::Terminate)] = terminate;
         waiting_ = true;
     }
     changed_.notify_all();

@@ -37,8 +37,8 @@ std::optional<EngineRequest> engineRequestFromName(std::string_view name);
 class EngineEvents {
 public:
     void raise(EngineRequest request);
-    // Resets every event and marks the owner as waiting (one step, so that a
-    // request raised after it is never lost).
+    // Resets every event but terminate and marks the owner as waiting (one step,
+    // so that a request raised after it is never lost).
     void resetAndEnterWait();
     // Blocks until an event is set; returns the lowest set index and leaves
     // the waiting state. The events stay set until the next reset.

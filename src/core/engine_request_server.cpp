@@ -1,0 +1,20 @@
+// Request names from the socket into engine requests.
+#include "core/engine_request_server.h"
+
+#include "core/engine.h"
+
+namespace zendra::core {
+
+std::unique_ptr<platform::RequestServer> listenForEngineRequests(TEngine& engine, QString* error,
+                                                                 const QString& directory) {
+    auto handler = [&engine](const QString& name) {
+        const std::optional<EngineRequest> request = engineRequestFromName(name.toStdString());
+        if (!request)
+            return false;
+        engine.raise(*request);
+        return true;
+    };
+    return platform::RequestServer::listen(handler, error, directory);
+}
+
+} // namespace zendra::core

@@ -1,0 +1,109 @@
+// The engine's request events (drop-while-busy, wait order) and requests sent
+// from another process through the request socket.
+#include "core/engine.h"
+#include "core/engine_request_server.h"
+#include "core/engine_requests.h"
+#include "core/engine_test_doubles.h"
+#include "support/environment.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace zendra;
+using namespace zendra::test;
+using core::EngineRequest;
+
+namespace {
+
+TEST(EngineEvents, RequestsRaisedTogetherAreServedOnePerWakeUpInWaitOrder) {
+    core::EngineEvents events;
+    events.resetAndEnterWait();
+    events.raise(EngineRequest::DownLoadTransReport);
+    events.raise(EngineRequest::DownLoadReport);
+    events.raise(EngineRequest::StartUpload);
+    EXPECT_EQ(events.waitAny(), EngineRequest::StartUpload);
+    EXPECT_FALSE(events.waiting());
+
+    // The others are dropped by the next reset.
+    events.resetAndEnterWait();
+    EXPECT_TRUE(events.waiting());
+    events.raise(EngineRequest::UploadPSWD);
+    EXPECT_EQ(events.waitAny(), EngineRequest::UploadPSWD);
+}
+
+TEST(EngineEvents, TerminateSurvivesTheReset) {
+    core::EngineEvents events;
+    events.raise(EngineRequest::StartImport);
+    events.raise(EngineRequest::Terminate);
+    events.resetAndEnterWait();
+    EXPECT_EQ(events.waitAny(), EngineRequest::Terminate);
+}
+
+TEST(EngineEvents, NamesMapToTheirWaitIndex) {
+    EXPECT_EQ(core::engineRequestFromName("ZENDRATerminate_Event"), EngineRequest::Terminate);
+    EXPECT_EQ(core::engineRequestFromName("ZENDRAStartUpload_Event"), EngineRequest::StartUpload);
+    EXPECT_EQ(core::engineRequestFromName("ZENDRADownLoadTransReport_Event"),
+              EngineRequest::DownLoadTransReport);
+    EXPECT_EQ(core::engineRequestFromName("ZENDRAStartUpload"), std::nullopt);
+    EXPECT_EQ(core::engineRequestFromName("zendrastartupload_event"), std::nullopt);
+}
+
+TEST(EngineRequestsFromProcesses, SignalFromAnotherProcessStartsAnUpload) {
+    TestEnvironment environment;
+    Trace trace;
+    TraceSink sink(trace);
+    TraceClock clock(trace);
+    RecordingFactory factory(trace);
+    MemorySettings settings;
+    settings.values.UPLDFiles = {};
+    settings.values.UPLDFiles.COM = true;
+    settings.values.UPLDFiles.PRN = false;
+    settings.values.UPLDFiles.SCROLLMSG = false;
+    settings.values.UPLDFiles.LOG = false;
+    settings.values.UPLDFiles.ING = false;
+    settings.values.UPLDFiles.SHP = false;
+    settings.values.UPLDFiles.DEP = false;
+    settings.values.UPLDFiles.MGR = false;
+
+    core::TEngine engine(factory, sink, settings, {}, clock, {false});
+    QString error;
+    auto server = core::listenForEngineRequests(engine, &error);
+    ASSERT_TRUE(server) << error.toStdString();
+    engine.start();
+    ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(5)));
+
+    // Another process of the same user, speaking the socket protocol.
+    const QString script = QStringLiteral("import socket,sys\n"
+                                          "s=socket.socket(socket.AF_UNIX)\n"
+                                          "s.connect(sys.argv[1])\n"
+                                          "s.sendall(b'ZENDRAStartUpload_Event\\n')\n"
+                                          "print(s.recv(64).decode().strip())\n");
+    QProcess client;
+    client.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), script, server->socketPath()});
+    ASSERT_TRUE(client.waitForFinished(10000));
+    EXPECT_EQ(client.readAllStandardOutput().trimmed(), "OK");
+
+    for (int i = 0; i < 400 && !trace.entries().contains(QStringLiteral("status 11")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(trace.entries(),
+              QString::fromLatin1(
+                  "status 33,TUploader 0,TFTPUploader 0,TMarkUploader 0,THi700 0,status 11")
+                  .split(QLatin1Char(',')));
+    EXPECT_EQ(settings.uploadsRecorded, 1);
+
+    // An unknown name is refused and starts nothing.
+    QString reply;
+    EXPECT_EQ(platform::sendRequest(QStringLiteral("ZENDRAStartEverything_Event"), &reply),
+              platform::SendResult::Rejected);
+    ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(5)));
+    EXPECT_EQ(factory.created, 4);
+
+    // A terminate request from outside ends the engine.
+    EXPECT_EQ(platform::sendRequest(QStringLiteral("ZENDRATerminate_Event")),
+              platform::SendResult::Sent);
+    engine.waitForEnd();
+    EXPECT_TRUE(engine.terminated());
+}
+
+} // namespace
