@@ -1,0 +1,36 @@
+// Job factory of the device channels (see job_factory.h).
+#include "channels/job_factory.h"
+
+namespace zendra::channels {
+
+ChannelJobFactory::ChannelJobFactory(ChannelEnvironment environment)
+    : environment_(std::move(environment)) {}
+
+std::unique_ptr<core::Job> ChannelJobFactory::create(const core::JobRequest& request,
+                                                     platform::NotificationSink& sink) {
+    switch (request.jobClass) {
+    case core::JobClass::Uploader: {
+        scalelink::UploaderEnvironment uploader{
+            environment_.database,
+            environment_.settings ? environment_.settings() : catalogue::Settings(),
+            environment_.language,
+            environment_.errors,
+            environment_.records,
+            environment_.echo,
+            &downloads_,
+            environment_.currentUserId ? environment_.currentUserId() : 0,
+            environment_.selectedDevice ? environment_.selectedDevice() : std::nullopt,
+            environment_.scaleTimeouts,
+        };
+        return std::make_unique<scalelink::TUploader>(request, std::move(uploader), sink);
+    }
+    case core::JobClass::FtpUploader:
+    case core::JobClass::MarkUploader:
+    case core::JobClass::Hi700:
+    case core::JobClass::FiliaxUploader:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace zendra::channels

@@ -1,0 +1,317 @@
+// TUploader and the upload side of its job table (see uploader.h, uploader_run.h).
+#include "scalelink/uploader.h"
+
+#include "scalelink/link_files.h"
+#include "scalelink/uploader_run.h"
+
+#include <exception>
+
+namespace zendra::scalelink {
+namespace {
+
+// Holds the device's busy mark from a successful TryMarkBusy until it goes away,
+// also when the exchange fails or throws.
+class BusyMarkGuard {
+public:
+    BusyMarkGuard(const catalogue::BusyFlag& busy, int device) : busy_(busy), device_(device) {}
+    ~BusyMarkGuard() {
+        if (marked_)
+            busy_.ClearBusy(device_);
+    }
+    BusyMarkGuard(const BusyMarkGuard&) = delete;
+    BusyMarkGuard& operator=(const BusyMarkGuard&) = delete;
+
+    bool acquire() {
+        marked_ = busy_.TryMarkBusy(device_);
+        return marked_;
+    }
+
+private:
+    const catalogue::BusyFlag& busy_;
+    int device_;
+    bool marked_ = false;
+};
+
+} // namespace
+
+TUploader::TUploader(const core::JobRequest& request, UploaderEnvironment environment,
+                     platform::NotificationSink& sink)
+    : request_(request), environment_(std::move(environment)), sink_(sink) {}
+
+void TUploader::run() {
+    ScaleLink link(sink_, environment_.echo, environment_.timeouts);
+    link.setStopFlag(&stop_);
+    link.setObjectKind(request_.jobCode);
+    try {
+        QString error;
+        const auto connection = environment_.database.connect(&error);
+        if (!connection) {
+            link.PostStatus(status::InternalError);
+            return;
+        }
+        const catalogue::OperationContext context{*connection, environment_.settings,
+                                                  environment_.errors, environment_.language};
+        UploadRun(request_, environment_, *connection, context, link).run();
+    } catch (const std::exception&) {
+        link.CloseLink();
+        link.PostStatus(status::InternalError);
+    }
+}
+
+UploadRun::UploadRun(const core::JobRequest& request, const UploaderEnvironment& environment,
+                     const catalogue::Connection& connection,
+                     const catalogue::OperationContext& context, ScaleLink& link)
+    : request_(request), environment_(environment), connection_(connection),
+      lists_(context, environment.userId), busy_(context), link_(link) {}
+
+RecordSource* UploadRun::source() {
+    if (!sourceOpened_) {
+        sourceOpened_ = true;
+        if (environment_.records)
+            source_ = environment_.records->openRecordSource(connection_);
+    }
+    return source_.get();
+}
+
+std::optional<std::vector<QByteArray>> UploadRun::build(int kind, const ScaleDevice& device) {
+    link_.setObjectKind(kind);
+    link_.PostStatus(status::Loading);
+    std::optional<std::vector<QByteArray>> records;
+    if (RecordSource* builders = source())
+        records = builders->recordsFor(kind, device);
+    if (!records)
+        link_.PostStatus(status::InternalError);
+    link_.setObjectKind(request_.jobCode);
+    return records;
+}
+
+bool UploadRun::send(int kind, const std::vector<QByteArray>& records) {
+    link_.setObjectKind(kind);
+    const bool sent = link_.SendRecordList(records);
+    link_.setObjectKind(request_.jobCode);
+    return sent;
+}
+
+bool UploadRun::buildAndSend(int kind, const ScaleDevice& device) {
+    const auto records = build(kind, device);
+    return records && send(kind, *records);
+}
+
+void UploadRun::serve(const std::optional<std::vector<ScaleDevice>>& devices,
+                      const Sequence& sequence) {
+    if (!devices) {
+        link_.setDevice({});
+        link_.PostStatus(status::InternalError);
+        return;
+    }
+    bool endJob = false;
+    for (const ScaleDevice& device : *devices) {
+        serveDevice(device, sequence, endJob);
+        if (endJob)
+            return;
+    }
+}
+
+void UploadRun::serveDevice(ScaleDevice device, const Sequence& sequence, bool& endJob) {
+    link_.setDevice(device);
+    link_.setObjectKind(request_.jobCode);
+    if (sequence.busyTest && busy_.IsBusy(device.number)) {
+        link_.PostStatus(status::Busy);
+        return;
+    }
+    Prepared prepared;
+    if (sequence.prepare) {
+        prepared = sequence.prepare(device);
+        link_.setDevice(device);
+        if (prepared.step == Step::EndJob)
+            endJob = true;
+        if (prepared.step != Step::Go)
+            return;
+    }
+    BusyMarkGuard mark(busy_, device.number);
+    if (sequence.busyMark && !mark.acquire()) {
+        // Another workstation marked it since the test, or the mark could not be written.
+        link_.PostStatus(busy_.IsBusy(device.number) ? status::Busy : status::InternalError);
+        return;
+    }
+    if (!link_.OpenLink())
+        return;
+    const bool exchanged = sequence.exchange(device, prepared.records);
+    if (exchanged && !sequence.completedAfterClose)
+        link_.PostStatus(status::Completed);
+    link_.CloseLink();
+    if (sequence.completedAfterClose)
+        link_.PostStatus(status::Completed);
+}
+
+void UploadRun::run() {
+    switch (request_.jobCode) {
+    case KindClearPlu:
+        return clearPluJob();
+    case KindClearFiles:
+        return clearFilesJob();
+    case KindPasswords:
+        return passwordJob();
+    case KindSalesReport:
+    case KindOperatorLog:
+    case KindTransactions:
+        return downloadJob();
+    default:
+        return uploadJob();
+    }
+}
+
+void UploadRun::uploadJob() {
+    const int code = request_.jobCode;
+    auto buildFirst = [this, code](ScaleDevice& device) {
+        auto records = build(code, device);
+        return records ? Prepared{Step::Go, std::move(*records)} : Prepared{Step::SkipDevice, {}};
+    };
+    auto sendPrepared = [this, code](const ScaleDevice&, std::vector<QByteArray>& records) {
+        return send(code, records);
+    };
+    // Device type check of the jobs that need the checked type; failure posts 7.
+    auto checkType = [this](ScaleDevice& device) {
+        const auto type = lists_.checkedType(device.number);
+        if (!type) {
+            link_.setDevice(device);
+            link_.PostStatus(status::InternalError);
+            return false;
+        }
+        device.type = *type;
+        return true;
+    };
+
+    Sequence sequence;
+    sequence.prepare = buildFirst;
+    sequence.exchange = sendPrepared;
+    switch (code) {
+    case KindPlu:
+    case KindIngredients:
+        return serve(lists_.bound(10), sequence);
+    case KindPictures:
+        return serve(lists_.bound(20), sequence);
+    case KindShopName:
+    case KindMainGroup:
+    case KindDepartment:
+    case KindSpecialMessage:
+        return serve(lists_.active(), sequence);
+    case KindOperators:
+        sequence.exchange = [this, code](const ScaleDevice&, std::vector<QByteArray>& records) {
+            link_.ClearScaleFile(KindOperators); // a refused clear does not stop the upload
+            return send(code, records);
+        };
+        return serve(lists_.active(), sequence);
+    case KindLogotype:
+        sequence.prepare = [this, code, checkType](ScaleDevice& device) {
+            if (!checkType(device))
+                return Prepared{Step::SkipDevice, {}};
+            auto records = build(code, device);
+            // A logotype that cannot be built stops the job for every device.
+            return records ? Prepared{Step::Go, std::move(*records)} : Prepared{Step::EndJob, {}};
+        };
+        return serve(lists_.bound(4), sequence);
+    case KindPictureScroll:
+        sequence.prepare = [this, checkType, buildFirst](ScaleDevice& device) {
+            if (!checkType(device))
+                return Prepared{Step::SkipDevice, {}};
+            if (device.type == 5 || device.type == 6)
+                return Prepared{Step::SkipDevice, {}}; // no picture scroll on these models
+            return buildFirst(device);
+        };
+        return serve(lists_.bound(21), sequence);
+    case KindLabelFormat:
+    case KindScrollMessage: {
+        const int second = code == KindLabelFormat ? KindLabelConstants : KindScrollSequence;
+        sequence.prepare = nullptr;
+        sequence.exchange = [this, code, second](const ScaleDevice& device,
+                                                 std::vector<QByteArray>&) {
+            return buildAndSend(code, device) && buildAndSend(second, device);
+        };
+        return serve(lists_.bound(code == KindLabelFormat ? 1 : 2), sequence);
+    }
+    case KindKeyboard:
+        sequence.prepare = [checkType](ScaleDevice& device) {
+            return Prepared{checkType(device) ? Step::Go : Step::SkipDevice, {}};
+        };
+        sequence.exchange = [this, code](const ScaleDevice& device, std::vector<QByteArray>&) {
+            return buildAndSend(code, device);
+        };
+        return serve(lists_.bound(10), sequence);
+    case KindClock:
+        sequence.busyTest = false;
+        sequence.busyMark = false;
+        sequence.prepare = nullptr;
+        sequence.exchange = [this, code, checkType](const ScaleDevice& listed,
+                                                    std::vector<QByteArray>&) {
+            ScaleDevice device = listed;
+            if (!checkType(device))
+                return false;
+            link_.setDevice(device);
+            return buildAndSend(code, device);
+        };
+        return serve(lists_.active(), sequence);
+    default:
+        link_.setDevice({});
+        link_.PostStatus(status::InternalError);
+        return;
+    }
+}
+
+void UploadRun::clearPluJob() {
+    Sequence sequence;
+    sequence.exchange = [this](const ScaleDevice&, std::vector<QByteArray>&) {
+        return link_.ClearScaleFile(KindClearPlu);
+    };
+    if (!environment_.selectedDevice) {
+        link_.setDevice({});
+        link_.PostStatus(status::InternalError);
+        return;
+    }
+    serve(lists_.selected(*environment_.selectedDevice), sequence);
+}
+
+void UploadRun::clearFilesJob() {
+    const catalogue::UPLDFilesSettings& files = environment_.settings.UPLDFiles;
+    std::vector<int> kinds;
+    auto addIf = [&kinds](bool on, std::initializer_list<int> these) {
+        if (on)
+            kinds.insert(kinds.end(), these);
+    };
+    addIf(files.COM, {KindClearPlu});
+    addIf(files.ING, {KindIngredients});
+    addIf(files.PRN, {KindLabelFormat, KindLabelConstants});
+    addIf(files.SCROLLMSG, {KindScrollMessage, KindScrollSequence});
+    addIf(files.LOG, {KindLogotype});
+    addIf(files.KBRD, {KindKeyboard});
+    addIf(files.SHP, {KindShopName});
+    addIf(files.MGR, {KindMainGroup});
+    addIf(files.SMG, {KindSpecialMessage});
+    addIf(files.DEP, {KindDepartment});
+    Sequence sequence;
+    sequence.completedAfterClose = true;
+    sequence.exchange = [this, kinds](const ScaleDevice&, std::vector<QByteArray>&) {
+        for (int kind : kinds)
+            link_.ClearScaleFile(kind); // the results are not looked at
+        return true;
+    };
+    serve(lists_.active(), sequence);
+}
+
+void UploadRun::passwordJob() {
+    const auto devices = lists_.active();
+    if (!devices || devices->empty())
+        return serve(devices, {});
+    // One record for every device, built before the first.
+    link_.setDevice({});
+    const auto records = build(KindPasswords, ScaleDevice{});
+    if (!records)
+        return;
+    Sequence sequence;
+    sequence.exchange = [this, &records](const ScaleDevice&, std::vector<QByteArray>&) {
+        return send(KindPasswords, *records);
+    };
+    serve(devices, sequence);
+}
+
+} // namespace zendra::scalelink

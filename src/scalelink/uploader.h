@@ -1,0 +1,82 @@
+// TUploader: the scale job thread body. Created for one job code (object kind), it
+// builds its device list for the current user and serves the devices one after
+// another: busy test, records, busy mark, echo test and connection, exchange,
+// status, close, and the busy mark cleared again in every case. It also runs the
+// sales report, operator log and transaction downloads. Runs on the engine's job
+// thread; it opens its own database connection there.
+#pragma once
+
+#include "catalogue/database.h"
+#include "catalogue/settings.h"
+#include "core/job.h"
+#include "platform/error_report.h"
+#include "platform/tcp_client.h"
+#include "scalelink/record_source.h"
+#include "supervision/echo_test.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace zendra::localisation {
+class TLanguageConvertor;
+}
+
+namespace zendra::scalelink {
+
+// Whose operator log the last operator-log job read to its end: the transaction
+// job that follows clears a device's files only then. Shared by the jobs of one
+// factory; jobs run one at a time, the lock is for safety only.
+class DownloadMemory {
+public:
+    void beginOperatorLogs() {
+        std::lock_guard lock(mutex_);
+        completeOperatorLogs_.clear();
+    }
+    void operatorLogComplete(int device) {
+        std::lock_guard lock(mutex_);
+        completeOperatorLogs_.insert(device);
+    }
+    bool operatorLogWasComplete(int device) const {
+        std::lock_guard lock(mutex_);
+        return completeOperatorLogs_.count(device) != 0;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::set<int> completeOperatorLogs_;
+};
+
+// What a scale job works with. References must outlive the job.
+struct UploaderEnvironment {
+    const catalogue::Database& database;
+    catalogue::Settings settings; // as the engine loaded them for this job
+    const localisation::TLanguageConvertor& language;
+    platform::ErrorSink& errors;
+    RecordServices* records = nullptr; // builders and parsers; null: none (status 7)
+    supervision::EchoTest& echo;
+    DownloadMemory* downloads = nullptr;
+    int userId = 0;
+    std::optional<int> selectedDevice; // job 13: the device selected in the device list
+    platform::TcpTimeouts timeouts;
+};
+
+class TUploader : public core::Job {
+public:
+    TUploader(const core::JobRequest& request, UploaderEnvironment environment,
+              platform::NotificationSink& sink);
+
+    void run() override;
+    void requestStop() override { stop_ = true; }
+
+    int jobCode() const { return request_.jobCode; }
+
+private:
+    core::JobRequest request_;
+    UploaderEnvironment environment_;
+    platform::NotificationSink& sink_;
+    std::atomic<bool> stop_{false};
+};
+
+} // namespace zendra::scalelink

@@ -1,0 +1,77 @@
+// Downloads of the scale job: sales report, operator log and transactions, read
+// record by record into the sales store, with the automatic clears (see uploader_run.h).
+#include "scalelink/link_files.h"
+#include "scalelink/uploader_run.h"
+
+namespace zendra::scalelink {
+
+bool UploadRun::readDevice(DownloadSink& sink, const ScaleDevice& device) {
+    const int kind = request_.jobCode;
+    link_.resetReadKey();
+    for (;;) {
+        switch (link_.ReadNextRecord(kind)) {
+        case ScaleLink::ReadResult::EndOfFile:
+            return true;
+        case ScaleLink::ReadResult::Failed:
+            return false;
+        case ScaleLink::ReadResult::Record:
+            break;
+        }
+        switch (sink.take(kind, device.number, link_.currentRecord())) {
+        case DownloadSink::Result::Stored:
+            break;
+        case DownloadSink::Result::Unreadable:
+            link_.PostStatus(status::InternalError);
+            return false;
+        case DownloadSink::Result::StoreFailed:
+            return false;
+        }
+    }
+}
+
+void UploadRun::downloadJob() {
+    const int kind = request_.jobCode;
+    const auto devices = lists_.active();
+    link_.setDevice({});
+    if (!devices) {
+        link_.PostStatus(status::InternalError);
+        return;
+    }
+    link_.PostStatus(status::Loading);
+    std::unique_ptr<DownloadSink> sink;
+    if (environment_.records)
+        sink = environment_.records->openDownloadSink(connection_, request_.autoReport);
+    if (!sink) {
+        link_.PostStatus(status::InternalError);
+        return;
+    }
+    DownloadMemory* memory = environment_.downloads;
+    if (kind == KindOperatorLog && memory)
+        memory->beginOperatorLogs();
+
+    for (const ScaleDevice& device : *devices) {
+        link_.setDevice(device);
+        if (busy_.IsBusy(device.number)) {
+            link_.PostStatus(status::Busy);
+            continue;
+        }
+        if (!link_.OpenLink())
+            continue;
+        // Only a file read to its end is cleared: nothing unread is ever lost.
+        if (readDevice(*sink, device)) {
+            if (kind == KindSalesReport && request_.autoReport)
+                link_.ClearScaleFile(KindSalesReport);
+            if (kind == KindOperatorLog && memory)
+                memory->operatorLogComplete(device.number);
+            if (kind == KindTransactions && request_.autoTransReport && memory &&
+                memory->operatorLogWasComplete(device.number)) {
+                link_.ClearScaleFile(KindOperatorLog);
+                link_.ClearScaleFile(KindTransactions);
+            }
+            link_.PostStatus(status::Completed);
+        }
+        link_.CloseLink();
+    }
+}
+
+} // namespace zendra::scalelink
