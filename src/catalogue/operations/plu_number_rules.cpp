@@ -16,8 +16,10 @@ QString articleNumberFor(std::int64_t pluNumber) {
 }
 
 QString barcodeDataFor(const QString& barPrefix, std::int64_t pluNumber) {
-    return barPrefix + QStringLiteral("%1").arg(pluNumber, 5, 10, QLatin1Char('0')) +
-           QStringLiteral("00000");
+    // EANDATA holds 13 characters; seven-digit numbers would overflow it.
+    return (barPrefix + QStringLiteral("%1").arg(pluNumber, 5, 10, QLatin1Char('0')) +
+            QStringLiteral("00000"))
+        .left(13);
 }
 
 bool pluNumberMatchesGroup(const QString& pluNumber, const QString& groupNumber) {

@@ -16,7 +16,8 @@ std::int64_t nextPluNumberAfter(std::int64_t highest, bool groupToDvc);
 // "A" followed by the number left-padded with zeros to 14 digits.
 QString articleNumberFor(std::int64_t pluNumber);
 
-// Barcode data of a new PLU: prefix, the number as "%5.5d", then "00000".
+// Barcode data of a new PLU: prefix, the number as "%5.5d", then "00000", cut
+// to the 13 characters of the field.
 QString barcodeDataFor(const QString& barPrefix, std::int64_t pluNumber);
 
 // With one group per device, a six-digit PLU number's first digit is its group
