@@ -1,0 +1,64 @@
+// TSMTPClient: one e-mail notice to one recipient, sent on a thread of its own,
+// reporting its progress as UM_MAILRESULT codes (1 connected, 2 no connection,
+// 3 socket error, 4 connection closed, 5 accepted, 6 not sent). A notice that
+// cannot be delivered is dropped; it never blocks or fails the job it reports.
+//
+// MailClients owns the client threads it starts and waits for those still
+// running when it goes away, so no client outlives the sink it posts to.
+// Threads: start() and waitIdle() may be called from any thread.
+#pragma once
+
+#include "platform/notifications.h"
+
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace zendra::supervision {
+
+struct MailNoticeMessage {
+    bool success = false;
+    QString text; // body: the user's name, " : " and the result line
+    QString recipient;
+    QString sender;
+    int port = 25;
+    QString server;
+    std::chrono::milliseconds timeout{30000};
+};
+
+class TSMTPClient {
+public:
+    static QString subject(bool success);
+    // Connects, sends, closes, posting the result codes. Blocking.
+    static void Execute(const MailNoticeMessage& message, platform::NotificationSink& sink);
+};
+
+class MailClients {
+public:
+    explicit MailClients(platform::NotificationSink& sink) : sink_(sink) {}
+    ~MailClients();
+    MailClients(const MailClients&) = delete;
+    MailClients& operator=(const MailClients&) = delete;
+
+    void start(MailNoticeMessage message);
+    // Waits until no client runs; false when the time-out passed first.
+    bool waitIdle(std::chrono::milliseconds timeout);
+
+private:
+    struct Client {
+        std::thread thread;
+        bool done = false;
+    };
+    void reapFinished(); // with mutex_ held
+
+    platform::NotificationSink& sink_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::list<Client> clients_;
+    int running_ = 0;
+};
+
+} // namespace zendra::supervision
