@@ -217,9 +217,9 @@ bool Dialect::tableExists(const QSqlDatabase& db, const QString& schema,
                   .arg(sqliteSchema(schema));
         params << table;
     } else {
-        sql = QStringLiteral("SELECT 1 FROM information_schema.tables WHERE ") +
-              pgSchemaCondition(QStringLiteral("table_schema"), schema, params) +
-              QStringLiteral(" AND table_name = lower(?)");
+        sql = QStringLiteral("SELECT 1 FROM pg_tables WHERE ") +
+              pgSchemaCondition(QStringLiteral("schemaname"), schema, params) +
+              QStringLiteral(" AND tablename = lower(?)");
         params << table;
     }
     QSqlQuery query = runSql(db, sql, params);
@@ -234,10 +234,13 @@ std::vector<ColumnInfo> Dialect::columns(const QSqlDatabase& db, const QString& 
         sql = QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?) ORDER BY cid");
         params << table << sqliteSchema(schema);
     } else {
-        sql = QStringLiteral("SELECT column_name, data_type, character_maximum_length FROM "
-                             "information_schema.columns WHERE ") +
-              pgSchemaCondition(QStringLiteral("table_schema"), schema, params) +
-              QStringLiteral(" AND table_name = lower(?) ORDER BY ordinal_position");
+        // The system catalogue answers in a fraction of information_schema's time.
+        sql = QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) "
+                             "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                             "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE ") +
+              pgSchemaCondition(QStringLiteral("n.nspname"), schema, params) +
+              QStringLiteral(" AND c.relname = lower(?) AND c.relkind IN ('r', 'p') "
+                             "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
         params << table;
     }
     QSqlQuery query = runSql(db, sql, params);
@@ -247,14 +250,10 @@ std::vector<ColumnInfo> Dialect::columns(const QSqlDatabase& db, const QString& 
         info.name = query.value(0).toString();
         info.declaredType = query.value(1).toString();
         info.family = familyOfDeclared(info.declaredType);
-        if (engine_ == Engine::PostgreSQL) {
-            info.length = query.value(2).toInt();
-        } else {
-            const qsizetype open = info.declaredType.indexOf(QLatin1Char('('));
-            const qsizetype close = info.declaredType.indexOf(QLatin1Char(')'));
-            if (open >= 0 && close > open)
-                info.length = info.declaredType.mid(open + 1, close - open - 1).trimmed().toInt();
-        }
+        const qsizetype open = info.declaredType.indexOf(QLatin1Char('('));
+        const qsizetype close = info.declaredType.indexOf(QLatin1Char(')'));
+        if (open >= 0 && close > open)
+            info.length = info.declaredType.mid(open + 1, close - open - 1).trimmed().toInt();
         result.push_back(info);
     }
     return result;
@@ -288,9 +287,9 @@ QStringList Dialect::tables(const QSqlDatabase& db, const QString& schema) const
                              "name NOT LIKE 'sqlite_%' ORDER BY name")
                   .arg(sqliteSchema(schema));
     } else {
-        sql = QStringLiteral("SELECT table_name FROM information_schema.tables WHERE ") +
-              pgSchemaCondition(QStringLiteral("table_schema"), schema, params) +
-              QStringLiteral(" AND table_type = 'BASE TABLE' ORDER BY table_name");
+        sql = QStringLiteral("SELECT tablename FROM pg_tables WHERE ") +
+              pgSchemaCondition(QStringLiteral("schemaname"), schema, params) +
+              QStringLiteral(" ORDER BY tablename");
     }
     QSqlQuery query = runSql(db, sql, params);
     QStringList result;

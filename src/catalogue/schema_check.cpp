@@ -241,10 +241,10 @@ void SchemaCheck::checkTable(const TableDef& table) {
 
         // An old TPLU is upgraded; a new one already has every column.
         if (existed || table.name != QLatin1String("TPLU")) {
+            QSet<QString> present;
+            for (const ColumnInfo& column : dialect.columns(db, QString(), table.name))
+                present.insert(column.name.toLower());
             for (const UpgradeStep& step : upgradeSteps(table.name, barFormat_)) {
-                QSet<QString> present;
-                for (const ColumnInfo& column : dialect.columns(db, QString(), table.name))
-                    present.insert(column.name.toLower());
                 QStringList added;
                 try {
                     for (const QString& name : step.columns) {
@@ -255,6 +255,7 @@ void SchemaCheck::checkTable(const TableDef& table) {
                                        .arg(table.name, field->name,
                                             dialect.columnType(field->type, field->size)));
                         added << field->name;
+                        present.insert(field->name.toLower());
                     }
                     for (const Fill& fill : step.fills) {
                         if (added.contains(fill.column))

@@ -10,7 +10,9 @@ namespace zendra::catalogue {
 namespace {
 
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
-constexpr int kIterations = 100000;
+// Qt's PBKDF2 takes about 8 ms per thousand rounds; the count is stored with each
+// hash, so it can be raised later without breaking stored passwords.
+constexpr int kIterations = 10000;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 
