@@ -70,22 +70,22 @@ struct ReadOutcome {
     QString text;
 };
 
-ReadOutcome readStored(const platform::SettingsStore& store, const SettingInfo& info) {
+ReadOutcome readStored(const platform::SettingsKey& key, const SettingInfo& info) {
     const auto outcome = [](const auto& read) {
         return ReadOutcome{read.status, read.ok() ? QVariant::fromValue(read.value) : QVariant(),
                            read.text};
     };
     switch (info.type) {
     case SettingType::Boolean:
-        return outcome(store.readBoolean(info.key, info.name));
+        return outcome(key.readBoolean(info.name));
     case SettingType::DateTime:
-        return outcome(store.readDateTime(info.key, info.name));
+        return outcome(key.readDateTime(info.name));
     case SettingType::Integer:
-        return outcome(store.readInteger(info.key, info.name));
+        return outcome(key.readInteger(info.name));
     case SettingType::String:
         break;
     }
-    return outcome(store.readString(info.key, info.name));
+    return outcome(key.readString(info.name));
 }
 
 } // namespace
@@ -106,13 +106,12 @@ void Settings::fail(int number, const QString& text, int detailNumber, const QSt
 }
 
 bool Settings::readKey(const QString& key, const Settings& defaults) {
-    const bool exists = store_.keyExists(key);
+    const platform::SettingsKey stored = store_.readKey(key);
     takeStoreProblems();
-    if (!exists)
+    if (!stored.exists())
         return false;
     for (const ValueSpec* spec : detail::specsOfKey(key)) {
-        const ReadOutcome read = readStored(store_, spec->info);
-        takeStoreProblems();
+        const ReadOutcome read = readStored(stored, spec->info);
         if (read.status == platform::ReadStatus::Ok) {
             spec->set(*this, read.value);
             continue;
@@ -159,17 +158,25 @@ bool Settings::saveKey(const QString& key) {
 }
 
 bool Settings::load() {
-    bool ok = WriteDefaultSettings();
-    ok = ReadCommonSettings() && ok;
-    ok = ReadObjectSettings() && ok;
-    ok = ReadServerOptions() && ok;
-    return ok;
+    // Each step runs even when an earlier one failed; the first failure is kept.
+    std::optional<SettingsFailure> first;
+    for (bool (Settings::*step)() : {&Settings::WriteDefaultSettings, &Settings::ReadCommonSettings,
+                                     &Settings::ReadObjectSettings, &Settings::ReadServerOptions}) {
+        if (!(this->*step)() && !first)
+            first = lastFailure_;
+    }
+    if (first)
+        lastFailure_ = *first;
+    return !first;
 }
 
 bool Settings::WriteDefaultSettings() {
     const Settings defaults = firstStartDefaults(store_);
-    bool ok = true;
+    QList<platform::KeyValues> missing;
+    QStringList missingNames;
     for (const QString& key : detail::keyOrder()) {
+        // Judged on the file as it was before this pass; all missing keys are
+        // then written in one update.
         const bool exists = store_.keyExists(key);
         takeStoreProblems();
         if (!store_.isUsable()) {
@@ -179,19 +186,20 @@ bool Settings::WriteDefaultSettings() {
         }
         if (exists)
             continue;
-        QList<platform::StoredValue> values;
+        platform::KeyValues values{key, {}};
         for (const ValueSpec* spec : detail::specsOfKey(key)) {
             if (spec->flags & kAtStart)
-                values.append({spec->info.name, spec->get(defaults)});
+                values.values.append({spec->info.name, spec->get(defaults)});
         }
-        if (!store_.writeValues(key, values)) {
-            takeStoreProblems();
-            fail(223, QStringLiteral("Parameters initialization"), 0,
-                 QStringLiteral("key %1 cannot be written").arg(key));
-            ok = false;
-        }
+        missing.append(values);
+        missingNames.append(key);
     }
-    return ok;
+    if (missing.isEmpty() || store_.writeKeys(missing))
+        return true;
+    takeStoreProblems();
+    fail(223, QStringLiteral("Parameters initialization"), 0,
+         QStringLiteral("keys %1 cannot be written").arg(missingNames.join(QStringLiteral(", "))));
+    return false;
 }
 
 bool Settings::ReadCommonSettings() {

@@ -78,6 +78,13 @@ public:
                                  .arg(filePath));
             damaged_ = true;
         }
+        enter(key);
+    }
+
+    // Positions the file in another key's group.
+    void enter(const QString& key) {
+        while (!settings_.group().isEmpty())
+            settings_.endGroup();
         exists_ = true;
         const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (const QString& part : parts) {
@@ -160,21 +167,16 @@ QString toText(const QVariant& value) {
     }
 }
 
-template <typename T, typename Parse>
-SettingRead<T> readTyped(const QString& path, const QString& key, const QString& name,
-                         QStringList& problems, Parse parse) {
-    OpenKey open(path, key, problems);
+template <typename T, typename Parse> SettingRead<T> readTyped(const QVariant* raw, Parse parse) {
     SettingRead<T> result;
-    const QString stored = open.storedName(name);
-    if (stored.isEmpty())
+    if (!raw)
         return result;
-    const QVariant raw = open.settings().value(stored);
-    if (std::optional<T> value = parse(raw)) {
+    if (std::optional<T> value = parse(*raw)) {
         result.status = ReadStatus::Ok;
         result.value = *value;
     } else {
         result.status = ReadStatus::WrongType;
-        result.text = variantText(raw);
+        result.text = variantText(*raw);
     }
     return result;
 }
@@ -204,38 +206,70 @@ QStringList SettingsStore::valueNames(const QString& key) const {
     return open.keyExists() ? open.settings().childKeys() : QStringList();
 }
 
+SettingsKey SettingsStore::readKey(const QString& key) const {
+    OpenKey open(filePath_, key, problems_);
+    SettingsKey result;
+    result.exists_ = open.keyExists();
+    if (!result.exists_)
+        return result;
+    for (const QString& name : open.settings().childKeys())
+        result.values_.insert(name.toLower(), open.settings().value(name));
+    return result;
+}
+
+const QVariant* SettingsKey::find(const QString& name) const {
+    const auto it = values_.constFind(name.toLower());
+    return it == values_.constEnd() ? nullptr : &it.value();
+}
+
+SettingRead<QString> SettingsKey::readString(const QString& name) const {
+    return readTyped<QString>(find(name), [](const QVariant& raw) -> std::optional<QString> {
+        if (raw.typeId() == QMetaType::QDateTime)
+            return SettingsStore::dateTimeToText(raw.toDateTime());
+        return variantText(raw);
+    });
+}
+
+SettingRead<int> SettingsKey::readInteger(const QString& name) const {
+    return readTyped<int>(find(name), [](const QVariant& raw) {
+        return SettingsStore::integerFromText(variantText(raw));
+    });
+}
+
+SettingRead<bool> SettingsKey::readBoolean(const QString& name) const {
+    return readTyped<bool>(find(name), [](const QVariant& raw) {
+        return SettingsStore::booleanFromText(variantText(raw));
+    });
+}
+
+SettingRead<QDateTime> SettingsKey::readDateTime(const QString& name) const {
+    return readTyped<QDateTime>(find(name), [](const QVariant& raw) -> std::optional<QDateTime> {
+        if (raw.typeId() == QMetaType::QDateTime && raw.toDateTime().isValid())
+            return raw.toDateTime();
+        if (raw.typeId() == QMetaType::QByteArray && raw.toByteArray().size() == 8) {
+            // The older binary form: a little-endian double of days.
+            double days = 0;
+            std::memcpy(&days, raw.toByteArray().constData(), sizeof days);
+            return SettingsStore::dateTimeFromText(QString::number(days, 'g', 17));
+        }
+        return SettingsStore::dateTimeFromText(variantText(raw));
+    });
+}
+
 SettingRead<QString> SettingsStore::readString(const QString& key, const QString& name) const {
-    return readTyped<QString>(filePath_, key, name, problems_,
-                              [](const QVariant& raw) -> std::optional<QString> {
-                                  if (raw.typeId() == QMetaType::QDateTime)
-                                      return dateTimeToText(raw.toDateTime());
-                                  return variantText(raw);
-                              });
+    return readKey(key).readString(name);
 }
 
 SettingRead<int> SettingsStore::readInteger(const QString& key, const QString& name) const {
-    return readTyped<int>(filePath_, key, name, problems_,
-                          [](const QVariant& raw) { return integerFromText(variantText(raw)); });
+    return readKey(key).readInteger(name);
 }
 
 SettingRead<bool> SettingsStore::readBoolean(const QString& key, const QString& name) const {
-    return readTyped<bool>(filePath_, key, name, problems_,
-                           [](const QVariant& raw) { return booleanFromText(variantText(raw)); });
+    return readKey(key).readBoolean(name);
 }
 
 SettingRead<QDateTime> SettingsStore::readDateTime(const QString& key, const QString& name) const {
-    return readTyped<QDateTime>(
-        filePath_, key, name, problems_, [](const QVariant& raw) -> std::optional<QDateTime> {
-            if (raw.typeId() == QMetaType::QDateTime && raw.toDateTime().isValid())
-                return raw.toDateTime();
-            if (raw.typeId() == QMetaType::QByteArray && raw.toByteArray().size() == 8) {
-                // The older binary form: a little-endian double of days.
-                double days = 0;
-                std::memcpy(&days, raw.toByteArray().constData(), sizeof days);
-                return dateTimeFromText(QString::number(days, 'g', 17));
-            }
-            return dateTimeFromText(variantText(raw));
-        });
+    return readKey(key).readDateTime(name);
 }
 
 bool SettingsStore::writeString(const QString& key, const QString& name, const QString& value) {
@@ -255,11 +289,20 @@ bool SettingsStore::writeDateTime(const QString& key, const QString& name, const
 }
 
 bool SettingsStore::writeValues(const QString& key, const QList<StoredValue>& values) {
-    OpenKey open(filePath_, key, problems_);
+    return writeKeys({KeyValues{key, values}});
+}
+
+bool SettingsStore::writeKeys(const QList<KeyValues>& keys) {
+    if (keys.isEmpty())
+        return true;
+    OpenKey open(filePath_, keys.first().key, problems_);
     if (open.blocked())
         return false;
-    for (const StoredValue& value : values)
-        open.set(value.name, toText(value.value));
+    for (const KeyValues& key : keys) {
+        open.enter(key.key);
+        for (const StoredValue& value : key.values)
+            open.set(value.name, toText(value.value));
+    }
     return open.commit();
 }
 

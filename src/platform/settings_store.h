@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,28 @@ struct StoredValue {
     QVariant value;
 };
 
+// The values of one key as read in one file access; names without regard to case.
+class SettingsKey {
+public:
+    bool exists() const { return exists_; }
+    SettingRead<QString> readString(const QString& name) const;
+    SettingRead<int> readInteger(const QString& name) const;
+    SettingRead<bool> readBoolean(const QString& name) const;
+    SettingRead<QDateTime> readDateTime(const QString& name) const;
+
+private:
+    friend class SettingsStore;
+    const QVariant* find(const QString& name) const;
+    bool exists_ = false;
+    QHash<QString, QVariant> values_; // lower-case name -> stored value
+};
+
+// Values of one key, for writes of several keys at once.
+struct KeyValues {
+    QString key;
+    QList<StoredValue> values;
+};
+
 class SettingsStore {
 public:
     // $XDG_CONFIG_HOME/Kalvex/Orvane.conf
@@ -48,6 +71,8 @@ public:
     // Value names of a key as stored.
     QStringList valueNames(const QString& key) const;
 
+    // Reads all values of a key at once (cheaper than one call per value).
+    SettingsKey readKey(const QString& key) const;
     SettingRead<QString> readString(const QString& key, const QString& name) const;
     SettingRead<int> readInteger(const QString& key, const QString& name) const;
     // Stored as an integer; any non-zero integer is true ("true"/"false" accepted).
@@ -63,6 +88,8 @@ public:
     bool writeDateTime(const QString& key, const QString& name, const QDateTime& value);
     // Several values of one key in one file update.
     bool writeValues(const QString& key, const QList<StoredValue>& values);
+    // Several keys in one file update.
+    bool writeKeys(const QList<KeyValues>& keys);
 
     bool deleteValue(const QString& key, const QString& name);
     bool deleteKey(const QString& key);
