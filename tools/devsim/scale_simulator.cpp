@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -326,8 +328,12 @@ bool ScaleSimulator::loadFile(const QString& path, QString* error) {
         bool fileOk = false;
         const uint fileNumber = object.value(QStringLiteral("file")).toString().toUInt(&fileOk, 16);
         const QByteArray hex = object.value(QStringLiteral("hex")).toString().toLatin1();
+        const bool hexOk = !hex.isEmpty() && hex.size() % 2 == 0 &&
+                           std::all_of(hex.begin(), hex.end(), [](char c) {
+                               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                           });
         const QByteArray bytes = QByteArray::fromHex(hex);
-        if (!fileOk || fileNumber > 0xFF || hex.isEmpty() || bytes.size() * 2 != hex.size()) {
+        if (!fileOk || fileNumber > 0xFF || !hexOk) {
             if (error)
                 *error = QStringLiteral("%1:%2: expected {\"file\":\"26\",\"hex\":\"...\"}")
                              .arg(path)
