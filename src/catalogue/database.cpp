@@ -132,4 +132,23 @@ std::unique_ptr<Connection> Database::connect(QString* error) const {
     return connection;
 }
 
+Transaction::Transaction(const Connection& connection) : connection_(connection) {
+    runSql(connection_.db(), QStringLiteral("BEGIN"));
+    open_ = true;
+}
+
+Transaction::~Transaction() {
+    if (!open_)
+        return;
+    try {
+        runSql(connection_.db(), QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError&) {
+    }
+}
+
+void Transaction::commit() {
+    runSql(connection_.db(), QStringLiteral("COMMIT"));
+    open_ = false;
+}
+
 } // namespace zendra::catalogue

@@ -81,4 +81,19 @@ private:
     Dialect dialect_;
 };
 
+// One transaction on a connection: begun on construction (throws DatabaseError
+// when it cannot begin), rolled back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(const Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit(); // throws DatabaseError
+
+private:
+    const Connection& connection_;
+    bool open_ = false;
+};
+
 } // namespace zendra::catalogue

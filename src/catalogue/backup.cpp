@@ -1,0 +1,166 @@
+// Backup copy of the catalogue; see backup.h.
+#include "catalogue/backup.h"
+
+#include "catalogue/database_errors.h"
+#include "catalogue/schema.h"
+#include "localisation/language_convertor.h"
+#include "platform/paths.h"
+
+#include <QDir>
+
+namespace zendra::catalogue {
+
+namespace {
+// The SQLite name under which the backup file is attached.
+const QString kAttachedName = QStringLiteral("zbackup");
+} // namespace
+
+class BackupCopy::Attachment {
+public:
+    Attachment(const Connection& connection, const QString& file) : connection_(connection) {
+        if (connection_.engine() != Engine::SQLite)
+            return;
+        runSql(connection_.db(), QStringLiteral("ATTACH DATABASE ? AS %1").arg(kAttachedName),
+               {file});
+        attached_ = true;
+    }
+    ~Attachment() {
+        if (!attached_)
+            return;
+        try {
+            runSql(connection_.db(), QStringLiteral("DETACH DATABASE %1").arg(kAttachedName));
+        } catch (const DatabaseError&) {
+        }
+    }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+private:
+    const Connection& connection_;
+    bool attached_ = false;
+};
+
+BackupCopy::BackupCopy(const Connection& connection, QString backupDirectory,
+                       const localisation::TLanguageConvertor& texts, platform::ErrorSink& errors)
+    : connection_(connection), directory_(std::move(backupDirectory)), texts_(texts),
+      errors_(errors) {}
+
+QString BackupCopy::defaultDirectory() {
+    const QString dir = QDir(platform::dataDir()).filePath(QStringLiteral("Backup"));
+    if (platform::ensureDir(dir))
+        return dir;
+    return platform::dataDir();
+}
+
+QString BackupCopy::backupFile() const {
+    return QDir(directory_).filePath(QLatin1String(kSqliteFileName));
+}
+
+QString BackupCopy::schema() const {
+    return connection_.engine() == Engine::SQLite ? kAttachedName
+                                                  : QString::fromLatin1(kBackupSchema);
+}
+
+QString BackupCopy::tableText(const QString& table) const {
+    // Headline and name of each backup table; the headline numbers run alongside.
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"RecR", "Tare table"},
+        {"TShop", "Shops table"},
+        {"pictures", "Pictures table"},
+        {"pictscroll", "Pictscroll table"},
+        {"TMess", "Specmessages table"},
+        {"TDEPART", "Departments table"},
+        {"TMGROUP", "Groups table"},
+        {"TINGR", "Ingredients table"},
+        {"TPLU", "PLU table"},
+        {"TPLU2", "PLU2 table"},
+        {"PLUTotal", "Plutotal table"},
+        {"ClerkLog", "Clerklog table"},
+        {"WAAGLOAD", "Bindings table"},
+        {"SCROLLMESS", "Scrollmessages table"},
+        {"ScaleKbrd", "Layouts table"},
+        {"LOGOTYPE", "Logotypes table"},
+        {"SETUP", "Devices table"},
+        {"ScaleOpers", "Scale operators table"},
+        {"LFormat", "Label formats table"},
+        {"Report", "Reports table"},
+        {"Log", "Upload log table"},
+        {"USERS", "Users table"},
+        {"USERCNF", "User configurations table"}};
+    if (table == QLatin1String("Filiaxs"))
+        return dmText(texts_, 101, "Checking database backup copy") + QLatin1Char('\n') +
+               dmText(texts_, 319, "Shops table");
+    int i = 0;
+    for (const auto& [name, text] : kNames) {
+        if (table == QLatin1String(name))
+            return dmText(texts_, 101 + 2 * i, "Checking database backup copy") +
+                   QLatin1Char('\n') + dmText(texts_, 102 + 2 * i, text);
+        ++i;
+    }
+    return dmText(texts_, 101, "Checking database backup copy");
+}
+
+bool BackupCopy::prepare() {
+    try {
+        if (connection_.engine() == Engine::SQLite) {
+            if (!platform::ensureDir(directory_))
+                throw DatabaseError(QStringLiteral("cannot create the folder %1").arg(directory_));
+            Attachment attachment(connection_, backupFile());
+            // Reading the attached schema fails on a file that is not a database.
+            runSql(connection_.db(),
+                   QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(kAttachedName));
+        } else {
+            runSql(
+                connection_.db(),
+                QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QLatin1String(kBackupSchema)));
+        }
+        return true;
+    } catch (const DatabaseError& e) {
+        errors_.report(failureReport(dmText(texts_, 101, "Checking database backup copy"),
+                                     e.message(), texts_));
+        return false;
+    }
+}
+
+bool BackupCopy::copy() {
+    if (!prepare())
+        return false;
+    const QSqlDatabase db = connection_.db();
+    QString current;
+    try {
+        Attachment attachment(connection_, backupFile());
+        Transaction transaction(connection_);
+        for (const QString& name : backupTableOrder()) {
+            current = name;
+            const TableDef& table = *findTable(name);
+            const QString target = Dialect::qualified(schema(), table.name);
+            runSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(target));
+            runSql(db, createTableSql(table, connection_.dialect(), schema(), true));
+            const QString columns = table.fieldNames().join(QStringLiteral(", "));
+            runSql(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                           .arg(target, columns, table.name));
+        }
+        current.clear();
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError& e) {
+        errors_.report(failureReport(current.isEmpty() ? tableText(QString()) : tableText(current),
+                                     e.message(), texts_));
+        return false;
+    }
+}
+
+bool BackupCopy::allTablesExist() {
+    try {
+        Attachment attachment(connection_, backupFile());
+        for (const QString& name : backupTableOrder()) {
+            if (!connection_.dialect().tableExists(connection_.db(), schema(), name))
+                return false;
+        }
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+} // namespace zendra::catalogue
