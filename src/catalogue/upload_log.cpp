@@ -7,11 +7,21 @@
 
 namespace zendra::catalogue {
 
+namespace {
+
+// SQLite reports a key clash as constraint 1555/2067 (or plain 19), PostgreSQL as 23505.
+bool isKeyClash(const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("1555") || code == QLatin1String("2067") ||
+           code == QLatin1String("19") || code == QLatin1String("23505");
+}
+
+} // namespace
+
 bool writeUploadLogRow(const QSqlDatabase& db, const UploadLogRow& row, QString* error) {
-    constexpr int kAttempts = 5;
+    constexpr int kMaxShiftMs = 1000;
     QTime time = row.time;
-    QString lastError;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int shift = 0;; ++shift) {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("INSERT INTO Log (UPLDDate, UPLDTime, Scale, UPLDObject, "
                                      "HResult) VALUES (?, ?, ?, ?, ?)"));
@@ -22,16 +32,15 @@ bool writeUploadLogRow(const QSqlDatabase& db, const UploadLogRow& row, QString*
         query.addBindValue(row.result);
         if (query.exec())
             return true;
-        lastError = query.lastError().text();
-        // A failure here is most likely a key clash: try the next millisecond,
-        // within the same day.
-        if (time == QTime(23, 59, 59, 999))
-            break;
+        const QSqlError failure = query.lastError();
+        // A clash moves the row on by a millisecond, within the same day.
+        if (!isKeyClash(failure) || shift >= kMaxShiftMs || time == QTime(23, 59, 59, 999)) {
+            if (error)
+                *error = failure.text();
+            return false;
+        }
         time = time.addMSecs(1);
     }
-    if (error)
-        *error = lastError;
-    return false;
 }
 
 } // namespace zendra::catalogue
