@@ -9,10 +9,24 @@
 #include "localisation/language_convertor.h"
 #include "support/database_fixture.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <ostream>
+
+// Readable failure messages for Qt values (found by argument-dependent lookup).
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+inline void PrintTo(const QDateTime& time, std::ostream* out) {
+    *out << time.toString(Qt::ISODateWithMs).toStdString();
+}
 
 namespace zendra::test {
 
