@@ -160,6 +160,7 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
         c_.notify(abort.code);
         failure = {fileIndex, line, abort.reason};
     } catch (const DatabaseError& error) {
+        c_.operation.reportDatabaseError(46, "Working with PLU table", error.message());
         c_.notify(kPluWriteFailed);
         failure = {fileIndex, line, error.message()};
     }
@@ -209,7 +210,7 @@ void ProductStore::prepareInserts() {
                        "nINGRED, %2, MRKR_STATUS, UPLDMKR, MRKR_BAR_TYPE) VALUES (%3, "
                        "1, 0, 0, 0, '0', %4, %4, %5, %6, %7, 0)")
             .arg(columnList("INGRNAME", kIngredientLines), columnList("MESSNAME", kMessageLines),
-                 placeholders(19 + kIngredientLines), QString::number(s_.autoProp ? 1 : 0), blanks,
+                 placeholders(18 + kIngredientLines), QString::number(s_.autoProp ? 1 : 0), blanks,
                  d.boolLiteral(true), d.boolLiteral(s_.markImport)));
     insertPlu2_ = prepareStatement(
         db_, QStringLiteral("INSERT INTO TPLU2 (PLUNUMBER, EANDATA2, MULTI1TYPE, MULTI1DATA, "

@@ -1,0 +1,343 @@
+// The import end to end on both engines: files dropped into the exchange
+// directory, stored into the catalogue, and what becomes of each file.
+#include "support/database_fixture.h"
+#include "support/import_harness.h"
+
+#include "platform/codepages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+using namespace zendra;
+using catalogue::import::ImportFormat;
+using catalogue::import::SymbolCode;
+using Codes = std::vector<std::uint32_t>;
+
+namespace {
+
+// Writes `text` over the characters from the 0-based position on.
+void put(QString& line, int position, const char* text) {
+    line.replace(position, qstrlen(text), QString::fromLatin1(text));
+}
+
+class ImportStore : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        if (!IsSkipped())
+            harness = std::make_unique<test::ImportHarness>(connection(), environment().root());
+    }
+    void TearDown() override {
+        harness.reset();
+        DatabaseTest::TearDown();
+    }
+
+    QVariant value(const QString& statement, const QVariantList& params = {}) {
+        QSqlQuery query = sql(statement, params);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    int count(const QString& table) {
+        return value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    }
+    void addPlu(int number, const QString& article, double price) {
+        sql("INSERT INTO TPLU (PLUNUMBER, ARTNR, UNITPRICE, EANDATA, WGRP, GOODSTYPE, PriceBase, "
+            "SELLDATE, PLUTARE, COMMODITY1, DEP, BAR_TYPE) VALUES (?, ?, ?, '2300001', 1, 0, 0, "
+            "0, 0, 'Milk', 1, 0)",
+            {number, article, price});
+    }
+
+    std::unique_ptr<test::ImportHarness> harness;
+};
+
+TEST_P(ImportStore, NewProductGetsEveryFieldOfANewPlu) {
+    harness->settings.markImport = true;
+    harness->settings.autoProp = true;
+    harness->settings.confirmNewPlu = true;
+    harness->settings.defEan128c = "0123";
+    harness->drop("a.txt", platform::toWindows1251(u"A,230001000000,42,2,7,1,0,12.50,5,3,Сыр\n"));
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(harness->sink.importCodes(), (Codes{30, 31}));
+    QSqlQuery plu = sql("SELECT ARTNR, UNITPRICE, EANDATA, WGRP, DEP, GOODSTYPE, L1Format, "
+                        "SELLDATE, USEDDATE, PLUTARE, COMMODITY1, COMMODITY2, MESSNAME1, "
+                        "BAR_TYPE, UPLDMKR, nINGRED, MRKR_STATUS FROM TPLU WHERE PLUNUMBER = 42");
+    ASSERT_TRUE(plu.next());
+    EXPECT_EQ(plu.value(0).toString(), "I00000000000042");
+    EXPECT_DOUBLE_EQ(plu.value(1).toDouble(), 12.5);
+    EXPECT_EQ(plu.value(2).toString(), "230001000000");
+    EXPECT_EQ(plu.value(3).toInt(), 7);
+    EXPECT_EQ(plu.value(4).toInt(), 2);
+    EXPECT_EQ(plu.value(5).toInt(), 1);
+    EXPECT_EQ(plu.value(6).toInt(), 17);
+    EXPECT_EQ(plu.value(7).toInt(), 5);
+    EXPECT_EQ(plu.value(8).toInt(), 0);
+    EXPECT_EQ(plu.value(9).toInt(), 3);
+    EXPECT_EQ(plu.value(10).toString(), "Сыр");
+    EXPECT_EQ(plu.value(11).toString(), "");
+    EXPECT_EQ(plu.value(12).toString(), " ");
+    EXPECT_EQ(plu.value(13).toInt(), 5);
+    EXPECT_TRUE(plu.value(14).toBool());
+    EXPECT_EQ(plu.value(15).toInt(), 1);
+    EXPECT_TRUE(plu.value(16).toBool());
+    QSqlQuery plu2 = sql("SELECT APPROVED, MULTI1DATA, PLUPICTS FROM TPLU2 WHERE PLUNUMBER = 42");
+    ASSERT_TRUE(plu2.next());
+    EXPECT_FALSE(plu2.value(0).toBool());
+    EXPECT_EQ(plu2.value(1).toString(), "0123");
+    EXPECT_EQ(plu2.value(2).toString(), "00000000000000000000");
+    EXPECT_FALSE(harness->waiting("a.txt"));
+}
+
+TEST_P(ImportStore, PluNumbersFromTheArticleField) {
+    harness->drop("a.txt", "A,1,000012345678,1,1,0,0,1,0,0,Long article\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE PLUNUMBER = 123456").toInt(), 1);
+
+    harness->settings.groupToDvc = true;
+    harness->settings.parse.groupPrefix = true;
+    harness->drop("b.txt", "A,1,7,1,1,0,0,1,0,0,Fine\nA,1,300000,1,3,0,0,1,0,0,Reserved\n");
+    EXPECT_FALSE(harness->run());
+    EXPECT_EQ(harness->sink.importCodes(), (Codes{30, 25, 32, 31}));
+    EXPECT_EQ(count("TPLU"), 1) << "the product step is rolled back as a whole";
+    EXPECT_TRUE(harness->failed("b.txt"));
+    EXPECT_TRUE(harness->failureNote("b.txt").contains("line 2"));
+}
+
+TEST_P(ImportStore, ArticleNumbersNumberNewPlusAfterTheHighest) {
+    harness->settings.articleNumbers = true;
+    addPlu(41, "555", 1.0);
+    harness->drop("a.txt", "A,1,000777,1,1,0,0,1,0,0,New\nA,1,555,1,1,0,0,2,0,0,Old\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(value("SELECT ARTNR FROM TPLU WHERE PLUNUMBER = 42").toString(), "777");
+    EXPECT_DOUBLE_EQ(value("SELECT UNITPRICE FROM TPLU WHERE PLUNUMBER = 41").toDouble(), 2.0);
+    EXPECT_EQ(count("TPLU"), 2);
+    EXPECT_EQ(value("SELECT APPROVED FROM TPLU2 WHERE PLUNUMBER = 41").toBool(), true)
+        << "an existing PLU without TPLU2 row gets one, approved";
+}
+
+TEST_P(ImportStore, LabellerMarksStayOnIdenticalDataAndGoOnAChange) {
+    const QByteArray line = "A,2300001,5,1,1,0,0,1,0,0,Milk\n";
+    harness->drop("a.txt", line);
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    sql("INSERT INTO plu2mark (PLUNUMBER, SCALE) VALUES (5, 9)");
+    harness->drop("b.txt", line);
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(count("plu2mark"), 1);
+    EXPECT_TRUE(value("SELECT MRKR_STATUS FROM TPLU WHERE PLUNUMBER = 5").toBool());
+    harness->drop("c.txt", "A,2300001,5,1,1,0,0,1.10,0,0,Milk\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(count("plu2mark"), 0);
+    EXPECT_FALSE(value("SELECT MRKR_STATUS FROM TPLU WHERE PLUNUMBER = 5").toBool());
+}
+
+TEST_P(ImportStore, ExistingPluFieldRulesFollowTheSettings) {
+    harness->drop("a.txt", "A,1,5,1,1,0,0,1,4,0,Old name\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    sql("UPDATE TPLU SET INGRNAME1 = 'kept', L1Format = 30 WHERE PLUNUMBER = 5");
+
+    harness->drop("b.txt", "A,1,5,1,1,0,0,1,9,0,New name\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(value("SELECT COMMODITY1 FROM TPLU WHERE PLUNUMBER = 5").toString(), "Old name");
+    EXPECT_EQ(value("SELECT SELLDATE FROM TPLU WHERE PLUNUMBER = 5").toInt(), 9);
+    EXPECT_EQ(value("SELECT INGRNAME1 FROM TPLU WHERE PLUNUMBER = 5").toString(), "kept");
+    EXPECT_EQ(value("SELECT L1Format FROM TPLU WHERE PLUNUMBER = 5").toInt(), 30);
+
+    harness->settings.rewriteName = true;
+    harness->settings.writeEmptyIngredients = true;
+    harness->settings.dateAsUseTill = true;
+    harness->drop("c.txt", "A,1,5,1,1,0,0,1,6,0,New name\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    QSqlQuery plu = sql("SELECT COMMODITY1, INGRNAME1, SELLDATE, SELLTIME, USEDDATE FROM TPLU "
+                        "WHERE PLUNUMBER = 5");
+    ASSERT_TRUE(plu.next());
+    EXPECT_EQ(plu.value(0).toString(), "New name");
+    EXPECT_EQ(plu.value(1).toString(), "");
+    EXPECT_EQ(plu.value(2).toInt(), 0);
+    EXPECT_EQ(plu.value(3).toInt(), 2);
+    EXPECT_EQ(plu.value(4).toInt(), 6);
+}
+
+TEST_P(ImportStore, DosNamesSplitAtTheSplitSymbolWithBlankEmptyLines) {
+    harness->settings.parse.encoding = SymbolCode::Dos;
+    harness->settings.autoCommodity = false;
+    harness->settings.autoSplit = true;
+    harness->settings.splitSymbol = '|';
+    harness->drop("a.txt", platform::toCp866(QStringLiteral("A,1,5,1,1,0,0,1,0,0,Сыр||твёрдый\n")));
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    QSqlQuery plu = sql("SELECT COMMODITY1, COMMODITY2, COMMODITY3, COMMODITY4 FROM TPLU");
+    ASSERT_TRUE(plu.next());
+    EXPECT_EQ(plu.value(0).toString(), "Сыр");
+    EXPECT_EQ(plu.value(1).toString(), " ");
+    EXPECT_EQ(plu.value(2).toString(), "твёрдый");
+    EXPECT_EQ(plu.value(3).toString(), " ");
+}
+
+TEST_P(ImportStore, TwoFilesAreBothImportedAndDeleted) {
+    harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\n");
+    harness->drop("b.TXT", "A,1,2,1,1,0,0,1,0,0,Two\n");
+    harness->drop("c.dat", "A,1,3,1,1,0,0,1,0,0,Not mine\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(count("TPLU"), 2);
+    EXPECT_FALSE(harness->waiting("a.txt"));
+    EXPECT_FALSE(harness->waiting("b.TXT"));
+    EXPECT_TRUE(harness->waiting("c.dat"));
+}
+
+TEST_P(ImportStore, ReferenceMessageDeletionAndBlockSteps) {
+    harness->drop("a.txt", "A,1,5,1,1,0,0,1,0,0,Milk\n"
+                           "A,1,6,1,1,0,0,1,0,0,Kefir\n"
+                           "B,5,2,Dairy\n"
+                           "T,002,Fresh\n"
+                           "R,03,250,Box\n"
+                           "M,5,0,1,Keep cold\n"
+                           "M,99,0,1,Unknown PLU\n"
+                           "D,1,6\n"
+                           "S,1,5,1\n");
+    ASSERT_TRUE(harness->run()) << harness->failureNote("a.txt").toStdString();
+    EXPECT_EQ(value("SELECT MGROUPNAME FROM TMGROUP WHERE MGROUPCODE = 5").toString(), "Dairy");
+    EXPECT_EQ(value("SELECT DEPARTNAME FROM TDEPART WHERE DEPARTCODE = 2").toString(), "Fresh");
+    EXPECT_EQ(value("SELECT WghTare FROM RecR WHERE TareTab = '3'").toString(), "250");
+    EXPECT_EQ(value("SELECT MESSNAME1 FROM TPLU WHERE PLUNUMBER = 5").toString(), "Keep cold");
+    EXPECT_EQ(count("TPLU"), 1);
+    EXPECT_EQ(count("TPLU2"), 1);
+    EXPECT_TRUE(value("SELECT BLOCKLOAD FROM TPLU2 WHERE PLUNUMBER = 5").toBool());
+
+    harness->drop("b.txt", "B,5,3,Milk products\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(value("SELECT MGROUPNAME FROM TMGROUP WHERE MGROUPCODE = 5").toString(),
+              "Milk products");
+    EXPECT_EQ(count("TMGROUP"), 1);
+}
+
+TEST_P(ImportStore, AFailedStepIsRolledBackAndEarlierStepsStay) {
+    harness->drop("a.txt", "A,1,5,1,1,0,0,1,0,0,Milk\n"
+                           "B,5,2,Dairy\n"
+                           "R,03,25x,Box\n");
+    EXPECT_FALSE(harness->run());
+    EXPECT_EQ(count("TPLU"), 1);
+    EXPECT_EQ(count("TMGROUP"), 1);
+    EXPECT_EQ(count("RecR"), 0);
+    EXPECT_EQ(harness->errors.reports().size(), 1u);
+    EXPECT_TRUE(harness->failed("a.txt"));
+    EXPECT_TRUE(harness->failureNote("a.txt").contains("line 3"));
+}
+
+TEST_P(ImportStore, ABadLineMovesItsFileAsideAndLeavesTheOthersWaiting) {
+    harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\nD,1,77\n");
+    harness->drop("b.txt", "A,1,2,1,1,0,0,1,0,0,Two\nQ what is this\n");
+    harness->drop("c.txt", "A,1,3,1,1,0,0,1,0,0,Three\n");
+    addPlu(77, "x", 1);
+    EXPECT_FALSE(harness->run());
+    EXPECT_EQ(harness->sink.importCodes(), (Codes{30, 32, 31}));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE PLUNUMBER <> 77").toInt(), 0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE PLUNUMBER = 77").toInt(), 0)
+        << "deletions of the files read before the bad one still apply";
+    EXPECT_TRUE(harness->waiting("a.txt"));
+    EXPECT_TRUE(harness->failed("b.txt"));
+    EXPECT_TRUE(harness->failureNote("b.txt").contains("line 2"));
+    EXPECT_TRUE(harness->waiting("c.txt"));
+
+    ASSERT_TRUE(harness->run()) << "the next run imports what was left";
+    EXPECT_EQ(count("TPLU"), 2);
+    EXPECT_FALSE(harness->waiting("a.txt"));
+}
+
+TEST_P(ImportStore, SkippedLinesAreImportedAroundAndTheFileKeptAside) {
+    harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\nA,1,2,x,1,0,0,1,0,0,Bad\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(count("TPLU"), 1);
+    EXPECT_TRUE(harness->failed("a.txt"));
+    EXPECT_TRUE(harness->failureNote("a.txt").contains("line 2"));
+}
+
+TEST_P(ImportStore, NothingToImportAndUnusableDirectoriesFailWithoutChanges) {
+    EXPECT_FALSE(harness->run());
+    EXPECT_EQ(harness->sink.importCodes(), (Codes{30, 32, 31}));
+
+    harness->drop("empty.txt", "");
+    EXPECT_TRUE(harness->run()) << "an empty file is read and consumed";
+    EXPECT_FALSE(harness->waiting("empty.txt"));
+
+    harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\n");
+    QFile::setPermissions(harness->exchange, QFile::ReadOwner | QFile::ExeOwner);
+    if (!QFileInfo(harness->exchange).isWritable()) { // not when the test runs as root
+        EXPECT_FALSE(harness->run());
+        EXPECT_EQ(count("TPLU"), 0);
+        EXPECT_TRUE(harness->waiting("a.txt"));
+    }
+    QFile::setPermissions(harness->exchange,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString exchange = harness->settings.exchangeDirectory;
+    harness->settings.exchangeDirectory = exchange + "/missing";
+    EXPECT_FALSE(harness->run());
+    EXPECT_EQ(harness->errors.reports().size(), 1u);
+    harness->settings.exchangeDirectory = exchange;
+
+    harness->settings.formatNumber = 9;
+    EXPECT_FALSE(harness->run());
+    EXPECT_TRUE(harness->waiting("a.txt"));
+}
+
+TEST_P(ImportStore, BackupComesFirstAndItsFailureStopsTheImport) {
+    harness->settings.enableBackup = true;
+    harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\n");
+    EXPECT_FALSE(harness->run([] { return false; }));
+    EXPECT_EQ(harness->sink.importCodes(), (Codes{30, 34, 33, 31}));
+    EXPECT_TRUE(harness->waiting("a.txt"));
+    EXPECT_TRUE(harness->run([] { return true; }));
+    EXPECT_EQ(harness->sink.importCodes(), (Codes{30, 34, 31}));
+}
+
+TEST_P(ImportStore, FolmartCreatesItsDepartmentAndGroupsAndSkipsUnknownGoodsTypes) {
+    harness->setFormat(ImportFormat::Folmart);
+    const auto line = [](char goodsType, const char* article) {
+        return QByteArray("0") + "460000000001" + " " + "003" + article +
+               QByteArray("Bread").leftJustified(45) + "   " + goodsType + "   " +
+               QByteArray("1250").rightJustified(12) + "\n";
+    };
+    harness->drop("a.txt", line('X', "X00001") + line('G', "X00002"));
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(harness->sink.importCodes(), (Codes{30, 25, 31}));
+    EXPECT_EQ(value("SELECT DEPARTNAME FROM TDEPART WHERE DEPARTCODE = 1").toString(),
+              "FOLMART supermarket");
+    EXPECT_EQ(value("SELECT MGROUPNAME FROM TMGROUP WHERE MGROUPCODE = 3").toString(), "Group #3");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE PLUNUMBER = 300002").toInt(), 1);
+    std::vector<platform::Notification> progress;
+    for (const auto& n : harness->sink.all())
+        if (n.message == platform::UM_PROGRESS)
+            progress.push_back(n);
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[0].wParam >> 16, 12u);
+    EXPECT_EQ(progress[0].lParam, 1u);
+    EXPECT_EQ(progress[1].wParam >> 16, 13u);
+}
+
+TEST_P(ImportStore, AticaCreatesMissingGroupsAndDepartmentsAfterItsProducts) {
+    harness->setFormat(ImportFormat::Atica);
+    QString line(120, ' ');
+    put(line, 2, "4600123");
+    put(line, 24, "Apples");
+    put(line, 82, "00000250");
+    put(line, 112, "34");
+    put(line, 114, "005");
+    harness->drop("a.txt", line.toLatin1() + "\r\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(value("SELECT MGROUPNAME FROM TMGROUP WHERE MGROUPCODE = 34").toString(),
+              "Группа 34");
+    EXPECT_EQ(value("SELECT LNKDEPCODE FROM TMGROUP WHERE MGROUPCODE = 34").toInt(), 3);
+    EXPECT_EQ(value("SELECT DEPARTNAME FROM TDEPART WHERE DEPARTCODE = 3").toString(), "Отдел 3");
+    EXPECT_EQ(value("SELECT BAR_TYPE FROM TPLU WHERE PLUNUMBER = 123").toInt(), 5);
+}
+
+TEST_P(ImportStore, AutoCreateGroupAddsMissingGroups) {
+    harness->settings.autoCreateGroup = true;
+    harness->drop("a.txt", "A,1,1,1,8,0,0,1,0,0,One\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_TRUE(value("SELECT MGROUPNAME FROM TMGROUP WHERE MGROUPCODE = 8")
+                    .toString()
+                    .startsWith("Autoadded group "));
+}
+
+} // namespace
+
+ZENDRA_ON_BOTH_ENGINES(ImportStore);
