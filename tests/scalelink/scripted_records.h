@@ -1,0 +1,81 @@
+// A record source and download sink for tests of the scale job: records per kind
+// (or per kind and device) as scripted, and every downloaded record kept, so that
+// the job rather than the builders and parsers is under test.
+#pragma once
+
+#include "scalelink/record_source.h"
+
+#include <QByteArrayView>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+namespace zendra::test {
+
+using scalelink::DownloadSink;
+using scalelink::RecordServices;
+using scalelink::RecordSource;
+using scalelink::ScaleDevice;
+
+// Record texts per kind (nullopt: a building error), optionally per device.
+class ScriptedRecords : public RecordServices, public RecordSource, public DownloadSink {
+public:
+    std::map<int, std::optional<std::vector<QByteArray>>> byKind;
+    std::map<std::pair<int, int>, std::optional<std::vector<QByteArray>>> byKindAndDevice;
+    std::vector<std::pair<int, int>> builds; // (kind, device)
+    std::vector<int> buildTypes;             // device type each build saw
+    // Downloads: what was stored, and records whose first byte makes them unreadable.
+    std::vector<std::tuple<int, int, QByteArray>> stored;
+    char unreadableMark = char(0xEE);
+    bool autoReportSeen = false;
+    std::function<void(int kind, int device)> onBuild;
+    int throwOnKind = -1;
+
+    std::unique_ptr<RecordSource> openRecordSource(const catalogue::Connection&) override {
+        return std::unique_ptr<RecordSource>(new Borrowed(*this));
+    }
+    std::unique_ptr<DownloadSink> openDownloadSink(const catalogue::Connection&,
+                                                   bool autoReport) override {
+        autoReportSeen = autoReport;
+        return std::unique_ptr<DownloadSink>(new Borrowed(*this));
+    }
+    std::optional<std::vector<QByteArray>> recordsFor(int kind,
+                                                      const ScaleDevice& device) override {
+        builds.emplace_back(kind, device.number);
+        buildTypes.push_back(device.type);
+        if (onBuild)
+            onBuild(kind, device.number);
+        if (kind == throwOnKind)
+            throw std::runtime_error("builder failed");
+        if (auto found = byKindAndDevice.find({kind, device.number});
+            found != byKindAndDevice.end())
+            return found->second;
+        if (auto found = byKind.find(kind); found != byKind.end())
+            return found->second;
+        return std::vector<QByteArray>{};
+    }
+    Result take(int kind, int device, QByteArrayView record) override {
+        if (!record.isEmpty() && record[0] == unreadableMark)
+            return Result::Unreadable;
+        stored.emplace_back(kind, device, record.toByteArray());
+        return Result::Stored;
+    }
+
+private:
+    // Hands the job a non-owning view of the script.
+    struct Borrowed : RecordSource, DownloadSink {
+        explicit Borrowed(ScriptedRecords& s) : script(s) {}
+        std::optional<std::vector<QByteArray>> recordsFor(int kind,
+                                                          const ScaleDevice& device) override {
+            return script.recordsFor(kind, device);
+        }
+        Result take(int kind, int device, QByteArrayView record) override {
+            return script.take(kind, device, record);
+        }
+        ScriptedRecords& script;
+    };
+};
+
+} // namespace zendra::test
