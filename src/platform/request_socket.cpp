@@ -21,7 +21,10 @@ namespace zendra::platform {
 namespace {
 
 constexpr int kMaxRequestLength = 128;
-constexpr int kClientTimeoutMs = 2000;
+// A client that says nothing holds the server only briefly; clients themselves
+// wait longer for the answer, so a silent one ahead of them does no harm.
+constexpr int kServerReadTimeoutMs = 500;
+constexpr int kClientTimeoutMs = 5000;
 
 QString directoryOrDefault(const QString& directory) {
     return directory.isEmpty() ? runtimeDir() : directory;
@@ -228,7 +231,7 @@ void RequestServer::serveClient(int client) {
         writeAll(client, "ERR not allowed\n");
         return;
     }
-    setTimeouts(client, kClientTimeoutMs);
+    setTimeouts(client, kServerReadTimeoutMs);
     QByteArray line;
     if (!readLine(client, line, kMaxRequestLength)) {
         qWarning("request socket: malformed request ignored");
