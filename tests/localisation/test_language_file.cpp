@@ -118,7 +118,8 @@ TEST(LanguageFile, LegacyEightBitFiles) {
 }
 
 TEST(LanguageFile, ToUnicodeGeorgianIsByteForByte) {
-    const QString wide = TLanguageConvertor::ToUnicodeGeorgian(QByteArray("\xC0\xC7" "Ab1"));
+    const QString wide = TLanguageConvertor::ToUnicodeGeorgian(QByteArray("\xC0\xC7"
+                                                                          "Ab1"));
     EXPECT_EQ(wide, QString(QChar(0x10D0)) + QChar(0x10F1) + QStringLiteral("Ab1"));
 }
 
