@@ -2,6 +2,8 @@
 #include "support/database_fixture.h"
 
 #include "catalogue/schema_check.h"
+#include "catalogue/settings.h"
+#include "catalogue/tdm1.h"
 #include "localisation/language_convertor.h"
 
 #include <QCoreApplication>
@@ -73,6 +75,9 @@ ScratchDatabase::~ScratchDatabase() {
                     QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName_));
 }
 
+DatabaseTest::DatabaseTest() = default;
+DatabaseTest::~DatabaseTest() = default;
+
 void DatabaseTest::SetUp() {
     if (engine() == Engine::PostgreSQL && testPostgresUrl().isEmpty())
         GTEST_SKIP() << "PostgreSQL variant skipped: set ZENDRA_TEST_PG_URL "
@@ -80,6 +85,12 @@ void DatabaseTest::SetUp() {
     environment_ = std::make_unique<TestEnvironment>();
     scratch_ = std::make_unique<ScratchDatabase>(engine());
     ASSERT_TRUE(scratch_->ok()) << scratch_->error().toStdString();
+    if (engine() == Engine::SQLite) {
+        catalogue::Settings settings;
+        settings.WriteDefaultSettings();
+        settings.Communication.BASEDIR = scratch_->directory();
+        ASSERT_TRUE(settings.SaveBASEDIR());
+    }
     database_.emplace(scratch_->location());
     QString error;
     connection_ = database_->connect(&error);
@@ -93,6 +104,7 @@ void DatabaseTest::SetUp() {
 }
 
 void DatabaseTest::TearDown() {
+    dm_.reset();
     connection_.reset();
     database_.reset();
     scratch_.reset();
@@ -106,6 +118,31 @@ QSqlQuery DatabaseTest::sql(const QString& statement, const QVariantList& params
         ADD_FAILURE() << statement.toStdString() << ": " << e.message().toStdString();
     }
     return QSqlQuery();
+}
+
+catalogue::TDM1& DatabaseTest::dm() {
+    if (!dm_) {
+        catalogue::TDM1Options options;
+        options.databaseUrl = scratch_->url();
+        dm_ = std::make_unique<catalogue::TDM1>(texts_, errors_, options);
+    }
+    return *dm_;
+}
+
+catalogue::TDM1& DatabaseTest::recreateDm() {
+    dm_.reset();
+    return dm();
+}
+
+void DatabaseTest::dropDm() {
+    dm_.reset();
+}
+
+std::string DatabaseTest::reportsText() const {
+    std::string text;
+    for (const platform::ErrorReport& report : errors_.reports())
+        text += (report.summary + QStringLiteral(" | ") + report.details).toStdString() + "\n";
+    return text;
 }
 
 } // namespace zendra::test

@@ -15,6 +15,8 @@
 #pragma once
 
 #include "catalogue/database.h"
+#include "localisation/language_convertor.h"
+#include "platform/error_report.h"
 #include "support/environment.h"
 
 #include <QTemporaryDir>
@@ -22,6 +24,10 @@
 
 #include <memory>
 #include <optional>
+
+namespace zendra::catalogue {
+class TDM1;
+}
 
 namespace zendra::test {
 
@@ -56,6 +62,8 @@ private:
 
 class DatabaseTest : public ::testing::TestWithParam<catalogue::Engine> {
 protected:
+    DatabaseTest();
+    ~DatabaseTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -71,11 +79,26 @@ protected:
     // Runs SQL on the fixture's connection; fails the test on error.
     QSqlQuery sql(const QString& statement, const QVariantList& params = {});
 
+    // A data module on the scratch database, created on first use: BASEDIR of the
+    // private settings file points at the SQLite folder, the PostgreSQL URL is
+    // given as the run's database. Its reports go to errors().
+    catalogue::TDM1& dm();
+    // Drops the data module and creates it again (runs the start-up check again).
+    catalogue::TDM1& recreateDm();
+    void dropDm();
+    platform::CollectingErrorSink& errors() { return errors_; }
+    const localisation::TLanguageConvertor& texts() const { return texts_; }
+    // Every report collected so far, one "summary | details" line each.
+    std::string reportsText() const;
+
 private:
     std::unique_ptr<TestEnvironment> environment_;
     std::unique_ptr<ScratchDatabase> scratch_;
     std::optional<catalogue::Database> database_;
     std::unique_ptr<catalogue::Connection> connection_;
+    localisation::TLanguageConvertor texts_;
+    platform::CollectingErrorSink errors_;
+    std::unique_ptr<catalogue::TDM1> dm_;
 };
 
 } // namespace zendra::test
