@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -239,6 +241,55 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
             << number;
     for (int number = 231; number <= 243; ++number)
         EXPECT_FALSE(language.GetText(QStringLiteral("dm"), number, QString()).isEmpty()) << number;
+}
+
+// Guards the file that every engineer edits: numbers are whole numbers within the
+// section's range, none is written twice for one language, and no Georgian entry
+// lacks its Russian one.
+TEST(ShippedLanguageFile, EntriesAreWellFormed) {
+    const QHash<QString, int> highest = {
+        {"treeview", 210}, {"fileproc", 8},      {"dm", 321},         {"options", 470},
+        {"plustat", 65},   {"sendfile", 22},     {"setup", 51},       {"bmpfiles", 6},
+        {"selwaag", 65},   {"progr", 4},         {"splash", 12},      {"utils", 8},
+        {"setalias", 93},  {"about", 11},        {"selecfil", 9},     {"keytype", 35},
+        {"goods", 13},     {"clntsock", 4},      {"monitor", 10},     {"tcpmonitor", 3},
+        {"packopt", 33},   {"logrpt", 18},       {"smtpclient", 4},   {"markopt", 34},
+        {"upldconf", 14},  {"useldvc", 9},       {"users", 46},       {"uferror", 8},
+        {"parols", 19},    {"repcfg", 20},       {"screport", 16},    {"screport2", 14},
+        {"ureport", 17},   {"fmScaleOpers", 16}, {"fmScaleOper", 15}, {"frmPluGroupRep", 16},
+        {"fmGRP", 14},     {"report2", 23},      {"Code128CU", 5},    {"fmTransRepWelcome", 21},
+        {"report5", 40},   {"report3", 41},      {"report4", 44}};
+    const QString content = QString::fromUtf8(builtInLanguageFile());
+    QString section;
+    QHash<QString, QSet<int>> russian;
+    QHash<QString, QSet<int>> georgian;
+    for (const QString& rawLine : content.split(QStringLiteral("\r\n"))) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(QLatin1Char('@'))) {
+            section = line.mid(1);
+            ASSERT_TRUE(highest.contains(section)) << line.toStdString();
+            continue;
+        }
+        if (!line.startsWith(QLatin1Char('R')) && !line.startsWith(QLatin1Char('G')))
+            continue;
+        const QString where = section + QLatin1Char(' ') + line;
+        ASSERT_FALSE(section.isEmpty()) << where.toStdString();
+        bool isNumber = false;
+        const int number = line.mid(1).section(QLatin1Char(' '), 0, 0).toInt(&isNumber);
+        EXPECT_TRUE(isNumber && number > 0 && number <= highest.value(section))
+            << where.toStdString();
+        EXPECT_TRUE(line.indexOf(QLatin1Char(' ')) > 1 &&
+                    !line.section(QLatin1Char(' '), 1).trimmed().isEmpty())
+            << "no text: " << where.toStdString();
+        QSet<int>& seen = line.startsWith(QLatin1Char('R')) ? russian[section] : georgian[section];
+        EXPECT_FALSE(seen.contains(number)) << "written twice: " << where.toStdString();
+        seen.insert(number);
+    }
+    for (auto it = georgian.cbegin(); it != georgian.cend(); ++it) {
+        for (int number : it.value())
+            EXPECT_TRUE(russian.value(it.key()).contains(number))
+                << "no Russian entry for " << it.key().toStdString() << " " << number;
+    }
 }
 
 TEST(ShippedLanguageFile, GeorgianModeLoadsTheGeorgianLines) {
