@@ -3,6 +3,23 @@
 
 namespace zendra::channels {
 
+ChannelEnvironment dataModuleEnvironment(catalogue::TDM1& dm, scalelink::RecordServices* records,
+                                         supervision::EchoTest& echo,
+                                         std::function<std::optional<int>()> selectedDevice) {
+    // The user is fixed at login, before the engine starts; the settings are copied
+    // once per job, between the engine's refreshes.
+    const int user = dm.currentUser().number;
+    return ChannelEnvironment{dm.database(),
+                              [&dm] { return dm.settings(); },
+                              dm.texts(),
+                              dm.errors(),
+                              records,
+                              echo,
+                              [user] { return user; },
+                              std::move(selectedDevice),
+                              {}};
+}
+
 ChannelJobFactory::ChannelJobFactory(ChannelEnvironment environment)
     : environment_(std::move(environment)) {}
 

@@ -5,6 +5,7 @@
 
 #include "catalogue/database.h"
 #include "catalogue/settings.h"
+#include "catalogue/tdm1.h"
 #include "core/job.h"
 #include "platform/error_report.h"
 #include "platform/tcp_client.h"
@@ -35,6 +36,13 @@ struct ChannelEnvironment {
     std::function<std::optional<int>()> selectedDevice;
     platform::TcpTimeouts scaleTimeouts;
 };
+
+// The environment of a data module that is connected and logged in: its database,
+// settings, texts, error sink and current user. The data module and `echo` must
+// outlive the factory.
+ChannelEnvironment dataModuleEnvironment(catalogue::TDM1& dm, scalelink::RecordServices* records,
+                                         supervision::EchoTest& echo,
+                                         std::function<std::optional<int>()> selectedDevice = {});
 
 class ChannelJobFactory : public core::JobFactory {
 public:
