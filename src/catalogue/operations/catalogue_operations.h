@@ -20,6 +20,7 @@
 #include "catalogue/operations/media.h"
 #include "catalogue/operations/numbering.h"
 #include "catalogue/operations/operation_context.h"
+#include "catalogue/operations/plu_editing.h"
 #include "catalogue/operations/plu_numbers.h"
 #include "catalogue/operations/plu_properties.h"
 
@@ -33,9 +34,10 @@ public:
                         const localisation::TLanguageConvertor& language,
                         PluPropertiesBuffer& copyBuffer)
         : context{connection, settings, errors, language}, numbering(context), records(context),
-          pluNumbers(context), deletion(context), pluProperties(context, copyBuffer),
-          bindings(context), devices(context), labellerMarks(context), labelFormats(context),
-          media(context), keyboardLayouts(context), busyFlag(context), lookups(context) {}
+          pluNumbers(context), pluEditor(context), deletion(context),
+          pluProperties(context, copyBuffer), bindings(context), devices(context),
+          labellerMarks(context), labelFormats(context), media(context), keyboardLayouts(context),
+          busyFlag(context), lookups(context) {}
     CatalogueOperations(const CatalogueOperations&) = delete;
     CatalogueOperations& operator=(const CatalogueOperations&) = delete;
 
@@ -43,6 +45,7 @@ public:
     const Numbering numbering;
     const CatalogueRecords records;
     const PluNumbers pluNumbers;
+    const PluEditor pluEditor;
     const Deletion deletion;
     const PluProperties pluProperties;
     const Bindings bindings;

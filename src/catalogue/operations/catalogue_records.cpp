@@ -70,6 +70,46 @@ int CatalogueRecords::NewGroup(int department) const {
     }
 }
 
+int CatalogueRecords::AddDepartment(const QString& name) const {
+    try {
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        const int code =
+            singleValue(db, QStringLiteral("Select MAX(DEPARTCODE) as NDEP from TDEPART"))
+                .value_or(QVariant(0))
+                .toInt() +
+            1;
+        runSql(db, QStringLiteral("insert into TDEPART (DEPARTCODE, DEPARTNAME) values (?, ?)"),
+               {code, name.left(kNameLength)});
+        transaction.commit();
+        return code;
+    } catch (const DatabaseError& error) {
+        context_.reportDatabaseError(43, "Working with departments table", error.message());
+        return 0;
+    }
+}
+
+int CatalogueRecords::AddGroup(int department, const QString& name) const {
+    try {
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        const int code =
+            singleValue(db, QStringLiteral("Select MAX(MGROUPCODE) as NGroup from TMGROUP"))
+                .value_or(QVariant(0))
+                .toInt() +
+            1;
+        runSql(db,
+               QStringLiteral(
+                   "insert into TMGROUP (MGROUPCODE, LNKDEPCODE, MGROUPNAME) values (?, ?, ?)"),
+               {code, department, name.left(kNameLength)});
+        transaction.commit();
+        return code;
+    } catch (const DatabaseError& error) {
+        context_.reportDatabaseError(37, "Working with groups table", error.message());
+        return 0;
+    }
+}
+
 std::optional<qint64> CatalogueRecords::NewPLU(int department, int group) const {
     const Settings& settings = context_.settings;
     try {

@@ -18,9 +18,14 @@ public:
     bool EnsureFirstDepartment() const;
     // Appends "New group #<code>" in the department; the code, 0 after an error.
     int NewGroup(int department) const;
+    // The same with a name chosen by the caller (at most 50 characters).
+    int AddDepartment(const QString& name) const;
+    int AddGroup(int department, const QString& name) const;
     // Appends a PLU in the department and group with every default, and its
     // TPLU2 row when missing; the new number, nullopt after an error.
     std::optional<qint64> NewPLU(int department, int group) const;
+
+    static constexpr int kNameLength = 50;
 
 private:
     const OperationContext& context_;

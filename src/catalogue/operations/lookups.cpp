@@ -185,6 +185,15 @@ bool Lookups::DeviceExists(int device) const {
     }
 }
 
+bool Lookups::DepartmentExists(int department) const {
+    try {
+        return hasRow(context_.db(), QStringLiteral("select 1 from TDEPART where DEPARTCODE=?"),
+                      {department});
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
 std::optional<int> Lookups::DepartmentOfGroup(int group) const {
     try {
         QSqlQuery query =

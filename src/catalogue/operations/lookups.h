@@ -45,6 +45,7 @@ public:
     // The object of the kind exists (groups, label formats, pictures, ...).
     bool ObjectExists(BindingKind kind, int objectNumber) const;
     bool DeviceExists(int device) const;
+    bool DepartmentExists(int department) const;
     // The department of a group, nullopt when the group does not exist.
     std::optional<int> DepartmentOfGroup(int group) const;
 

@@ -45,4 +45,15 @@ struct OperatorEvent {
     static constexpr int kLogIn = 1;
 };
 
+// One stored row of the sales totals (table Report).
+struct ReportRow {
+    QDate date;
+    int device = 0;
+    std::int64_t plu = 0;
+    std::int64_t quantity = 0;
+    platform::Fixed4 weight;
+    platform::Fixed4 price;
+    bool autoReport = false;
+};
+
 } // namespace zendra::catalogue

@@ -202,6 +202,27 @@ bool SalesStore::ClearStagingTables() {
     }
 }
 
+std::optional<QList<ReportRow>> SalesStore::ReportRows(std::optional<int> device) const {
+    try {
+        const QString select = QStringLiteral(
+            "select RDate, Scale, PLU, Quantity, Weight, Price, AutoReport from Report");
+        QSqlQuery query =
+            device ? runSql(context_.db(),
+                            select + QStringLiteral(" where Scale=? order by Scale, PLU, ID"),
+                            {*device})
+                   : runSql(context_.db(), select + QStringLiteral(" order by Scale, PLU, ID"));
+        QList<ReportRow> rows;
+        while (query.next())
+            rows.append({query.value(0).toDate(), query.value(1).toInt(),
+                         query.value(2).toLongLong(), query.value(3).toLongLong(),
+                         Fixed4::fromDouble(query.value(4).toDouble()),
+                         Fixed4::fromDouble(query.value(5).toDouble()), query.value(6).toBool()});
+        return rows;
+    } catch (const DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
 void SalesStore::PurgeOldSales(const QDateTime& now) {
     const QDateTime cutoff = now.addDays(-kSalesKeptDays);
     // A report row is older than the cut-off when its date is before the cut-off's

@@ -41,6 +41,9 @@ public:
     bool StoreOperatorEvent(int device, const OperatorEvent& event);
     // Empties both staging tables, whichever instance staged the rows.
     bool ClearStagingTables();
+    // The stored totals of one device or all, by device, PLU and row order;
+    // nullopt after an error.
+    std::optional<QList<ReportRow>> ReportRows(std::optional<int> device) const;
     // Deletes sales and report rows older than 93 days before `now`; a failure
     // is reported ("Purging plutotal table") and nothing is deleted.
     void PurgeOldSales(const QDateTime& now = QDateTime::currentDateTime());

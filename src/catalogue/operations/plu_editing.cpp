@@ -1,0 +1,256 @@
+// Editing PLU fields by name; see plu_editing.h.
+#include "catalogue/operations/plu_editing.h"
+
+#include "catalogue/operations/sql_support.h"
+#include "catalogue/schema.h"
+#include "platform/fixed4.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <limits>
+
+namespace zendra::catalogue {
+namespace {
+
+struct CodeRange {
+    const char* column;
+    qint64 lowest;
+    qint64 highest;
+};
+
+// Columns whose values are codes or counts with a fixed range.
+constexpr CodeRange kRanges[] = {
+    {"GOODSTYPE", 0, 3},
+    {"PriceBase", 0, 1},
+    {"BAR_TYPE", 0, 21},
+    {"MRKR_BAR_TYPE", 0, 10},
+    {"GLAZE", 0, 9999},
+    {"PLUTARE", 0, 99},
+    {"MULTI1TYPE", 0, 4},
+    {"MULTI2TYPE", 0, 4},
+    {"ITOGMULTI1TYPE", 0, 4},
+    {"ITOGMULTI2TYPE", 0, 4},
+    {"PACKLABELFORMAT", 0, 59},
+    {"SELLDATE", 0, 65535},
+    {"SELLTIME", 0, 65535},
+    {"USEDDATE", 0, 65535},
+    {"PACKEDDATE", 0, 65535},
+    {"PACKEDTIME", 0, 65535},
+    {"QUANTITY", 0, 65535},
+    {"nSPECMESS", 0, 255},
+    {"nINGRED", 0, 255},
+    {"WGRP", 1, std::numeric_limits<std::int32_t>::max()},
+    {"DEP", 0, std::numeric_limits<std::int32_t>::max()},
+};
+
+QString canonicalName(const QString& name) {
+    const QString upper = name.toUpper();
+    if (upper == QLatin1String("PRICE"))
+        return QStringLiteral("UNITPRICE");
+    if (upper.size() == 5 && upper.startsWith(QLatin1String("NAME")) &&
+        upper[4] >= QLatin1Char('1') && upper[4] <= QLatin1Char('4'))
+        return QStringLiteral("COMMODITY") + upper[4];
+    return name;
+}
+
+std::optional<QVariant> parseInteger(const FieldDef& field, const QString& text, QString* error) {
+    bool ok = false;
+    const qint64 number = text.trimmed().toLongLong(&ok);
+    qint64 lowest = std::numeric_limits<std::int32_t>::min();
+    qint64 highest = std::numeric_limits<std::int32_t>::max();
+    for (const CodeRange& range : kRanges) {
+        if (field.name.compare(QLatin1String(range.column), Qt::CaseInsensitive) == 0) {
+            lowest = range.lowest;
+            highest = range.highest;
+        }
+    }
+    const bool labelFormat = field.name == QLatin1String("L1Format");
+    if (labelFormat) {
+        lowest = 1;
+        highest = 115;
+    }
+    const bool inRange =
+        ok && ((number >= lowest && number <= highest) || (labelFormat && number == 255));
+    if (!inRange) {
+        *error = QStringLiteral("%1 must be a whole number from %2 to %3%4")
+                     .arg(field.name)
+                     .arg(lowest)
+                     .arg(highest)
+                     .arg(labelFormat ? QStringLiteral(" or 255") : QString());
+        return std::nullopt;
+    }
+    return QVariant(number);
+}
+
+std::optional<QVariant> parseValue(const FieldDef& field, const QString& text, QString* error) {
+    switch (field.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::Word:
+        return parseInteger(field, text, error);
+    case FieldType::Float: {
+        const auto value = platform::Fixed4::parse(text.trimmed());
+        if (!value || value->raw() < 0) {
+            *error = QStringLiteral("%1 must be a number of at least 0 with at most four decimals")
+                         .arg(field.name);
+            return std::nullopt;
+        }
+        return QVariant(value->toDouble());
+    }
+    case FieldType::Boolean: {
+        const QString lower = text.trimmed().toLower();
+        if (lower == QLatin1String("true") || lower == QLatin1String("1") ||
+            lower == QLatin1String("yes"))
+            return QVariant(true);
+        if (lower == QLatin1String("false") || lower == QLatin1String("0") ||
+            lower == QLatin1String("no"))
+            return QVariant(false);
+        *error = QStringLiteral("%1 must be true or false").arg(field.name);
+        return std::nullopt;
+    }
+    case FieldType::Text:
+        if (field.name == QLatin1String("QUANTSYM") &&
+            (text.size() != 1 || !text[0].isDigit() || text[0].unicode() > '9')) {
+            *error = QStringLiteral("QUANTSYM must be one digit");
+            return std::nullopt;
+        }
+        if (text.size() > field.size) {
+            *error =
+                QStringLiteral("%1 holds at most %2 characters").arg(field.name).arg(field.size);
+            return std::nullopt;
+        }
+        return QVariant(text);
+    default:
+        *error = QStringLiteral("%1 cannot be set").arg(field.name);
+        return std::nullopt;
+    }
+}
+
+QString textOf(const QVariant& value) {
+    if (value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Double)
+        return platform::Fixed4::fromDouble(value.toDouble()).toString();
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
+
+} // namespace
+
+std::optional<PluFieldValue> parsePluAssignment(const QString& assignment, QString* error) {
+    const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+    if (equals <= 0) {
+        *error = QStringLiteral("'%1' is not FIELD=VALUE").arg(assignment);
+        return std::nullopt;
+    }
+    const QString name = canonicalName(assignment.left(equals).trimmed());
+    const QString text = assignment.mid(equals + 1);
+    for (const char* tableName : {"TPLU", "TPLU2"}) {
+        const TableDef* table = findTable(QLatin1String(tableName));
+        const FieldDef* field = table ? table->field(name) : nullptr;
+        if (!field)
+            continue;
+        if (field->name == QLatin1String("PLUNUMBER")) {
+            *error = QStringLiteral("PLUNUMBER cannot be changed");
+            return std::nullopt;
+        }
+        const auto value = parseValue(*field, text, error);
+        if (!value)
+            return std::nullopt;
+        return PluFieldValue{table->name, field->name, *value};
+    }
+    *error = QStringLiteral("unknown PLU field '%1'").arg(assignment.left(equals));
+    return std::nullopt;
+}
+
+bool PluEditor::SetPluFields(qint64 pluNumber, const QList<PluFieldValue>& values,
+                             QString* error) const {
+    const auto fail = [error](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    try {
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        if (!hasRow(db, QStringLiteral("select 1 from TPLU where PLUNUMBER=?"), {pluNumber}))
+            return fail(QStringLiteral("PLU %1 does not exist").arg(pluNumber));
+        for (const PluFieldValue& value : values) {
+            if (value.column == QLatin1String("WGRP") &&
+                !hasRow(db, QStringLiteral("select 1 from TMGROUP where MGROUPCODE=?"),
+                        {value.value}))
+                return fail(
+                    QStringLiteral("group %1 does not exist").arg(value.value.toLongLong()));
+            if (value.table == QLatin1String("TPLU2") &&
+                !hasRow(db, QStringLiteral("select 1 from TPLU2 where PLUNUMBER=?"), {pluNumber}))
+                runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"), {pluNumber});
+            // Table and column come from the schema, never from the caller's text.
+            runSql(db,
+                   QStringLiteral("update %1 set %2 = ? where PLUNUMBER = ?")
+                       .arg(value.table, value.column),
+                   {value.value, pluNumber});
+        }
+        transaction.commit();
+        return true;
+    } catch (const DatabaseError& failure) {
+        context_.reportDatabaseError(46, "Working with PLU table", failure.message());
+        return fail(failure.message());
+    }
+}
+
+std::optional<QList<QPair<QString, QString>>> PluEditor::PluFields(qint64 pluNumber) const {
+    try {
+        const QSqlDatabase db = context_.db();
+        QList<QPair<QString, QString>> fields;
+        for (const char* tableName : {"TPLU", "TPLU2"}) {
+            const TableDef* table = findTable(QLatin1String(tableName));
+            QSqlQuery query =
+                runSql(db,
+                       QStringLiteral("select %1 from %2 where PLUNUMBER=?")
+                           .arg(table->fieldNames().join(QLatin1Char(',')), table->name),
+                       {pluNumber});
+            if (!query.next()) {
+                if (table->name == QLatin1String("TPLU"))
+                    return std::nullopt;
+                continue;
+            }
+            for (int i = 0; i < int(table->fields.size()); ++i) {
+                const QString& name = table->fields[std::size_t(i)].name;
+                if (table->name == QLatin1String("TPLU2") && name == QLatin1String("PLUNUMBER"))
+                    continue;
+                fields.append({name, textOf(query.value(i))});
+            }
+        }
+        return fields;
+    } catch (const DatabaseError& failure) {
+        context_.reportDatabaseError(46, "Working with PLU table", failure.message());
+        return std::nullopt;
+    }
+}
+
+std::optional<QList<PluSummary>> PluEditor::ListPlus(std::optional<int> group) const {
+    try {
+        const QString columns = QStringLiteral(
+            "select PLUNUMBER, WGRP, UNITPRICE, COMMODITY1, COMMODITY2, COMMODITY3, COMMODITY4 "
+            "from TPLU");
+        QSqlQuery query =
+            group ? runSql(context_.db(),
+                           columns + QStringLiteral(" where WGRP=? order by PLUNUMBER"), {*group})
+                  : runSql(context_.db(), columns + QStringLiteral(" order by PLUNUMBER"));
+        QList<PluSummary> plus;
+        while (query.next()) {
+            PluSummary plu{query.value(0).toLongLong(), query.value(1).toInt(),
+                           query.value(2).toDouble(), QString()};
+            for (int line = 3; line < 7; ++line)
+                plu.name += query.value(line).toString();
+            plus.append(plu);
+        }
+        return plus;
+    } catch (const DatabaseError& failure) {
+        context_.reportDatabaseError(46, "Working with PLU table", failure.message());
+        return std::nullopt;
+    }
+}
+
+} // namespace zendra::catalogue

@@ -1,0 +1,54 @@
+// Editing PLU fields by name (what zendra-cli's "plu set" and "plu show" do):
+// the known fields of TPLU and TPLU2 with their types, sizes and allowed values,
+// parsing "FIELD=VALUE" texts, writing them and reading a PLU back.
+// PluEditor belongs to the thread of the context's connection; the parsing
+// functions are pure.
+#pragma once
+
+#include "catalogue/operations/operation_context.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace zendra::catalogue {
+
+struct PluFieldValue {
+    QString table;  // "TPLU" or "TPLU2"
+    QString column; // as the schema spells it
+    QVariant value; // typed for the column
+};
+
+// Parses "FIELD=VALUE". FIELD is a column of TPLU or TPLU2 (any case; PRICE and
+// NAME1..NAME4 stand for UNITPRICE and COMMODITY1..4). The value must fit the
+// column's type, size and code range; nullopt with *error saying why otherwise.
+std::optional<PluFieldValue> parsePluAssignment(const QString& assignment, QString* error);
+
+struct PluSummary {
+    qint64 number = 0;
+    int group = 0;
+    double price = 0;
+    QString name; // the four name lines joined
+};
+
+class PluEditor {
+public:
+    explicit PluEditor(const OperationContext& context) : context_(context) {}
+
+    // Writes the values in one transaction (a missing TPLU2 row is added). A
+    // group must exist. False when the PLU does not exist or on an error.
+    bool SetPluFields(qint64 pluNumber, const QList<PluFieldValue>& values,
+                      QString* error = nullptr) const;
+    // Every field of the PLU and its TPLU2 row as (FIELD, text); nullopt when
+    // the PLU does not exist or on an error.
+    std::optional<QList<QPair<QString, QString>>> PluFields(qint64 pluNumber) const;
+    // PLUs in number order, of one group or all.
+    std::optional<QList<PluSummary>> ListPlus(std::optional<int> group) const;
+
+private:
+    const OperationContext& context_;
+};
+
+} // namespace zendra::catalogue
