@@ -103,6 +103,7 @@ TEST_P(UploaderTest, PluUploadServesBoundActiveScalesOnly) {
     addScale(33);                         // active but bound to no group
     addScale(34, 3), bind(34, 10);        // a packer
     addScale(35, 0, false), bind(35, 10); // bound, but not this user's
+    addScale(36, 7), bind(36, 10);        // the 4600 packer
     records.byKind[KindPlu] =
         std::vector<QByteArray>{test::keyedRecord(1, 10), test::keyedRecord(2, 10)};
     runJob(KindPlu);
@@ -111,7 +112,7 @@ TEST_P(UploaderTest, PluUploadServesBoundActiveScalesOnly) {
         EXPECT_EQ(scales[n]->received(0x25).size(), 2u) << n;
         EXPECT_FALSE(isBusy(n));
     }
-    for (int n : {33, 34, 35}) {
+    for (int n : {33, 34, 35, 36}) {
         EXPECT_TRUE(sink.statusesOf(n).empty()) << n;
         EXPECT_EQ(scales[n]->connectionCount(), 0) << n;
     }
