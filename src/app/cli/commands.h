@@ -29,5 +29,6 @@ int runTransReportCommand(CliContext& context, const QStringList& args);
 int runImportCommand(CliContext& context, const QStringList& args);
 int runClearPluCommand(CliContext& context, const QStringList& args);
 int runSendPasswordsCommand(CliContext& context, const QStringList& args);
+int runBranchCommand(CliContext& context, const QStringList& args);
 
 } // namespace zendra::cli

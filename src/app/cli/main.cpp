@@ -49,6 +49,8 @@ constexpr CommandGroup kGroups[] = {
     {"import", "import   import the files of the exchange directory", runImportCommand},
     {"clear-plu", "clear-plu --device N   clear the PLU file of one device", runClearPluCommand},
     {"send-passwords", "send-passwords   send the scale passwords", runSendPasswordsCommand},
+    {"branch", "branch add NAME DIR | list | enable ID | disable ID   keep the export branches",
+     runBranchCommand},
 };
 
 void printHelp(QTextStream& out) {
