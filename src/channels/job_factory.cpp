@@ -1,6 +1,8 @@
 // Job factory of the device channels (see job_factory.h).
 #include "channels/job_factory.h"
 
+#include "channels/filiax_uploader.h"
+
 namespace zendra::channels {
 
 ChannelEnvironment dataModuleEnvironment(catalogue::TDM1& dm, scalelink::RecordServices* records,
@@ -44,8 +46,9 @@ std::unique_ptr<core::Job> ChannelJobFactory::create(const core::JobRequest& req
     case core::JobClass::FtpUploader:
     case core::JobClass::MarkUploader:
     case core::JobClass::Hi700:
-    case core::JobClass::FiliaxUploader:
         return nullptr;
+    case core::JobClass::FiliaxUploader:
+        return std::make_unique<TFiliaxUploader>(environment_.database, sink);
     }
     return nullptr;
 }
