@@ -65,10 +65,13 @@ RecordText& RecordText::appendHexNumber(std::uint32_t value, int width) {
 }
 
 RecordText& RecordText::appendText(const QByteArray& bytes) {
+    const qsizetype at = digits_.size();
+    digits_.resize(at + 2 * bytes.size());
+    char* out = digits_.data() + at;
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        digits_.append(kUpperDigits[b >> 4]);
-        digits_.append(kUpperDigits[b & 0xF]);
+        *out++ = kUpperDigits[b >> 4];
+        *out++ = kUpperDigits[b & 0xF];
     }
     return *this;
 }

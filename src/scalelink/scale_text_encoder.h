@@ -6,13 +6,14 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <array>
+#include <cstdint>
 
 namespace zendra::scalelink {
 
 class ScaleTextEncoder {
 public:
-    ScaleTextEncoder(int deviceType, localisation::LanguageMode mode)
-        : deviceType_(deviceType), mode_(mode) {}
+    ScaleTextEncoder(int deviceType, localisation::LanguageMode mode);
 
     // The usual rule: the SM-700 (type 6) gets its letters through map 18; other
     // types get code page 866 in Russian mode and Georgian-PS in Georgian mode.
@@ -29,8 +30,17 @@ public:
     localisation::LanguageMode mode() const { return mode_; }
 
 private:
+    // Bytes of the code points below kTableSize in one conversion, made once, so
+    // that the many short texts of a PLU file need no converter each.
+    static constexpr int kTableSize = 0x500;
+    using ByteTable = std::array<std::uint8_t, kTableSize>;
+    QByteArray throughTable(QStringView text, const ByteTable& table,
+                            QByteArray (*convert)(QStringView)) const;
+
     int deviceType_;
     localisation::LanguageMode mode_;
+    ByteTable cp866Table_{};
+    ByteTable deviceTable_{};
 };
 
 } // namespace zendra::scalelink
