@@ -1,13 +1,12 @@
 // Shared helpers of the catalogue command groups of zendra-cli (dept, group, plu,
-// device, bind, logo/picture/labelformat, sales): opening the data module with
-// the logged-in user, printing its error reports, and parsing numbers.
-// Everything runs on the main thread.
+// device, bind/unbind, logo/picture/labelformat, sales): the data module session
+// with its operations, and argument parsing. Everything runs on the main thread.
 #pragma once
 
 #include "app/cli/cli_context.h"
+#include "app/cli/cli_session.h"
 #include "catalogue/operations/catalogue_operations.h"
 #include "catalogue/tdm1.h"
-#include "platform/error_report.h"
 
 #include <functional>
 #include <optional>
@@ -15,25 +14,20 @@
 namespace zendra::cli {
 
 struct CatalogueCommand {
+    CliSession& session;
     CliContext& context;
     catalogue::TDM1& dm;
     catalogue::CatalogueOperations& ops;
-    platform::CollectingErrorSink& errors;
 
     // Prints "zendra-cli: <message>" and the pending error reports; returns kExitFailure.
-    int fail(const QString& message) const;
+    int fail(const QString& message) const { return session.fail(message); }
     // Prints the pending error reports of the data module to stderr.
-    void printErrors() const;
+    void printErrors() const { session.printReports(); }
     // Prints one output line.
-    void line(const QString& text) const;
+    void line(const QString& text) const { session.context().out << text << "\n"; }
 };
 
-// Prints the collected error reports to stderr and forgets them.
-void printErrorReports(CliContext& context, platform::CollectingErrorSink& errors);
-
-// Opens the data module, logs in (the given login, else the service account),
-// runs the body and prints what the data module reported. Exit code of the body,
-// kExitFailure when the database or the login failed.
+// Opens the data module and logs in (see runInSession), then runs the body.
 int runWithCatalogue(CliContext& context, const std::function<int(CatalogueCommand&)>& body);
 
 // A whole decimal number within the range, else nullopt.
