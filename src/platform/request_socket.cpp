@@ -134,15 +134,10 @@ QString requestLockPath(const QString& directory) {
     return directoryOrDefault(directory) + QStringLiteral("/zendra-engine.lock");
 }
 
-std::unique_ptr<RequestServer> RequestServer::listen(Handler handler, QString* error,
-                                                     const QString& directory) {
+std::unique_ptr<EngineLock> EngineLock::claim(QString* error, const QString& directory) {
     QString ignored;
     QString& message = error ? *error : ignored;
-    const QString dir = directoryOrDefault(directory);
-    if (!directoryIsPrivate(dir, &message))
-        return nullptr;
-
-    const QString lockPath = requestLockPath(dir);
+    const QString lockPath = requestLockPath(directory);
     UniqueFd lock(::open(QFile::encodeName(lockPath).constData(),
                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid()) {
@@ -156,6 +151,20 @@ std::unique_ptr<RequestServer> RequestServer::listen(Handler handler, QString* e
                       .arg(lockPath);
         return nullptr;
     }
+    return std::unique_ptr<EngineLock>(new EngineLock(std::move(lock)));
+}
+
+std::unique_ptr<RequestServer> RequestServer::listen(Handler handler, QString* error,
+                                                     const QString& directory) {
+    QString ignored;
+    QString& message = error ? *error : ignored;
+    const QString dir = directoryOrDefault(directory);
+    if (!directoryIsPrivate(dir, &message))
+        return nullptr;
+
+    std::unique_ptr<EngineLock> lock = EngineLock::claim(&message, dir);
+    if (!lock)
+        return nullptr;
 
     // We hold the lock, so a socket file left behind is stale.
     const QString socketPath = requestSocketPath(dir);
@@ -186,8 +195,8 @@ std::unique_ptr<RequestServer> RequestServer::listen(Handler handler, QString* e
         std::move(handler), std::move(lock), std::move(listener), std::move(wake), socketPath));
 }
 
-RequestServer::RequestServer(Handler handler, UniqueFd lock, UniqueFd listener, UniqueFd wake,
-                             QString socketPath)
+RequestServer::RequestServer(Handler handler, std::unique_ptr<EngineLock> lock, UniqueFd listener,
+                             UniqueFd wake, QString socketPath)
     : handler_(std::move(handler)), lock_(std::move(lock)), listener_(std::move(listener)),
       wake_(std::move(wake)), socketPath_(std::move(socketPath)) {
     thread_ = std::thread([this] { run(); });

@@ -21,6 +21,18 @@ namespace zendra::platform {
 QString requestSocketPath(const QString& directory);
 QString requestLockPath(const QString& directory);
 
+// The user's engine lock: held by the one engine of this user for as long as
+// it runs (a server, or a one-shot job of zendra-cli).
+class EngineLock {
+public:
+    // Null with a message in *error when another engine of this user holds it.
+    static std::unique_ptr<EngineLock> claim(QString* error, const QString& directory = QString());
+
+private:
+    explicit EngineLock(UniqueFd fd) : fd_(std::move(fd)) {}
+    UniqueFd fd_;
+};
+
 class RequestServer {
 public:
     // Gets a request name; true when it names a known request.
@@ -38,13 +50,13 @@ public:
     const QString& socketPath() const { return socketPath_; }
 
 private:
-    RequestServer(Handler handler, UniqueFd lock, UniqueFd listener, UniqueFd wake,
-                  QString socketPath);
+    RequestServer(Handler handler, std::unique_ptr<EngineLock> lock, UniqueFd listener,
+                  UniqueFd wake, QString socketPath);
     void run();
     void serveClient(int client);
 
     Handler handler_;
-    UniqueFd lock_;
+    std::unique_ptr<EngineLock> lock_;
     UniqueFd listener_;
     UniqueFd wake_; // eventfd that stops the thread
     QString socketPath_;

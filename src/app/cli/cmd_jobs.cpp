@@ -1,0 +1,136 @@
+// zendra-cli upload, report, trans-report, import, clear-plu --device N and
+// send-passwords: run one engine job in this process and print its lines as they
+// come; exit 0 when the job's outcome says success. When an engine already runs
+// for this user (`zendra-cli serve` or the GUI), the request is passed to it.
+#include "app/cli/catalogue_cli.h"
+#include "app/cli/commands.h"
+#include "app/cli/engine_runtime.h"
+#include "catalogue/dialect.h"
+#include "core/engine_requests.h"
+#include "platform/request_socket.h"
+
+#include <algorithm>
+
+namespace zendra::cli {
+namespace {
+
+QString requestName(core::EngineRequest request) {
+    const std::string_view name = core::kEngineRequestNames[std::size_t(request)];
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+// Passes the request to the running engine of this user.
+int passToRunningEngine(CliContext& context, core::EngineRequest request) {
+    QString detail;
+    const QString name = requestName(request);
+    switch (platform::sendRequest(name, &detail)) {
+    case platform::SendResult::Sent:
+        context.out << "zendra-cli: an engine is running for this user; " << name
+                    << " was passed to it (its lines appear there)\n";
+        context.out.flush();
+        return kExitOk;
+    case platform::SendResult::NoServer:
+        context.err << "zendra-cli: another job of this user is running; try again later\n";
+        break;
+    case platform::SendResult::Rejected:
+    case platform::SendResult::Failed:
+        context.err << "zendra-cli: the running engine did not take " << name << ": " << detail
+                    << "\n";
+        break;
+    }
+    context.err.flush();
+    return kExitFailure;
+}
+
+std::optional<int> deviceType(CatalogueCommand& command, int device) {
+    try {
+        QSqlQuery query =
+            catalogue::runSql(command.dm.connection().db(),
+                              QStringLiteral("SELECT Type FROM SETUP WHERE NUM = ?"), {device});
+        if (query.next())
+            return query.value(0).toInt();
+    } catch (const catalogue::DatabaseError& error) {
+        command.context.err << "zendra-cli: " << error.message() << "\n";
+    }
+    return std::nullopt;
+}
+
+int runJob(CliContext& context, core::EngineRequest request, std::optional<int> device = {}) {
+    if (platform::requestServerRunning()) {
+        if (device)
+            return context.usageError(
+                QStringLiteral("an engine is running for this user; clear the PLU file from "
+                               "its device list, or stop it first"));
+        return passToRunningEngine(context, request);
+    }
+    return runWithCatalogue(context, [&](CatalogueCommand& command) {
+        QString error;
+        const std::unique_ptr<platform::EngineLock> lock = platform::EngineLock::claim(&error);
+        if (!lock)
+            return command.fail(error);
+        EngineRunOptions options;
+        if (device) {
+            options.selectedDevice = device;
+            options.selectedDeviceType = deviceType(command, *device);
+            if (!options.selectedDeviceType)
+                return command.fail(QStringLiteral("there is no device %1").arg(*device));
+        }
+        EngineRuntime runtime(command, options);
+        runtime.engine().runRequest(request);
+        runtime.finishNotifications();
+
+        const std::vector<bool> jobs = runtime.jobOutcomes();
+        const bool jobsOk = std::all_of(jobs.begin(), jobs.end(), [](bool ok) { return ok; });
+        bool success = jobsOk && !jobs.empty();
+        if (request == core::EngineRequest::StartImport)
+            success = runtime.importOutcome().value_or(false) && jobsOk;
+        else if (jobs.empty())
+            command.context.err << "zendra-cli: nothing was done for this device\n";
+        command.printErrors();
+        return success ? kExitOk : kExitFailure;
+    });
+}
+
+int noArguments(CliContext& context, const QStringList& args, core::EngineRequest request,
+                const char* group) {
+    if (!args.isEmpty())
+        return context.usageError(
+            QStringLiteral("%1 takes no arguments").arg(QLatin1String(group)));
+    return runJob(context, request);
+}
+
+} // namespace
+
+int runUploadCommand(CliContext& context, const QStringList& args) {
+    return noArguments(context, args, core::EngineRequest::StartUpload, "upload");
+}
+
+int runReportCommand(CliContext& context, const QStringList& args) {
+    return noArguments(context, args, core::EngineRequest::DownLoadReport, "report");
+}
+
+int runTransReportCommand(CliContext& context, const QStringList& args) {
+    return noArguments(context, args, core::EngineRequest::DownLoadTransReport, "trans-report");
+}
+
+int runImportCommand(CliContext& context, const QStringList& args) {
+    return noArguments(context, args, core::EngineRequest::StartImport, "import");
+}
+
+int runSendPasswordsCommand(CliContext& context, const QStringList& args) {
+    return noArguments(context, args, core::EngineRequest::UploadPSWD, "send-passwords");
+}
+
+int runClearPluCommand(CliContext& context, const QStringList& args) {
+    QStringList rest = args;
+    bool missingValue = false;
+    const std::optional<QString> text = takeOption(rest, QStringLiteral("--device"), &missingValue);
+    if (!text || missingValue || !rest.isEmpty())
+        return context.usageError(QStringLiteral("usage: clear-plu --device N"));
+    const std::optional<qint64> device = parseNumber(*text, 1, 255);
+    if (!device)
+        return context.usageError(QStringLiteral("'%1' is not a device number").arg(*text));
+    return runJob(context, core::EngineRequest::ClearPLU, int(*device));
+}
+
+} // namespace zendra::cli

@@ -1,0 +1,162 @@
+// Assembly of the engine for zendra-cli; see engine_runtime.h.
+#include "app/cli/engine_runtime.h"
+
+#include "catalogue/import/importer.h"
+#include "catalogue/operations/operation_context.h"
+#include "catalogue/upload_log.h"
+#include "channels/job_factory.h"
+#include "core/mail_notice.h"
+#include "localisation/language_convertor.h"
+#include "scalelink/catalogue_record_source.h"
+#include "supervision/echo_test.h"
+#include "supervision/mail_client.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QThread>
+
+#include <cstdio>
+
+namespace zendra::cli {
+
+// Prints the handler's lines to stdout and keeps the outcomes it saw.
+class EngineRuntime::PrintingView final : public core::NotificationView {
+public:
+    explicit PrintingView(bool timestamps) : timestamps_(timestamps) {}
+    void addLine(const QString& line) override {
+        QString text = line;
+        if (timestamps_)
+            text.prepend(QDateTime::currentDateTime().toString(Qt::ISODateWithMs) +
+                         QLatin1Char(' '));
+        const QByteArray bytes = text.toUtf8() + '\n';
+        std::lock_guard lock(mutex_);
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+    }
+    void jobEnded(bool success) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(success);
+    }
+    void importEnded(bool success) override {
+        std::lock_guard lock(mutex_);
+        import_ = success;
+    }
+    std::vector<bool> jobs() const {
+        std::lock_guard lock(mutex_);
+        return jobs_;
+    }
+    std::optional<bool> import() const {
+        std::lock_guard lock(mutex_);
+        return import_;
+    }
+
+private:
+    bool timestamps_;
+    mutable std::mutex mutex_;
+    std::vector<bool> jobs_;
+    std::optional<bool> import_;
+};
+
+namespace {
+
+// Runs `work` on the data module's thread and waits for it.
+bool onDataModuleThread(catalogue::TDM1& dm, const std::function<bool()>& work) {
+    if (QThread::currentThread() == dm.thread())
+        return work();
+    bool result = false;
+    QMetaObject::invokeMethod(
+        &dm, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+} // namespace
+
+EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options)
+    : command_(command), options_(options),
+      mail_(std::make_unique<supervision::MailClients>(queue_)),
+      echo_(std::make_unique<supervision::IcmpEchoTest>()),
+      view_(std::make_unique<PrintingView>(options.timestampLines)) {
+    catalogue::TDM1& dm = command.dm;
+    auto settingsCopy = [this] { return settings_.settings(); };
+    records_ = std::make_unique<scalelink::CatalogueRecordServices>(settingsCopy, dm.texts(),
+                                                                    dm.errors(), clock_);
+    const std::optional<int> selected = options_.selectedDevice;
+    channels::ChannelEnvironment environment = channels::dataModuleEnvironment(
+        dm, records_.get(), *echo_, [selected] { return selected; });
+    environment.settings = settingsCopy;
+    jobs_ = std::make_unique<channels::ChannelJobFactory>(environment);
+
+    core::EngineHooks hooks;
+    // Jobs read the catalogue through connections of their own, so there are no
+    // shared datasets to refresh; the settings are read again.
+    hooks.refreshData = [] { return true; };
+    hooks.rereadPluSettings = [this] { settings_.reread(); };
+    hooks.runImport = [this, &dm](platform::NotificationSink& sink) {
+        QString error;
+        std::unique_ptr<catalogue::Connection> connection = dm.database().connect(&error);
+        if (!connection) {
+            dm.errors().report({QStringLiteral("Import"), error});
+            return false;
+        }
+        const catalogue::Settings settings = settings_.settings();
+        const catalogue::OperationContext context{*connection, settings, dm.errors(), dm.texts()};
+        catalogue::Importer importer(context, sink, [&dm] {
+            return onDataModuleThread(dm, [&dm] { return dm.BackupDatabase(); });
+        });
+        return importer.Import();
+    };
+    const std::optional<int> type = options_.selectedDeviceType;
+    hooks.selectedDeviceType = [type] { return type; };
+
+    engine_ = std::make_unique<core::TEngine>(*jobs_, queue_, settings_, hooks, clock_,
+                                              core::EngineOptions{options_.startTimers});
+
+    const QString userName = dm.currentUser().name;
+    consumer_ =
+        std::thread([this, &database = dm.database(), userName] { consume(database, userName); });
+}
+
+EngineRuntime::~EngineRuntime() {
+    engine_.reset(); // ends the engine thread after its job
+    finishNotifications();
+}
+
+void EngineRuntime::consume(const catalogue::Database& database, const QString& userName) {
+    QString error;
+    std::unique_ptr<catalogue::Connection> connection = database.connect(&error);
+    if (!connection)
+        std::fprintf(stderr, "zendra-cli: the upload log cannot be written: %s\n",
+                     error.toLocal8Bit().constData());
+    core::NotificationHandlerHooks hooks;
+    hooks.writeLog = [&connection](const core::UploadLogEntry& row) {
+        return connection && catalogue::writeUploadLogRow(connection->db(), row);
+    };
+    hooks.mailNotice = [this](const QString& text, bool success) {
+        core::MailNotice(text, success, settings_.mail(), *mail_);
+    };
+    hooks.userName = [userName] { return userName; };
+    core::NotificationHandler handler(command_.dm.texts(), *view_, hooks, clock_);
+    while (std::optional<platform::Notification> next = queue_.take())
+        handler.handle(*next);
+}
+
+void EngineRuntime::finishNotifications() {
+    if (!consumer_.joinable())
+        return;
+    // What is queued is still handled; notices started by it then end on their
+    // own (their result codes are nobody's business once the queue is closed).
+    queue_.close();
+    consumer_.join();
+    if (!mail_->waitIdle(std::chrono::seconds(120)))
+        std::fprintf(stderr, "zendra-cli: an e-mail notice is still being sent\n");
+}
+
+std::vector<bool> EngineRuntime::jobOutcomes() const {
+    return view_->jobs();
+}
+
+std::optional<bool> EngineRuntime::importOutcome() const {
+    return view_->import();
+}
+
+} // namespace zendra::cli

@@ -1,0 +1,79 @@
+// The engine of one zendra-cli run, assembled on a logged-in data module: the
+// channels' job factory, the settings from the store, the import, and the
+// notification handling on a consumer thread of its own (its own database
+// connection for the upload log, lines printed to stdout, e-mail notices).
+//
+// Threads: create, use and destroy on the main thread. The engine thread (serve)
+// or the main thread (one-shot jobs) runs the jobs; the consumer thread handles
+// the notifications.
+#pragma once
+
+#include "app/cli/catalogue_cli.h"
+#include "core/engine.h"
+#include "core/notification_handler.h"
+#include "core/settings_engine_source.h"
+#include "platform/notification_queue.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace zendra::supervision {
+class MailClients;
+class IcmpEchoTest;
+} // namespace zendra::supervision
+namespace zendra::scalelink {
+class CatalogueRecordServices;
+}
+namespace zendra::channels {
+class ChannelJobFactory;
+}
+
+namespace zendra::cli {
+
+struct EngineRunOptions {
+    bool startTimers = false;
+    bool timestampLines = false;       // serve: each line with the time it was printed
+    std::optional<int> selectedDevice; // clear-plu --device N
+    std::optional<int> selectedDeviceType;
+};
+
+class EngineRuntime {
+public:
+    EngineRuntime(CatalogueCommand& command, EngineRunOptions options);
+    ~EngineRuntime();
+    EngineRuntime(const EngineRuntime&) = delete;
+    EngineRuntime& operator=(const EngineRuntime&) = delete;
+
+    core::TEngine& engine() { return *engine_; }
+
+    // Handles every notification posted so far, stops the consumer thread and
+    // waits for the e-mail notices it started. Call once the jobs have ended.
+    void finishNotifications();
+
+    // After finishNotifications(): outcomes of the jobs and the import seen.
+    std::vector<bool> jobOutcomes() const;
+    std::optional<bool> importOutcome() const;
+
+private:
+    class PrintingView;
+    void consume(const catalogue::Database& database, const QString& userName);
+
+    CatalogueCommand& command_;
+    EngineRunOptions options_;
+    core::SystemClock clock_;
+    core::StoreEngineSettings settings_;
+    platform::NotificationQueue queue_;
+    std::unique_ptr<supervision::MailClients> mail_;
+    std::unique_ptr<supervision::IcmpEchoTest> echo_;
+    std::unique_ptr<scalelink::CatalogueRecordServices> records_;
+    std::unique_ptr<channels::ChannelJobFactory> jobs_;
+    std::unique_ptr<core::TEngine> engine_;
+    std::unique_ptr<PrintingView> view_;
+    std::thread consumer_;
+};
+
+} // namespace zendra::cli
