@@ -1,0 +1,138 @@
+// The whole road of an upload, as a shop's script would walk it: two scales
+// simulated by zendra-devsim on 127.0.0.51 and 127.0.0.52, a catalogue built with
+// zendra-cli, then `zendra-cli upload`: both scales report status 0 in the upload
+// log and hold the PLU record in their dumps.
+#include "support/environment.h"
+
+#include "platform/icmp_echo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Result runCli(const QStringList& args) {
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // private XDG dirs
+    process.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-cli"), args);
+    EXPECT_TRUE(process.waitForFinished(120000)) << args.join(' ').toStdString();
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Runs a command that must succeed and returns its output.
+QString cli(const QStringList& args) {
+    const Result result = runCli(args);
+    EXPECT_EQ(result.exitCode, 0) << args.join(' ').toStdString() << ": "
+                                  << result.err.toStdString();
+    return result.out;
+}
+
+// One zendra-devsim scale, stopped (SIGTERM) when the object goes away.
+class DevsimScale {
+public:
+    DevsimScale(int number, const QString& dump) {
+        process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process_.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-devsim"),
+                       {"scale", "--ip", QStringLiteral("127.0.0.%1").arg(number), "--num",
+                        QString::number(number), "--dump", dump});
+        // Ready once it says where it listens.
+        while (process_.waitForReadyRead(10000))
+            if (process_.readAllStandardOutput().contains("listening"))
+                return;
+        ADD_FAILURE() << "zendra-devsim did not start: "
+                      << process_.readAllStandardError().toStdString();
+    }
+    ~DevsimScale() {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+
+private:
+    QProcess process_;
+};
+
+std::vector<QJsonObject> dumpLines(const QString& path) {
+    std::vector<QJsonObject> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines.push_back(QJsonDocument::fromJson(line).object());
+    return lines;
+}
+
+} // namespace
+
+TEST(UploadEndToEnd, TwoSimulatedScalesReceiveTheCatalogue) {
+    if (!zendra::platform::availableIcmpSocket())
+        GTEST_SKIP() << "the echo test before each scale needs an ICMP datagram or raw socket";
+    zendra::test::TestEnvironment environment;
+
+    const QString department = cli({"dept", "add", "Main"});
+    const QString group = cli({"group", "add", department, "Fruit"});
+    const QString plu = cli({"plu", "add", group});
+    ASSERT_FALSE(plu.isEmpty());
+    cli({"plu", "set", plu, "UNITPRICE=12.5", "COMMODITY1=Apples"});
+    for (int number : {51, 52})
+        cli({"device", "add", "--ip", QStringLiteral("127.0.0.%1").arg(number), "--type", "0",
+             "--name", QStringLiteral("Scale %1").arg(number)});
+    cli({"device", "activate", "51", "52"});
+    cli({"bind", "10", group, "51", "52"});
+
+    const QString dump51 = environment.root() + QStringLiteral("/scale51.jsonl");
+    const QString dump52 = environment.root() + QStringLiteral("/scale52.jsonl");
+    {
+        DevsimScale scale51(51, dump51);
+        DevsimScale scale52(52, dump52);
+        const Result upload = runCli({"upload"});
+        EXPECT_EQ(upload.exitCode, 0) << upload.out.toStdString() << upload.err.toStdString();
+    }
+
+    // Status 0 of the PLU upload for both scales, as the upload log holds it.
+    const QString baseDir = cli({"settings", "get", "Communication/BASEDIR"});
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "end-to-end");
+        db.setDatabaseName(baseDir + QStringLiteral("/orvane.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(
+            "select Scale, HResult from Log where UPLDObject = 0 order by Scale, HResult"));
+        std::vector<std::pair<int, int>> rows;
+        while (query.next())
+            rows.emplace_back(query.value(0).toInt(), query.value(1).toInt());
+        EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{51, 0}, {52, 0}}));
+    }
+    QSqlDatabase::removeDatabase("end-to-end");
+
+    // Each dump holds the PLU record: its key is the PLU number, its price 12.50.
+    const QString key = plu.rightJustified(8, QLatin1Char('0'));
+    for (const QString& dump : {dump51, dump52}) {
+        int pluRecords = 0;
+        for (const QJsonObject& line : dumpLines(dump)) {
+            if (line.value("command").toString() != "F1" || line.value("file").toString() != "25")
+                continue;
+            const QString hex = line.value("hex").toString();
+            ++pluRecords;
+            EXPECT_TRUE(hex.startsWith(key)) << hex.toStdString();
+            EXPECT_EQ(hex.mid(22, 8), QStringLiteral("00001250")) << hex.toStdString();
+            EXPECT_TRUE(line.value("accepted").toBool());
+        }
+        EXPECT_EQ(pluRecords, 1) << dump.toStdString();
+    }
+}
