@@ -63,15 +63,20 @@ int listDevices(CliContext& context, const QStringList& args) {
         return context.usageError(QString::fromLatin1(kUsage));
     return runWithCatalogue(context, [&](CatalogueCommand& command) {
         const auto devices = command.ops.devices.ListDevices();
-        if (!devices)
+        const auto active = command.ops.devices.ActiveDevices(command.dm.currentUser().number);
+        if (!devices || !active)
             return command.fail(QStringLiteral("the devices could not be read"));
+        // Number, IP, type code, name, then "active" when the logged-in user's
+        // uploads serve it and "busy" while an upload holds it.
         for (const catalogue::DeviceRecord& device : *devices)
-            command.line(QStringLiteral("%1\t%2\t%3\t%4%5")
-                             .arg(device.number)
-                             .arg(device.ip)
-                             .arg(device.type)
-                             .arg(device.name)
-                             .arg(device.busy ? QStringLiteral("\tbusy") : QString()));
+            command.line(
+                QStringLiteral("%1\t%2\t%3\t%4%5%6")
+                    .arg(device.number)
+                    .arg(device.ip)
+                    .arg(device.type)
+                    .arg(device.name,
+                         active->contains(device.number) ? QStringLiteral("\tactive") : QString(),
+                         device.busy ? QStringLiteral("\tbusy") : QString()));
         return kExitOk;
     });
 }

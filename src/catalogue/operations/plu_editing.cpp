@@ -126,12 +126,13 @@ std::optional<QVariant> parseValue(const FieldDef& field, const QString& text, Q
     }
 }
 
-QString textOf(const QVariant& value) {
+// By the column's type: SQLite hands booleans back as integers.
+QString textOf(const QVariant& value, FieldType type) {
     if (value.isNull())
         return QString();
-    if (value.typeId() == QMetaType::Double)
+    if (type == FieldType::Float)
         return platform::Fixed4::fromDouble(value.toDouble()).toString();
-    if (value.typeId() == QMetaType::Bool)
+    if (type == FieldType::Boolean)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return value.toString();
 }
@@ -216,10 +217,11 @@ std::optional<QList<QPair<QString, QString>>> PluEditor::PluFields(qint64 pluNum
                 continue;
             }
             for (int i = 0; i < int(table->fields.size()); ++i) {
-                const QString& name = table->fields[std::size_t(i)].name;
+                const FieldDef& field = table->fields[std::size_t(i)];
+                const QString& name = field.name;
                 if (table->name == QLatin1String("TPLU2") && name == QLatin1String("PLUNUMBER"))
                     continue;
-                fields.append({name, textOf(query.value(i))});
+                fields.append({name, textOf(query.value(i), field.type)});
             }
         }
         return fields;
