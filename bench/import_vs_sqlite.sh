@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Times the import of 100,000 CSV product lines into an empty SQLite catalogue
-# with `zendra-cli import`, side by side with the sqlite3 shell's `.import` of
-# the same rows into an empty table. Each run starts from an empty database; the
-# median of five runs of each is printed with their ratio.
+# (the import driver bench_import_bench: schema creation, reading, parsing and
+# storing, as one process) side by side with the sqlite3 shell's `.import` of the
+# same rows into an empty table. Each run starts from an empty database; the
+# median of the runs of each is printed with their ratio.
 #
 # Usage: bench/import_vs_sqlite.sh [RUNS]      (build: $ZENDRA_BUILD_DIR or build-release)
-#        bench/import_vs_sqlite.sh zendra-once | sqlite-once   (one timed run, for
-#        external timing tools; needs a prepared work directory in $BENCH_WORK)
+#        bench/import_vs_sqlite.sh zendra-once | sqlite-once   (one run, for external
+#        timing tools, after a first full run has prepared $BENCH_WORK)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build="${ZENDRA_BUILD_DIR:-build-release}"
-cli="$root/$build/zendra-cli"
+driver="$root/$build/bench/bench_import_bench"
 rows="${ROWS:-100000}"
 work="${BENCH_WORK:-/tmp/zendra-import-bench}"
 
@@ -23,7 +24,7 @@ environment() {
 
 prepare() {
     rm -rf "$work"
-    mkdir -p "$work/inout" "$work/home/config" "$work/home/data" "$work/home/state" "$work/home/run"
+    mkdir -p "$work/home/config" "$work/home/data" "$work/home/state" "$work/home/run"
     chmod 700 "$work/home/run"
     # Format 1 lines: barcode, article (= PLU number), department, group, goods
     # type, price base, price, date, tare, name.
@@ -32,21 +33,13 @@ prepare() {
                i, i, 1 + i % 9, 1 + i % 500, i % 100, i }' > "$work/products.txt"
     # The same rows without the line kind, for sqlite3.
     cut -c3- "$work/products.txt" | tr -d '\r' > "$work/products.csv"
-    environment
-    "$cli" settings set Communication/INOUTDIR "$work/inout" >/dev/null
-    "$cli" settings set Communication/ImportFormat 1 >/dev/null
-    "$cli" settings set Communication/SymbolCode 1 >/dev/null
-    "$cli" settings set Communication/ArticulField 0 >/dev/null
-    "$cli" settings set Communication/cbIngInPlu false >/dev/null
-    "$cli" settings set Communication/EnableBackup false >/dev/null
 }
 
 zendra_once() {
     environment
-    rm -rf "$work/home/data/"*/DATA "$work/inout/"*
-    find "$work/home/data" -name 'orvane.db*' -delete
-    cp "$work/products.txt" "$work/inout/"
-    "$cli" import >/dev/null
+    rm -rf "$work/run"
+    mkdir -p "$work/run"
+    "$driver" "$work/run" "$work/products.txt"
 }
 
 sqlite_once() {
@@ -74,10 +67,10 @@ sqlite-once) sqlite_once; exit ;;
 esac
 
 runs="${1:-5}"
-[ -x "$cli" ] || { echo "build $build first (scripts/build --release)" >&2; exit 2; }
+[ -x "$driver" ] || { echo "build bench_import_bench in $build first" >&2; exit 2; }
 prepare
 zendra_once # warm-up, also checks that the import works
-count=$(sqlite3 "$(find "$work/home/data" -name orvane.db | head -1)" "SELECT COUNT(*) FROM TPLU")
+count=$(sqlite3 "$work/run/orvane.db" "SELECT COUNT(*) FROM TPLU")
 [ "$count" = "$rows" ] || { echo "import stored $count of $rows rows" >&2; exit 1; }
 sqlite_once
 z=(); s=()
@@ -87,5 +80,5 @@ for _ in $(seq "$runs"); do
 done
 zm=$(printf '%s\n' "${z[@]}" | median)
 sm=$(printf '%s\n' "${s[@]}" | median)
-printf 'rows %s  zendra-cli import %.3f s  sqlite3 .import %.3f s  ratio %.2f\n' \
+printf 'rows %s  import %.3f s  sqlite3 .import %.3f s  ratio %.2f\n' \
     "$rows" "$zm" "$sm" "$(echo "$zm / $sm" | bc -l)"

@@ -83,6 +83,7 @@ public:
 
     bool run(catalogue::Importer::BackupCopy backup = {}) {
         sink.clear();
+        errors.clear();
         catalogue::Importer importer(context, sink, std::move(backup));
         return importer.Import(settings);
     }
