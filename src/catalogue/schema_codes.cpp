@@ -1,6 +1,7 @@
 // Code lists and derived fields of the catalogue; see schema_codes.h.
 #include "catalogue/schema_codes.h"
 
+#include "catalogue/schema.h"
 #include "localisation/language_convertor.h"
 
 namespace zendra::catalogue {
@@ -172,6 +173,19 @@ QString packLabelFormatName(int code) {
     if (code >= 50 && code <= 59)
         return QStringLiteral("T%1").arg(code - 30);
     return QString();
+}
+
+bool isFunctionKey(int keyValue) {
+    return keyValue > kFunctionKeyBase;
+}
+
+int functionOfKey(int keyValue) {
+    return keyValue - kFunctionKeyBase;
+}
+
+QString keyText(int keyValue) {
+    return isFunctionKey(keyValue) ? QStringLiteral("f%1").arg(functionOfKey(keyValue))
+                                   : QString::number(keyValue);
 }
 
 std::vector<CodeCaption> scrollTypeList(const localisation::TLanguageConvertor& texts) {

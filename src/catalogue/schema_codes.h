@@ -70,6 +70,12 @@ const QStringList& labellerBarcodeFormats(); // MRKR_BAR_TYPE 0..10
 const QStringList& multiBarcodeTypes();      // MULTI*TYPE 0..4
 QString packLabelFormatName(int code);       // PACKLABELFORMAT: "T1".."T12", "T20".."T29"; "" else
 
+// A `ScaleKbrd` key value: a function key when above 10000000 (shown "f" and the
+// function number), else a PLU number (shown as the number).
+bool isFunctionKey(int keyValue);
+int functionOfKey(int keyValue); // the function number of a function key
+QString keyText(int keyValue);
+
 // Picture-scroll look-up lists (NUM, CAPTION), in their order.
 struct CodeCaption {
     int num;
