@@ -4,8 +4,6 @@
 #include "scalelink/link_files.h"
 #include "scalelink/uploader_run.h"
 
-#include <exception>
-
 namespace zendra::scalelink {
 namespace {
 
@@ -52,7 +50,8 @@ void TUploader::run() {
         const catalogue::OperationContext context{*connection, environment_.settings,
                                                   environment_.errors, environment_.language};
         UploadRun(request_, environment_, *connection, context, link).run();
-    } catch (const std::exception&) {
+    } catch (...) {
+        // The busy guards have cleared their marks while unwinding.
         link.CloseLink();
         link.PostStatus(status::InternalError);
     }
