@@ -1,52 +1,84 @@
-// Code page conversions: ICU-backed Qt converters for the standard pages, our own
-// table for Georgian-PS.
+// Code page conversions: tables taken from Qt's ICU-backed decoders for the
+// standard pages, our own table for Georgian-PS.
 #include "platform/codepages.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace zendra::platform {
 namespace {
 
-constexpr char kWindows1251[] = "windows-1251";
-constexpr char kCp866[] = "IBM866";
-constexpr char kIso88595[] = "ISO-8859-5";
-
-// Encodes one code point at a time so that each character the page lacks turns
-// into exactly one replacement byte. Only used when the fast path reported an
-// error, which is rare.
-QByteArray encodeCharByChar(const char* codec, QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype width =
-            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2
-                                                                                               : 1;
-        QStringEncoder encoder(codec, QStringConverter::Flag::Stateless);
-        const QByteArray bytes = encoder.encode(text.mid(i, width));
-        if (encoder.hasError() || bytes.isEmpty())
-            out.append(kUnmappableByte);
-        else
-            out.append(bytes);
-        i += width;
+// A single-byte code page as two tables, built once from Qt's ICU-backed decoder:
+// byte -> code point, and the sorted reverse for encoding. Encoding by table
+// keeps a missing character to exactly one replacement byte (ICU's own
+// substitute differs per page) and needs no converter per call.
+class SingleBytePage {
+public:
+    explicit SingleBytePage(const char* codec) {
+        QByteArray bytes(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b)
+            bytes[b] = static_cast<char>(b);
+        QStringDecoder decoder(codec, QStringConverter::Flag::Stateless);
+        const QString decoded = decoder.isValid() ? decoder.decode(bytes) : QString();
+        const bool usable = decoded.size() == 256 && !decoder.hasError();
+        if (!usable)
+            qWarning("code page %s is not available; only ASCII is converted", codec);
+        for (int b = 0; b < 256; ++b) {
+            const char16_t unit =
+                usable ? decoded.at(b).unicode() : (b < 0x80 ? char16_t(b) : char16_t(0xFFFD));
+            toUnicode_[b] = unit;
+            fromUnicode_[b] = {unit, static_cast<unsigned char>(b)};
+        }
+        std::sort(fromUnicode_.begin(), fromUnicode_.end());
     }
-    return out;
-}
 
-QByteArray encode(const char* codec, QStringView text) {
-    QStringEncoder encoder(codec, QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
-    if (!encoder.hasError())
-        return bytes;
-    return encodeCharByChar(codec, text);
-}
+    QString decode(QByteArrayView bytes) const {
+        QString out(bytes.size(), Qt::Uninitialized);
+        QChar* data = out.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            data[i] = QChar(toUnicode_[static_cast<unsigned char>(bytes[i])]);
+        return out;
+    }
 
-QString decode(const char* codec, QByteArrayView bytes) {
-    QStringDecoder decoder(codec, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    QByteArray encode(QStringView text) const {
+        QByteArray out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t unit = text[i].unicode();
+            if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+                text[i + 1].isLowSurrogate()) {
+                ++i; // a character outside the basic plane: one replacement byte
+                out.append(kUnmappableByte);
+                continue;
+            }
+            const auto found = std::lower_bound(fromUnicode_.begin(), fromUnicode_.end(),
+                                                std::pair<char16_t, unsigned char>{unit, 0});
+            const bool mapped = found != fromUnicode_.end() && found->first == unit &&
+                                unit != 0xFFFD && !QChar::isSurrogate(unit);
+            out.append(mapped ? static_cast<char>(found->second) : kUnmappableByte);
+        }
+        return out;
+    }
+
+private:
+    std::array<char16_t, 256> toUnicode_{};
+    std::array<std::pair<char16_t, unsigned char>, 256> fromUnicode_{};
+};
+
+const SingleBytePage& windows1251() {
+    static const SingleBytePage page("windows-1251");
+    return page;
+}
+const SingleBytePage& cp866() {
+    static const SingleBytePage page("IBM866");
+    return page;
+}
+const SingleBytePage& iso88595() {
+    static const SingleBytePage page("ISO-8859-5");
+    return page;
 }
 
 // Georgian-PS byte -> code point.
@@ -77,27 +109,42 @@ constexpr std::array<char16_t, 256> makeGeorgianPsTable() {
 
 constexpr std::array<char16_t, 256> kGeorgianPs = makeGeorgianPsTable();
 
+// The byte of one code point in Georgian-PS, or the replacement byte.
+char georgianPsByte(char16_t unit) {
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xBF) || (unit >= 0xE6 && unit <= 0xFF))
+        return static_cast<char>(unit);
+    // Only the letters and the 0x80-0x9F block hold other code points.
+    const bool letter = unit >= 0x10D0 && unit <= 0x10F5;
+    const int first = letter ? 0xC0 : 0x80;
+    const int last = letter ? 0xE5 : 0x9F;
+    for (int b = first; b <= last; ++b) {
+        if (kGeorgianPs[b] == unit)
+            return static_cast<char>(b);
+    }
+    return kUnmappableByte;
+}
+
 } // namespace
 
 QByteArray toWindows1251(QStringView text) {
-    return encode(kWindows1251, text);
+    return windows1251().encode(text);
 }
 QString fromWindows1251(QByteArrayView bytes) {
-    return decode(kWindows1251, bytes);
+    return windows1251().decode(bytes);
 }
 
 QByteArray toCp866(QStringView text) {
-    return encode(kCp866, text);
+    return cp866().encode(text);
 }
 QString fromCp866(QByteArrayView bytes) {
-    return decode(kCp866, bytes);
+    return cp866().decode(bytes);
 }
 
 QByteArray toIso88595(QStringView text) {
-    return encode(kIso88595, text);
+    return iso88595().encode(text);
 }
 QString fromIso88595(QByteArrayView bytes) {
-    return decode(kIso88595, bytes);
+    return iso88595().decode(bytes);
 }
 
 QByteArray toGeorgianPs(QStringView text) {
@@ -105,20 +152,12 @@ QByteArray toGeorgianPs(QStringView text) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            out.append(static_cast<char>(unit));
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i; // a character outside the basic plane: one replacement byte
+            out.append(kUnmappableByte);
             continue;
         }
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i; // a character outside the basic plane: one replacement byte
-        char byte = kUnmappableByte;
-        for (int b = 0x80; b < 256; ++b) {
-            if (kGeorgianPs[b] == unit) {
-                byte = static_cast<char>(b);
-                break;
-            }
-        }
-        out.append(byte);
+        out.append(georgianPsByte(unit));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -82,6 +83,34 @@ TEST(CodePages, MissingCharactersBecomeOneQuestionMarkEach) {
         else
             EXPECT_NE(out.at(3), '?') << page.name;
         EXPECT_EQ(out.mid(4), QByteArray("b?c")) << page.name;
+    }
+}
+
+TEST(CodePages, EncodingAgreesWithTheSystemConverters) {
+    struct IcuPage {
+        const char* icuName;
+        std::function<QByteArray(QStringView)> encode;
+    };
+    const IcuPage pages[] = {
+        {"windows-1251", toWindows1251}, {"IBM866", toCp866}, {"ISO-8859-5", toIso88595}};
+    for (const IcuPage& page : pages) {
+        int mapped = 0;
+        for (char16_t code = 1; code < 0x3000; ++code) {
+            if (QChar::isSurrogate(code))
+                continue;
+            const QString text(QChar{code});
+            QStringEncoder icu(page.icuName, QStringConverter::Flag::Stateless);
+            const QByteArray expected = icu.encode(text);
+            const QByteArray ours = page.encode(text);
+            if (icu.hasError()) {
+                EXPECT_EQ(ours, QByteArray("?")) << page.icuName << " U+" << std::hex << int(code);
+            } else {
+                EXPECT_EQ(ours.toHex(), expected.toHex())
+                    << page.icuName << " U+" << std::hex << int(code);
+                ++mapped;
+            }
+        }
+        EXPECT_GE(mapped, 250) << page.icuName;
     }
 }
 
