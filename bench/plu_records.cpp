@@ -1,6 +1,7 @@
 // Times the building of the PLU records of one scale from an SQLite catalogue of
 // 100,000 bound products (one query, all records built in memory). Prints the
-// median of five runs in milliseconds.
+// median of five runs in milliseconds of CPU time (the figure that does not depend
+// on what else the machine runs) and of wall-clock time.
 //
 // Usage: bench_plu_records [ROWS]
 #include "catalogue/database.h"
@@ -16,9 +17,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace zendra;
+
+namespace {
+
+qint64 cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -68,11 +80,14 @@ int main(int argc, char** argv) {
     const scalelink::ScaleTextEncoder encoder(0, language.mode());
     const scalelink::ScaleDevice device{1, QStringLiteral("127.0.0.1"), 0};
     std::vector<qint64> times;
+    std::vector<qint64> cpuTimes;
     std::size_t built = 0;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuStart = cpuMs();
         const auto list = scalelink::loadPluRecords(db, device, recordSettings, encoder);
+        cpuTimes.push_back(cpuMs() - cpuStart);
         times.push_back(timer.elapsed());
         built = list.records.size();
         if (!list.ok()) {
@@ -81,8 +96,9 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(times.begin(), times.end());
-    std::printf("PLU records built: %zu, median %lld ms (min %lld, max %lld)\n", built,
-                static_cast<long long>(times[2]), static_cast<long long>(times.front()),
-                static_cast<long long>(times.back()));
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    std::printf("PLU records built: %zu; median CPU %lld ms (min %lld); median wall %lld ms\n",
+                built, static_cast<long long>(cpuTimes[2]),
+                static_cast<long long>(cpuTimes.front()), static_cast<long long>(times[2]));
     return 0;
 }

@@ -73,14 +73,14 @@ std::optional<int> appendLineList(RecordText& out, std::span<const QString> text
 
     int bytes = 0;
     for (int i = 0; i < count; ++i) {
-        QByteArray encoded = encode(lines[i].text);
+        const QByteArray encoded = encode(lines[i].text);
         if (encoded.size() > 255)
             return std::nullopt;
         out.appendU8(static_cast<std::uint32_t>(lines[i].font) & 0xFF);
         out.appendU8(static_cast<std::uint32_t>(encoded.size()));
-        encoded.append(lines[i].terminator);
         out.appendText(encoded);
-        bytes += static_cast<int>(encoded.size()) + 2;
+        out.appendHexNumber(static_cast<std::uint32_t>(lines[i].terminator), 2);
+        bytes += static_cast<int>(encoded.size()) + 3;
     }
     return bytes;
 }

@@ -189,6 +189,16 @@ int remainingHoursAfterDays(int hours) {
 
 PluRecordResult buildPluRecord(const PluRow& row, const PluRecordSettings& settings,
                                const PluStatusBytes& deviceBytes, const ScaleTextEncoder& encoder) {
+    RecordText out(256);
+    QString error = buildPluRecordInto(out, row, settings, deviceBytes, encoder);
+    if (!error.isEmpty())
+        return {{}, std::move(error)};
+    return {out.take(), {}};
+}
+
+QString buildPluRecordInto(RecordText& out, const PluRow& row, const PluRecordSettings& settings,
+                           const PluStatusBytes& deviceBytes, const ScaleTextEncoder& encoder) {
+    out.clear();
     const int type = encoder.deviceType();
     PluStatusBytes b = deviceBytes;
     b.statB1 = withBit(b.statB1, 0x01, row.goodsType == 1);
@@ -202,13 +212,12 @@ PluRecordResult buildPluRecord(const PluRow& row, const PluRecordSettings& setti
     auto inRange = [](std::int64_t v, std::int64_t max) { return v >= 0 && v <= max; };
     const std::int64_t price = std::llround(row.unitPrice * 100.0);
     if (!inRange(price, 99999999))
-        return {{}, fieldError("UNITPRICE", price)};
+        return fieldError("UNITPRICE", price);
     if (!inRange(row.l1Format, 255))
-        return {{}, fieldError("L1Format", row.l1Format)};
+        return fieldError("L1Format", row.l1Format);
     if (!inRange(row.barType, 255))
-        return {{}, fieldError("BAR_TYPE", row.barType)};
+        return fieldError("BAR_TYPE", row.barType);
 
-    RecordText out(length + 64);
     out.appendBCD8(scalePluNumber(row.pluNumber, settings.groupToDvc));
     out.appendU16(0); // patched below
     out.appendU8(static_cast<std::uint32_t>(b.statB1) & 0xFF);
@@ -234,7 +243,7 @@ PluRecordResult buildPluRecord(const PluRow& row, const PluRecordSettings& setti
         out.appendBCD4(1); // main group code
     if (bit(b.stat2B3, 0x01)) {
         if (!inRange(sellBy, 9999))
-            return {{}, fieldError(row.sellDate != 0 ? "SELLDATE" : "SELLTIME", sellBy)};
+            return fieldError(row.sellDate != 0 ? "SELLDATE" : "SELLTIME", sellBy);
         out.appendBCD4(sellBy);
     }
     if (bit(b.stat2B3, 0x02)) {
@@ -254,7 +263,7 @@ PluRecordResult buildPluRecord(const PluRow& row, const PluRecordSettings& setti
         if (!bit(f.byte, f.mask))
             continue;
         if (!inRange(f.value, 9999))
-            return {{}, fieldError(f.field, f.value)};
+            return fieldError(f.field, f.value);
         out.appendBCD4(f.value);
     }
     const Optional4 smallFields[] = {
@@ -267,7 +276,7 @@ PluRecordResult buildPluRecord(const PluRow& row, const PluRecordSettings& setti
         if (!bit(f.byte, f.mask))
             continue;
         if (!inRange(f.value, 99))
-            return {{}, fieldError(f.field, f.value)};
+            return fieldError(f.field, f.value);
         out.appendBCD2(f.value);
     }
     if (type == kSm700)
@@ -305,20 +314,20 @@ PluRecordResult buildPluRecord(const PluRow& row, const PluRecordSettings& setti
             ok = addLines(texts, settings.nameFonts, EmptyLineRule::UpToFirstEmpty);
         }
         if (!ok)
-            return {{}, QStringLiteral("PLU name line is too long")};
+            return QStringLiteral("PLU name line is too long");
     }
     if (bit(b.stat2B2, 0x80) &&
         !addLines(row.ingredientLines, settings.ingredientFonts, EmptyLineRule::GapFilling))
-        return {{}, QStringLiteral("PLU ingredient line is too long")};
+        return QStringLiteral("PLU ingredient line is too long");
     if (bit(b.stat2B2, 0x40) &&
         !addLines(row.messageLines, settings.messageFonts, EmptyLineRule::Skipping))
-        return {{}, QStringLiteral("PLU message line is too long")};
+        return QStringLiteral("PLU message line is too long");
     out.appendBCD2(0);
 
     if (length > kMaxRecordBytes)
-        return {{}, fieldError("record length", length)};
+        return fieldError("record length", length);
     out.setLengthField(length);
-    return {out.take(), {}};
+    return {};
 }
 
 } // namespace zendra::scalelink

@@ -4,6 +4,7 @@
 // and the device type to a record text; any thread.
 #pragma once
 
+#include "scalelink/record_text.h"
 #include "scalelink/scale_text_encoder.h"
 
 #include <QByteArray>
@@ -108,5 +109,8 @@ struct PluRecordResult {
 // deviceStatusBytes().
 PluRecordResult buildPluRecord(const PluRow& row, const PluRecordSettings& settings,
                                const PluStatusBytes& deviceBytes, const ScaleTextEncoder& encoder);
+// The same into a reused buffer (cleared first); returns the error, empty on success.
+QString buildPluRecordInto(RecordText& out, const PluRow& row, const PluRecordSettings& settings,
+                           const PluStatusBytes& deviceBytes, const ScaleTextEncoder& encoder);
 
 } // namespace zendra::scalelink

@@ -1,10 +1,10 @@
 // PLU selection for one scale and record building.
 #include "scalelink/plu_record_loader.h"
 
+#include "catalogue/dialect.h"
+#include "scalelink/row_reader.h"
+
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace zendra::scalelink {
 namespace {
@@ -44,69 +44,65 @@ QString pluQueryText() {
 }
 
 // Tare weights in grams by tare number; texts that are no numbers count as 0.
-std::optional<QHash<int, int>> loadTares(const QSqlDatabase& db, QString* error) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select TareTab, WghTare from RecR"))) {
-        *error = query.lastError().text();
-        return std::nullopt;
-    }
+QHash<int, int> loadTares(const QSqlDatabase& db) {
+    const auto reader =
+        RowReader::open(db, QStringLiteral("select TareTab, WghTare from RecR"), {});
     QHash<int, int> tares;
-    while (query.next()) {
+    while (reader->next()) {
         bool numberOk = false;
-        const int number = query.value(0).toString().trimmed().toInt(&numberOk);
+        const int number = reader->text(0).trimmed().toInt(&numberOk);
         if (!numberOk)
             continue;
         bool weightOk = false;
-        const int weight = query.value(1).toString().trimmed().toInt(&weightOk);
+        const int weight = reader->text(1).trimmed().toInt(&weightOk);
         tares.insert(number, weightOk ? weight : 0);
     }
     return tares;
 }
 
-void readRow(const QSqlQuery& q, const QHash<int, int>& tares, PluRow& row) {
+void readRow(RowReader& r, const QHash<int, int>& tares, PluRow& row) {
     int c = 0;
-    auto next = [&]() { return q.value(c++); };
-    row.pluNumber = next().toLongLong();
-    row.unitPrice = next().toDouble();
-    row.eanData = next().toString();
-    row.barType = next().toInt();
-    row.goodsType = next().toInt();
-    row.priceBase = next().toInt();
-    row.l1Format = next().toInt();
-    row.sellDate = next().toInt();
-    row.sellTime = next().toInt();
-    row.usedDate = next().toInt();
-    row.packedDate = next().toInt();
-    row.packedTime = next().toInt();
-    row.glaze = next().toInt();
-    row.quantSym = next().toString();
-    row.tareGrams = tares.value(next().toInt(), 0);
-    row.nSpecMess = next().toInt();
-    row.nIngred = next().toInt();
+    auto integer = [&]() { return static_cast<int>(r.integer(c++)); };
+    row.pluNumber = r.integer(c++);
+    row.unitPrice = r.real(c++);
+    row.eanData = r.text(c++);
+    row.barType = integer();
+    row.goodsType = integer();
+    row.priceBase = integer();
+    row.l1Format = integer();
+    row.sellDate = integer();
+    row.sellTime = integer();
+    row.usedDate = integer();
+    row.packedDate = integer();
+    row.packedTime = integer();
+    row.glaze = integer();
+    row.quantSym = r.text(c++);
+    row.tareGrams = tares.value(integer(), 0);
+    row.nSpecMess = integer();
+    row.nIngred = integer();
     for (QString& line : row.commodity)
-        line = next().toString();
+        line = r.text(c++);
     for (QString& line : row.ingredientLines)
-        line = next().toString();
+        line = r.text(c++);
     for (QString& line : row.messageLines)
-        line = next().toString();
-    if (next().isNull()) {
+        line = r.text(c++);
+    if (r.isNull(c++)) {
         row.plu2.reset();
         return;
     }
     Plu2Row& plu2 = row.plu2.emplace();
-    plu2.multi1Data = next().toString();
-    plu2.multi2Data = next().toString();
-    plu2.itogMulti1Data = next().toString();
-    plu2.itogMulti2Data = next().toString();
-    plu2.multi1Type = next().toInt();
-    plu2.multi2Type = next().toInt();
-    plu2.itogMulti1Type = next().toInt();
-    plu2.itogMulti2Type = next().toInt();
-    plu2.blockLoad = next().toBool();
-    plu2.approved = next().toBool();
-    plu2.percentTare = next().toDouble();
-    plu2.pluPicts = next().toString();
+    plu2.multi1Data = r.text(c++);
+    plu2.multi2Data = r.text(c++);
+    plu2.itogMulti1Data = r.text(c++);
+    plu2.itogMulti2Data = r.text(c++);
+    plu2.multi1Type = integer();
+    plu2.multi2Type = integer();
+    plu2.itogMulti1Type = integer();
+    plu2.itogMulti2Type = integer();
+    plu2.blockLoad = r.boolean(c++);
+    plu2.approved = r.boolean(c++);
+    plu2.percentTare = r.real(c++);
+    plu2.pluPicts = r.text(c++);
 }
 
 template <std::size_t N, typename Fonts> std::array<int, N> fontsOf(const Fonts& fonts) {
@@ -138,42 +134,32 @@ PluRecordSettings pluRecordSettings(const catalogue::Settings& settings) {
 PluRecordList loadPluRecords(const QSqlDatabase& db, const ScaleDevice& device,
                              const PluRecordSettings& settings, const ScaleTextEncoder& encoder) {
     PluRecordList list;
-    const std::optional<QHash<int, int>> tares = loadTares(db, &list.error);
-    if (!tares)
-        return list;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(pluQueryText())) {
-        list.error = query.lastError().text();
-        return list;
-    }
-    query.addBindValue(device.number);
-    query.addBindValue(kGroupTag);
-    if (!query.exec()) {
-        list.error = query.lastError().text();
-        return list;
-    }
-    const PluStatusBytes deviceBytes = deviceStatusBytes(settings.status, device.type);
-    bool anyPlu = false;
-    PluRow row;
-    while (query.next()) {
-        anyPlu = true;
-        readRow(query, *tares, row);
-        if (isPluSkipped(row, settings))
-            continue;
-        PluRecordResult built = buildPluRecord(row, settings, deviceBytes, encoder);
-        if (!built.ok()) {
-            list.records.clear();
-            list.error = QStringLiteral("PLU %1: %2").arg(row.pluNumber).arg(built.error);
-            return list;
+    try {
+        const QHash<int, int> tares = loadTares(db);
+        const auto reader = RowReader::open(db, pluQueryText(), {device.number, kGroupTag});
+        const PluStatusBytes deviceBytes = deviceStatusBytes(settings.status, device.type);
+        bool anyPlu = false;
+        PluRow row;
+        RecordText scratch(1024);
+        while (reader->next()) {
+            anyPlu = true;
+            readRow(*reader, tares, row);
+            if (isPluSkipped(row, settings))
+                continue;
+            const QString error = buildPluRecordInto(scratch, row, settings, deviceBytes, encoder);
+            if (!error.isEmpty()) {
+                list.records.clear();
+                list.error = QStringLiteral("PLU %1: %2").arg(row.pluNumber).arg(error);
+                return list;
+            }
+            // An exact copy: the scratch buffer keeps its room for the next record.
+            list.records.emplace_back(scratch.digits().constData(), scratch.digits().size());
         }
-        list.records.push_back(std::move(built.text));
-    }
-    if (query.lastError().isValid()) {
+        if (!anyPlu)
+            list.error = QStringLiteral("no PLU is bound to device %1").arg(device.number);
+    } catch (const catalogue::DatabaseError& error) {
         list.records.clear();
-        list.error = query.lastError().text();
-    } else if (!anyPlu) {
-        list.error = QStringLiteral("no PLU is bound to device %1").arg(device.number);
+        list.error = error.message();
     }
     return list;
 }

@@ -41,6 +41,9 @@ public:
     // Overwrites the U16 length field of the head (digits 9 to 12).
     void setLengthField(int lengthBytes);
 
+    // Empties the text but keeps its buffer, for builders that reuse one.
+    void clear() { digits_.resize(0); }
+
     const QByteArray& digits() const { return digits_; }
     QByteArray take() { return std::move(digits_); }
     qsizetype sizeInBytes() const { return digits_.size() / 2; }

@@ -1,6 +1,7 @@
 // Reference records byte for byte: department, group, texts with their line
 // rules, scroll messages, operators, passwords, keyboards per model, bitmaps,
 // picture scroll, label format splitting and the clock.
+#include "scalelink/link_packet.h"
 #include "scalelink/record_text.h"
 #include "scalelink/reference_records_device.h"
 #include "scalelink/reference_records_media.h"
@@ -57,8 +58,12 @@ TEST(ReferenceRecords, DepartmentAndMainGroup) {
     const QByteArray department = departmentRecord(QStringLiteral("Main department"), kPole);
     EXPECT_EQ(hex(department),
               "00 00 00 01 00 17 4d 61 69 6e 20 64 65 70 61 72 74 6d 65 6e 74 20 00");
-    // Written as the packet F1 20 + these 23 bytes: 25 bytes.
     EXPECT_EQ(recordTextToBytes(department).size(), 23);
+    std::array<std::uint8_t, kPacketBufferSize> buffer{};
+    const auto size = makeWritePacket(department, 0x20, false, buffer);
+    ASSERT_EQ(size, 25u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buffer.data()), 8).toHex(' ').toStdString(),
+              "f1 20 00 00 00 01 00 17");
     EXPECT_EQ(hex(departmentRecord(QStringLiteral("A much longer department name"), kPole))
                   .substr(18, 47),
               "41 20 6d 75 63 68 20 6c 6f 6e 67 65 72 20 64 65");

@@ -1,0 +1,114 @@
+// Row reader on SQLite's statement interface or on QSqlQuery.
+#include "scalelink/row_reader.h"
+
+#include "catalogue/dialect.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace zendra::scalelink {
+namespace {
+
+class SqliteRowReader final : public RowReader {
+public:
+    SqliteRowReader(sqlite3* handle, const QString& sql, const QList<std::int64_t>& parameters)
+        : handle_(handle) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()),
+                               &statement_, nullptr) != SQLITE_OK)
+            fail();
+        for (qsizetype i = 0; i < parameters.size(); ++i)
+            if (sqlite3_bind_int64(statement_, static_cast<int>(i) + 1, parameters[i]) != SQLITE_OK)
+                fail();
+    }
+    ~SqliteRowReader() override { sqlite3_finalize(statement_); }
+
+    bool next() override {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    bool isNull(int column) override {
+        return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+    }
+    std::int64_t integer(int column) override {
+        if (sqlite3_column_type(statement_, column) == SQLITE_TEXT)
+            return text(column).trimmed().toLongLong();
+        return sqlite3_column_int64(statement_, column);
+    }
+    double real(int column) override { return sqlite3_column_double(statement_, column); }
+    QString text(int column) override {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        if (!data)
+            return {};
+        return QString::fromUtf8(data, sqlite3_column_bytes(statement_, column));
+    }
+
+private:
+    [[noreturn]] void fail() {
+        throw catalogue::DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+    }
+
+    sqlite3* handle_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+class QueryRowReader final : public RowReader {
+public:
+    QueryRowReader(const QSqlDatabase& db, const QString& sql,
+                   const QList<std::int64_t>& parameters)
+        : query_(db) {
+        query_.setForwardOnly(true);
+        if (!query_.prepare(sql))
+            throw catalogue::DatabaseError(query_.lastError().text());
+        for (std::int64_t p : parameters)
+            query_.addBindValue(static_cast<qlonglong>(p));
+        if (!query_.exec())
+            throw catalogue::DatabaseError(query_.lastError().text());
+    }
+    bool next() override {
+        if (query_.next())
+            return true;
+        if (query_.lastError().isValid())
+            throw catalogue::DatabaseError(query_.lastError().text());
+        return false;
+    }
+    bool isNull(int column) override { return query_.isNull(column); }
+    std::int64_t integer(int column) override {
+        const QVariant value = query_.value(column);
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? 1 : 0;
+        return value.toLongLong();
+    }
+    double real(int column) override { return query_.value(column).toDouble(); }
+    QString text(int column) override { return query_.value(column).toString(); }
+
+private:
+    QSqlQuery query_;
+};
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+} // namespace
+
+std::unique_ptr<RowReader> RowReader::open(const QSqlDatabase& db, const QString& sql,
+                                           const QList<std::int64_t>& parameters) {
+    if (sqlite3* handle = sqliteHandle(db))
+        return std::make_unique<SqliteRowReader>(handle, sql, parameters);
+    return std::make_unique<QueryRowReader>(db, sql, parameters);
+}
+
+} // namespace zendra::scalelink
