@@ -120,9 +120,12 @@ bool Settings::readKey(const QString& key, const Settings& defaults) {
             continue;
         const QVariant fallback = spec->get(defaults);
         if (read.status == platform::ReadStatus::WrongType) {
-            problems_.append(QStringLiteral("%1: '%2' is not %3; the default %4 is used")
-                                 .arg(spec->info.path(), read.text, describeType(spec->info.type),
-                                      *defaults.valueText(spec->info.path())));
+            const QString problem =
+                QStringLiteral("%1: '%2' is not %3; the default %4 is used")
+                    .arg(spec->info.path(), read.text, describeType(spec->info.type),
+                         *defaults.valueText(spec->info.path()));
+            if (!problems_.contains(problem)) // periodic re-reads report it once
+                problems_.append(problem);
         }
         spec->set(*this, fallback);
     }
