@@ -264,20 +264,25 @@ TEST(PluRecord, IngredientAndMessageLineTreatments) {
 TEST(PluRecord, TextsAreConvertedBeforeTheirLengthIsTaken) {
     PluRecordSettings settings;
     settings.status.stat2B2 = 0x20;
-    PluRow row = basicPlu();
-    row.commodity[0] = QStringLiteral("Мясо 1");
     const struct {
         int deviceType;
         LanguageMode mode;
+        QString name;
         const char* line;
     } cases[] = {
-        {0, LanguageMode::Russian, "09 06 8c ef e1 ae 20 31 0c"},
-        {6, LanguageMode::Russian, "09 06 bc ef e1 de 20 31 0c"},
+        {0, LanguageMode::Russian, QStringLiteral("Мясо 1"), "09 06 8c ef e1 ae 20 31 0c"},
+        {6, LanguageMode::Russian, QStringLiteral("Мясо 1"), "09 06 bc ef e1 de 20 31 0c"},
+        // The degree sign is no letter in Windows-1251; its byte shows as А on an SM-700.
+        {6, LanguageMode::Russian, QStringLiteral("5°C"), "09 03 35 b0 43 0c"},
+        {0, LanguageMode::Georgian, QStringLiteral("ა1"), "09 02 c0 31 0c"},
     };
     for (const auto& c : cases) {
+        PluRow row = basicPlu();
+        row.commodity[0] = c.name;
         const Built built = build(row, settings, c.deviceType, c.mode);
-        const qsizetype start = built.bytes.size() - 1 - 9;
-        EXPECT_EQ(hex(built.bytes.mid(start, 9)), std::string(c.line)) << c.deviceType;
+        const qsizetype size = static_cast<qsizetype>(std::string(c.line).size() + 1) / 3;
+        const qsizetype start = built.bytes.size() - 1 - size;
+        EXPECT_EQ(hex(built.bytes.mid(start, size)), std::string(c.line)) << c.deviceType;
     }
 }
 
