@@ -76,9 +76,9 @@ TEST(SimpleFormat, IngredientLinesFollowTheNameWhenTheyTravelInThePlu) {
     ASSERT_EQ(result.lines.products.size(), 1u);
     const ProductRecord& p = result.lines.products[0];
     EXPECT_TRUE(p.hasIngredients);
-    EXPECT_EQ(p.ingredients[0], QString(100, 'x'));
-    EXPECT_EQ(p.ingredients[1], "salt");
-    EXPECT_TRUE(p.ingredients[2].isEmpty());
+    EXPECT_EQ(p.ingredient(0), QString(100, 'x'));
+    EXPECT_EQ(p.ingredient(1), "salt");
+    EXPECT_TRUE(p.ingredient(2).isEmpty());
 }
 
 TEST(SimpleFormat, ReferenceLinesNeedTheirExactLength) {
@@ -157,8 +157,8 @@ TEST(CsvFormat, OptionalFieldsIngredientsAndPercentTare) {
         ASSERT_EQ(result.lines.products.size(), 1u) << c.name;
         const ProductRecord& p = result.lines.products[0];
         EXPECT_EQ(p.name, QString::fromUtf8(c.productName)) << c.name;
-        EXPECT_EQ(p.ingredients[0], QString::fromUtf8(c.ingredient1)) << c.name;
-        EXPECT_EQ(p.ingredients[14], QString::fromUtf8(c.ingredient15)) << c.name;
+        EXPECT_EQ(p.ingredient(0), QString::fromUtf8(c.ingredient1)) << c.name;
+        EXPECT_EQ(p.ingredient(14), QString::fromUtf8(c.ingredient15)) << c.name;
         EXPECT_EQ(p.percentTare, money(c.percentTare)) << c.name;
     }
 }

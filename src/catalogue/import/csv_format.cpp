@@ -46,6 +46,8 @@ RecordResult CsvFormatParser::parseProduct(QStringView record, int line, ImportL
 
     const QChar separator = options_.separator;
     if (options_.ingredientsInPlu) {
+        if (next < fields.size())
+            product.ingredients.resize(kIngredientLines);
         for (int i = 0; i < kIngredientLines && next < fields.size(); ++i, ++next) {
             product.ingredients[i] = fields[next];
             product.hasIngredients = true;

@@ -6,6 +6,7 @@
 #include "platform/fixed4.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -29,9 +30,10 @@ struct ProductRecord {
     platform::Fixed4 price;
     int dateValue = 0; // days
     int tareNumber = 0;
-    QString name; // at most 80 characters
-    std::array<QString, kIngredientLines> ingredients;
+    QString name;            // at most 80 characters
+    QStringList ingredients; // empty, or kIngredientLines lines
     bool hasIngredients = false;
+    QString ingredient(int index) const { return ingredients.value(index); }
     int sellTime = 0;
     int barcodeFormat = 0;
     int labelFormat = 0;

@@ -9,6 +9,9 @@ namespace zendra::catalogue::import {
 
 bool storeMessages(const StoreContext& context, const std::vector<SourceFile>& files,
                    StoreFailure& failure) {
+    if (!anyLines(
+            files, [](const ImportLines& l) -> const auto& { return l.messages; }))
+        return true;
     int fileIndex = -1;
     int line = 0;
     try {
@@ -41,6 +44,11 @@ bool storeMessages(const StoreContext& context, const std::vector<SourceFile>& f
 
 bool storeDeletionsAndBlocks(const StoreContext& context, const std::vector<SourceFile>& files,
                              StoreFailure& failure) {
+    if (!anyLines(
+            files, [](const ImportLines& l) -> const auto& { return l.deletions; }) &&
+        !anyLines(
+            files, [](const ImportLines& l) -> const auto& { return l.blocks; }))
+        return true;
     int fileIndex = -1;
     int line = 0;
     try {

@@ -5,6 +5,7 @@
 // Runs on the import's thread.
 #include "catalogue/import/store_context.h"
 
+#include "catalogue/import/bound_statement.h"
 #include "catalogue/import/line_text.h"
 
 #include "catalogue/operations/sql_transaction.h"
@@ -104,7 +105,7 @@ private:
                    const std::array<QString, 4>& names, const Dates& dates, int barType,
                    int labelFormat);
     void writePlu2(qint64 plu, const ProductRecord& record, bool isNew);
-    QSqlQuery& updateQuery(const Assignments& assignments);
+    BoundStatement& updateQuery(const Assignments& assignments);
     bool formatIsAtica() const {
         return s_.format() == ImportFormat::Atica || s_.format() == ImportFormat::AticaNew;
     }
@@ -114,20 +115,21 @@ private:
     const ImportSettings& s_;
     QSqlDatabase db_;
 
-    std::map<qint64, StoredPlu> plus_;
+    QHash<qint64, StoredPlu> plus_;
     QHash<QString, qint64> byArticle_;
     QSet<qint64> plu2Rows_;
     QSet<qint64> marked_;
     QSet<int> groups_;
     qint64 highest_ = 0;
 
-    QSqlQuery insertPlu_;
-    QSqlQuery insertPlu2_;
-    QSqlQuery updatePlu2_;
-    QSqlQuery updatePlu2New_;
+    std::unique_ptr<BoundStatement> insertPlu_;
+    std::unique_ptr<BoundStatement> insertPluPlain_;
+    std::unique_ptr<BoundStatement> insertPlu2_;
+    std::unique_ptr<BoundStatement> updatePlu2_;
+    std::unique_ptr<BoundStatement> updatePlu2New_;
+    std::unique_ptr<BoundStatement> deleteMarks_;
     QSqlQuery insertGroup_;
-    QSqlQuery deleteMarks_;
-    QHash<QString, QSqlQuery> updates_;
+    std::map<QString, std::unique_ptr<BoundStatement>> updates_;
 };
 
 bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failure) {
@@ -184,7 +186,8 @@ void ProductStore::loadIndexes() {
         stored.name1 = plus.value(9).toString();
         stored.sellDate = plus.value(10).toInt();
         plus_.emplace(number, std::move(stored));
-        byArticle_.insert(plus.value(1).toString(), number);
+        if (s_.articleNumbers)
+            byArticle_.insert(plus.value(1).toString(), number);
         highest_ = std::max(highest_, number);
     }
     QSqlQuery plu2 = runSql(db_, QStringLiteral("SELECT PLUNUMBER FROM TPLU2"));
@@ -201,18 +204,26 @@ void ProductStore::loadIndexes() {
 void ProductStore::prepareInserts() {
     const Dialect& d = c_.dialect();
     const QString blanks = QStringList(kMessageLines, QStringLiteral("' '")).join(QLatin1Char(','));
-    insertPlu_ = prepareStatement(
-        db_,
-        QStringLiteral("INSERT INTO TPLU (PLUNUMBER, ARTNR, UNITPRICE, EANDATA, WGRP, GOODSTYPE, "
-                       "PriceBase, L1Format, SELLDATE, SELLTIME, USEDDATE, PLUTARE, "
-                       "COMMODITY1, COMMODITY2, COMMODITY3, COMMODITY4, %1, DEP, BAR_TYPE, "
-                       "MAINGRCODE, PACKEDDATE, PACKEDTIME, QUANTITY, QUANTSYM, nSPECMESS, "
-                       "nINGRED, %2, MRKR_STATUS, UPLDMKR, MRKR_BAR_TYPE) VALUES (%3, "
-                       "1, 0, 0, 0, '0', %4, %4, %5, %6, %7, 0)")
+    // Records without ingredients store empty lines written into the statement.
+    const auto insertSql = [&](bool withIngredients) {
+        const QString ingredients =
+            withIngredients
+                ? placeholders(kIngredientLines)
+                : QStringList(kIngredientLines, QStringLiteral("''")).join(QLatin1Char(','));
+        return QStringLiteral(
+                   "INSERT INTO TPLU (PLUNUMBER, ARTNR, UNITPRICE, EANDATA, WGRP, GOODSTYPE, "
+                   "PriceBase, L1Format, SELLDATE, SELLTIME, USEDDATE, PLUTARE, COMMODITY1, "
+                   "COMMODITY2, COMMODITY3, COMMODITY4, %1, DEP, BAR_TYPE, MAINGRCODE, "
+                   "PACKEDDATE, PACKEDTIME, QUANTITY, QUANTSYM, nSPECMESS, nINGRED, %2, "
+                   "MRKR_STATUS, UPLDMKR, MRKR_BAR_TYPE) VALUES (%3, %4, ?, ?, 1, 0, 0, 0, '0', "
+                   "%5, %5, %6, %7, %8, 0)")
             .arg(columnList("INGRNAME", kIngredientLines), columnList("MESSNAME", kMessageLines),
-                 placeholders(18 + kIngredientLines), QString::number(s_.autoProp ? 1 : 0), blanks,
-                 d.boolLiteral(true), d.boolLiteral(s_.markImport)));
-    insertPlu2_ = prepareStatement(
+                 placeholders(16), ingredients, QString::number(s_.autoProp ? 1 : 0), blanks,
+                 d.boolLiteral(true), d.boolLiteral(s_.markImport));
+    };
+    insertPlu_ = BoundStatement::prepare(db_, insertSql(true));
+    insertPluPlain_ = BoundStatement::prepare(db_, insertSql(false));
+    insertPlu2_ = BoundStatement::prepare(
         db_, QStringLiteral("INSERT INTO TPLU2 (PLUNUMBER, EANDATA2, MULTI1TYPE, MULTI1DATA, "
                             "MULTI2TYPE, MULTI2DATA, MINWEIGHT, MAXWEIGHT, BLOCKLOAD, "
                             "ITOGMULTI1TYPE, ITOGMULTI1DATA, ITOGMULTI2TYPE, ITOGMULTI2DATA, "
@@ -220,19 +231,19 @@ void ProductStore::prepareInserts() {
                             "VALUES (?, '', 4, ?, 4, '', 0, 0, %1, 4, ?, 4, '', ?, 0, ?, "
                             "'00000000000000000000', ?)")
                  .arg(d.boolLiteral(false)));
-    insertPlu2_.bindValue(1, textValue(s_.defEan128c.left(50)));
-    insertPlu2_.bindValue(2, textValue(s_.defItogEan128c.left(50)));
-    updatePlu2_ = prepareStatement(
+    insertPlu2_->bind(1, s_.defEan128c.left(50));
+    insertPlu2_->bind(2, s_.defItogEan128c.left(50));
+    updatePlu2_ = BoundStatement::prepare(
         db_,
         QStringLiteral("UPDATE TPLU2 SET PERCENTTARE = ?, FILIAXDELETED = ? WHERE PLUNUMBER = ?"));
-    updatePlu2New_ = prepareStatement(
+    updatePlu2New_ = BoundStatement::prepare(
         db_, QStringLiteral("UPDATE TPLU2 SET PERCENTTARE = ?, APPROVED = ?, FILIAXDELETED = ? "
                             "WHERE PLUNUMBER = ?"));
     insertGroup_ = prepareStatement(
         db_, QStringLiteral(
                  "INSERT INTO TMGROUP (MGROUPCODE, LNKDEPCODE, MGROUPNAME) VALUES (?, ?, ?)"));
     deleteMarks_ =
-        prepareStatement(db_, QStringLiteral("DELETE FROM plu2mark WHERE PLUNUMBER = ?"));
+        BoundStatement::prepare(db_, QStringLiteral("DELETE FROM plu2mark WHERE PLUNUMBER = ?"));
 }
 
 void ProductStore::store(const ProductRecord& record) {
@@ -388,8 +399,7 @@ void ProductStore::updateExisting(qint64 plu, const ProductRecord& record,
             "INGRNAME6",  "INGRNAME7",  "INGRNAME8",  "INGRNAME9",  "INGRNAME10",
             "INGRNAME11", "INGRNAME12", "INGRNAME13", "INGRNAME14", "INGRNAME15"};
         for (int i = 0; i < kIngredientLines; ++i)
-            set.set(kIngredientColumns[i],
-                    textValue(record.hasIngredients ? record.ingredients[i] : QString()));
+            set.set(kIngredientColumns[i], textValue(record.ingredient(i)));
     }
     stored.barcode = record.barcode;
     stored.group = record.group;
@@ -398,57 +408,59 @@ void ProductStore::updateExisting(qint64 plu, const ProductRecord& record,
     stored.tare = record.tareNumber;
     stored.department = record.department;
 
-    QSqlQuery& query = updateQuery(set);
+    BoundStatement& query = updateQuery(set);
     int index = 0;
     for (const auto& entry : set.entries())
-        query.bindValue(index++, entry.second);
-    query.bindValue(index, plu);
-    execPrepared(query);
+        query.bindVariant(index++, entry.second);
+    query.bind(index, plu);
+    query.exec();
 
     if (!unchanged && marked_.contains(plu)) {
-        deleteMarks_.bindValue(0, plu);
-        execPrepared(deleteMarks_);
+        deleteMarks_->bind(0, plu);
+        deleteMarks_->exec();
         marked_.remove(plu);
     }
 }
 
-QSqlQuery& ProductStore::updateQuery(const Assignments& assignments) {
+BoundStatement& ProductStore::updateQuery(const Assignments& assignments) {
     const QString key = assignments.key();
     auto found = updates_.find(key);
     if (found != updates_.end())
-        return found.value();
+        return *found->second;
     QStringList parts;
     for (const auto& entry : assignments.entries())
         parts << QStringLiteral("%1 = ?").arg(QLatin1String(entry.first));
     const QString sql = QStringLiteral("UPDATE TPLU SET %1 WHERE PLUNUMBER = ?")
                             .arg(parts.join(QStringLiteral(", ")));
-    return updates_.insert(key, prepareStatement(db_, sql)).value();
+    return *updates_.emplace(key, BoundStatement::prepare(db_, sql)).first->second;
 }
 
 void ProductStore::insertNew(qint64 plu, const QString& article, const ProductRecord& record,
                              const std::array<QString, 4>& names, const Dates& dates, int barType,
                              int labelFormat) {
-    QSqlQuery& q = insertPlu_;
+    BoundStatement& q = record.hasIngredients ? *insertPlu_ : *insertPluPlain_;
     int i = 0;
-    q.bindValue(i++, plu);
-    q.bindValue(i++, textValue(article));
-    q.bindValue(i++, record.price.toDouble());
-    q.bindValue(i++, textValue(record.barcode));
-    q.bindValue(i++, record.group);
-    q.bindValue(i++, record.goodsType);
-    q.bindValue(i++, record.priceBase);
-    q.bindValue(i++, labelFormat);
-    q.bindValue(i++, dates.sellDate);
-    q.bindValue(i++, dates.sellTime);
-    q.bindValue(i++, dates.usedDate);
-    q.bindValue(i++, record.tareNumber);
+    q.bind(i++, plu);
+    q.bind(i++, article);
+    q.bind(i++, record.price.toDouble());
+    q.bind(i++, record.barcode);
+    q.bind(i++, record.group);
+    q.bind(i++, record.goodsType);
+    q.bind(i++, record.priceBase);
+    q.bind(i++, labelFormat);
+    q.bind(i++, dates.sellDate);
+    q.bind(i++, dates.sellTime);
+    q.bind(i++, dates.usedDate);
+    q.bind(i++, record.tareNumber);
     for (const QString& line : names)
-        q.bindValue(i++, textValue(line));
-    for (const QString& ingredient : record.ingredients)
-        q.bindValue(i++, textValue(ingredient));
-    q.bindValue(i++, record.department);
-    q.bindValue(i++, barType);
-    execPrepared(q);
+        q.bind(i++, line);
+    if (record.hasIngredients) {
+        for (int line = 0; line < kIngredientLines; ++line)
+            q.bind(i++, record.ingredient(line));
+    }
+    q.bind(i++, record.department);
+    q.bind(i++, barType);
+    q.exec();
 
     StoredPlu stored;
     stored.barcode = record.barcode;
@@ -461,7 +473,8 @@ void ProductStore::insertNew(qint64 plu, const QString& article, const ProductRe
     stored.sellDate = dates.sellDate;
     stored.price = record.price;
     plus_.emplace(plu, std::move(stored));
-    byArticle_.insert(article, plu);
+    if (s_.articleNumbers)
+        byArticle_.insert(article, plu);
     highest_ = std::max(highest_, plu);
 }
 
@@ -469,24 +482,24 @@ void ProductStore::writePlu2(qint64 plu, const ProductRecord& record, bool isNew
     const double percentTare = record.percentTare.toDouble();
     if (plu2Rows_.contains(plu)) {
         if (isNew) {
-            updatePlu2New_.bindValue(0, percentTare);
-            updatePlu2New_.bindValue(1, !s_.confirmNewPlu);
-            updatePlu2New_.bindValue(2, record.deleted);
-            updatePlu2New_.bindValue(3, plu);
-            execPrepared(updatePlu2New_);
+            updatePlu2New_->bind(0, percentTare);
+            updatePlu2New_->bind(1, !s_.confirmNewPlu);
+            updatePlu2New_->bind(2, record.deleted);
+            updatePlu2New_->bind(3, plu);
+            updatePlu2New_->exec();
         } else {
-            updatePlu2_.bindValue(0, percentTare);
-            updatePlu2_.bindValue(1, record.deleted);
-            updatePlu2_.bindValue(2, plu);
-            execPrepared(updatePlu2_);
+            updatePlu2_->bind(0, percentTare);
+            updatePlu2_->bind(1, record.deleted);
+            updatePlu2_->bind(2, plu);
+            updatePlu2_->exec();
         }
         return;
     }
-    insertPlu2_.bindValue(0, plu);
-    insertPlu2_.bindValue(3, percentTare);
-    insertPlu2_.bindValue(4, isNew ? !s_.confirmNewPlu : true);
-    insertPlu2_.bindValue(5, record.deleted);
-    execPrepared(insertPlu2_);
+    insertPlu2_->bind(0, plu);
+    insertPlu2_->bind(3, percentTare);
+    insertPlu2_->bind(4, isNew ? !s_.confirmNewPlu : true);
+    insertPlu2_->bind(5, record.deleted);
+    insertPlu2_->exec();
     plu2Rows_.insert(plu);
 }
 

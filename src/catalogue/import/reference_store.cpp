@@ -71,6 +71,11 @@ CodeUpsert departmentUpsert(const QSqlDatabase& db) {
 
 bool storeGroups(const StoreContext& context, const std::vector<SourceFile>& files,
                  StoreFailure& failure) {
+    if (!anyLines(
+            files, [](const ImportLines& l) -> const auto& { return l.groups; }) &&
+        !anyLines(
+            files, [](const ImportLines& l) -> const auto& { return l.collectedGroups; }))
+        return true;
     int fileIndex = -1;
     int line = 0;
     try {
@@ -102,6 +107,11 @@ bool storeGroups(const StoreContext& context, const std::vector<SourceFile>& fil
 
 bool storeDepartments(const StoreContext& context, const std::vector<SourceFile>& files,
                       StoreFailure& failure) {
+    if (!anyLines(
+            files, [](const ImportLines& l) -> const auto& { return l.departments; }) &&
+        !anyLines(
+            files, [](const ImportLines& l) -> const auto& { return l.collectedGroups; }))
+        return true;
     int fileIndex = -1;
     int line = 0;
     try {
@@ -135,6 +145,9 @@ bool storeDepartments(const StoreContext& context, const std::vector<SourceFile>
 
 bool storeTares(const StoreContext& context, const std::vector<SourceFile>& files,
                 StoreFailure& failure) {
+    if (!anyLines(
+            files, [](const ImportLines& l) -> const auto& { return l.tares; }))
+        return true;
     int fileIndex = -1;
     int line = 0;
     try {

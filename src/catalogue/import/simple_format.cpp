@@ -44,6 +44,7 @@ RecordResult SimpleFormatParser::parseProduct(QStringView record, int line,
             const int start = kProductLength + 1 + i * kIngredientWidth;
             if (record.size() < start)
                 break;
+            product.ingredients.resize(kIngredientLines);
             product.ingredients[i] = text(record, start, kIngredientWidth);
             product.hasIngredients = true;
         }

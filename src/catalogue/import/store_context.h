@@ -62,6 +62,15 @@ inline QString textValue(const QString& text) {
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+// True when some file holds lines for a step; empty steps open no transaction.
+template <typename Select> bool anyLines(const std::vector<SourceFile>& files, Select select) {
+    for (const SourceFile& file : files) {
+        if (!select(file.parse.lines).empty())
+            return true;
+    }
+    return false;
+}
+
 // A prepared statement; throws DatabaseError when it cannot be prepared.
 QSqlQuery prepareStatement(const QSqlDatabase& db, const QString& sql);
 // Runs a prepared statement with its bound values; throws DatabaseError.

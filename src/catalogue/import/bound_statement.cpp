@@ -1,0 +1,121 @@
+// Positional prepared statements for the store steps; see bound_statement.h.
+#include "catalogue/import/bound_statement.h"
+
+#include "catalogue/dialect.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace zendra::catalogue::import {
+namespace {
+
+class QueryStatement : public BoundStatement {
+public:
+    QueryStatement(const QSqlDatabase& db, const QString& sql) : query_(db) {
+        query_.setForwardOnly(true);
+        if (!query_.prepare(sql))
+            throw DatabaseError(query_.lastError().text());
+    }
+    void bind(int position, qint64 value) override { query_.bindValue(position, value); }
+    void bind(int position, double value) override { query_.bindValue(position, value); }
+    void bind(int position, bool value) override { query_.bindValue(position, value); }
+    void bind(int position, const QString& value) override {
+        query_.bindValue(position, value.isNull() ? QStringLiteral("") : value);
+    }
+    void exec() override {
+        if (!query_.exec())
+            throw DatabaseError(query_.lastError().text());
+    }
+
+private:
+    QSqlQuery query_;
+};
+
+class SqliteStatement : public BoundStatement {
+public:
+    SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &statement_, nullptr) !=
+            SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+    }
+    ~SqliteStatement() override { sqlite3_finalize(statement_); }
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    void bind(int position, qint64 value) override {
+        check(sqlite3_bind_int64(statement_, position + 1, value));
+    }
+    void bind(int position, double value) override {
+        check(sqlite3_bind_double(statement_, position + 1, value));
+    }
+    void bind(int position, bool value) override {
+        check(sqlite3_bind_int64(statement_, position + 1, value ? 1 : 0));
+    }
+    void bind(int position, const QString& value) override {
+        check(
+            sqlite3_bind_text16(statement_, position + 1,
+                                value.isNull() ? static_cast<const void*>(u"") : value.constData(),
+                                int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+    }
+    void exec() override {
+        const int result = sqlite3_step(statement_);
+        if (result != SQLITE_DONE && result != SQLITE_ROW) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_reset(statement_);
+            throw DatabaseError(message);
+        }
+        sqlite3_reset(statement_);
+    }
+
+private:
+    void check(int result) const {
+        if (result != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+} // namespace
+
+void BoundStatement::bindVariant(int position, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        bind(position, value.toBool());
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        bind(position, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        bind(position, value.toDouble());
+        break;
+    default:
+        bind(position, value.toString());
+        break;
+    }
+}
+
+std::unique_ptr<BoundStatement> BoundStatement::prepare(const QSqlDatabase& db,
+                                                        const QString& sql) {
+    if (sqlite3* handle = sqliteHandle(db))
+        return std::make_unique<SqliteStatement>(handle, sql);
+    return std::make_unique<QueryStatement>(db, sql);
+}
+
+} // namespace zendra::catalogue::import
