@@ -1,14 +1,64 @@
-// zendra: the desktop application.
+// zendra: the desktop application. Start-up: the language file, the login
+// window ("Checking database..." while the data module opens and checks the
+// database), the login prompt or the server-mode login, then the main window,
+// which starts the engine when first shown and ends it when closed.
+// A refused login or a database that cannot be used ends the program with a
+// non-zero exit code.
+#include "catalogue/tdm1.h"
+#include "localisation/language_convertor.h"
+#include "ui/error_window.h"
+#include "ui/splash_form.h"
+#include "ui/tree_form.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QEventLoop>
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitNoDatabase = 2;
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    using namespace zendra;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zendra"));
     QApplication::setApplicationVersion(QStringLiteral(ZENDRA_VERSION));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zendra"));
-    window.resize(1024, 700);
-    window.show();
+
+    // Texts first: every window looks its texts up.
+    const localisation::TLanguageConvertor language(localisation::provideLanguageFile());
+    ui::GuiErrorSink errors(language);
+
+    auto splash = std::make_unique<ui::TSplashForm>(language);
+    splash->show();
+    QApplication::processEvents();
+
+    catalogue::TDM1 dm(language, errors);
+    if (!dm.connected())
+        return kExitNoDatabase;
+    ui::TTreeForm mainWindow(dm);
+    errors.setOwner(&mainWindow);
+
+    if (!dm.settings().ServerOptions.AutoLogon) {
+        bool accepted = false;
+        QEventLoop wait;
+        QObject::connect(splash.get(), &ui::TSplashForm::loginDecided, &wait, [&](bool ok) {
+            accepted = ok;
+            wait.quit();
+        });
+        splash->showLoginPrompt([&dm](const QString& login, const QString& password) {
+            return dm.LogIn(login, password);
+        });
+        wait.exec();
+        if (!accepted)
+            return kExitRefused;
+    } else if (!dm.LogInServerMode()) {
+        splash->showServerLoginFailure();
+        return kExitRefused;
+    }
+    splash.reset();
+
+    mainWindow.show();
     return QApplication::exec();
 }

@@ -1,0 +1,200 @@
+// The lazy catalogue tree; see catalogue_tree.h.
+#include "ui/catalogue_tree.h"
+
+#include "catalogue/tdm1.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QStyle>
+
+namespace zendra::ui {
+
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole;
+constexpr int kLevelRole = Qt::UserRole + 1;
+constexpr int kPlaceholderLevel = -2;
+
+// Hourglass while the database is read.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+void addPlaceholder(QTreeWidgetItem* item) {
+    auto* child = new QTreeWidgetItem(item);
+    child->setData(0, kLevelRole, kPlaceholderLevel);
+}
+
+} // namespace
+
+CatalogueTree::CatalogueTree(catalogue::TDM1& dm, QWidget* parent) : QTreeWidget(parent), dm_(dm) {
+    setObjectName(QStringLiteral("catalogueTree"));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setUniformRowHeights(true);
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        populate(item);
+        updateIcon(item);
+    });
+    connect(this, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { updateIcon(item); });
+}
+
+TreeLevel CatalogueTree::levelOf(const QTreeWidgetItem* item) {
+    if (!item)
+        return TreeLevel::None;
+    const int level = item->data(0, kLevelRole).toInt();
+    return level >= 0 && level <= 2 ? TreeLevel(level) : TreeLevel::None;
+}
+
+qint64 CatalogueTree::keyOf(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kKeyRole).toLongLong() : 0;
+}
+
+QString CatalogueTree::pluCaption(const std::array<QString, 4>& names) const {
+    if (dm_.settings().PLU.AutoCommodity)
+        return names[0];
+    return names[0] + names[1] + names[2] + names[3];
+}
+
+QTreeWidgetItem* CatalogueTree::makeItem(const QString& caption, TreeLevel level, qint64 key,
+                                         bool expandable) {
+    auto* item = new QTreeWidgetItem(QStringList{caption});
+    item->setData(0, kKeyRole, key);
+    item->setData(0, kLevelRole, int(level));
+    if (expandable)
+        addPlaceholder(item);
+    return item;
+}
+
+void CatalogueTree::updateIcon(QTreeWidgetItem* item) {
+    if (!item || levelOf(item) == TreeLevel::None)
+        return;
+    QStyle* style = QApplication::style();
+    if (item->isExpanded() && item->childCount() > 0)
+        item->setIcon(0, style->standardIcon(QStyle::SP_DirOpenIcon));
+    else if (item->childCount() > 0)
+        item->setIcon(0, style->standardIcon(QStyle::SP_DirClosedIcon));
+    else
+        item->setIcon(0, style->standardIcon(QStyle::SP_FileIcon));
+}
+
+void CatalogueTree::rebuild(const TreeSearch& search) {
+    BusyCursor busy;
+    search_ = search;
+    foundGroup_ = nullptr;
+    foundPlu_ = nullptr;
+    clear();
+    if (!dm_.connected())
+        return;
+    catalogue::TreeQueries queries(dm_.operations().context);
+    const auto departments = queries.Departments();
+    if (!departments)
+        return;
+    for (const catalogue::TreeDepartment& department : *departments) {
+        QTreeWidgetItem* item =
+            makeItem(department.name, TreeLevel::Department, department.code, department.hasGroups);
+        addTopLevelItem(item);
+        if (department.hasGroups)
+            item->setExpanded(true); // builds its groups
+        updateIcon(item);
+    }
+    if (foundGroup_) {
+        foundGroup_->setExpanded(true); // builds its PLUs, finds the searched one
+        updateIcon(foundGroup_);
+    }
+}
+
+void CatalogueTree::rebuildGroup(QTreeWidgetItem* group, const TreeSearch& search) {
+    if (levelOf(group) != TreeLevel::Group)
+        return;
+    search_ = search;
+    foundPlu_ = nullptr;
+    group->setExpanded(false);
+    group->setExpanded(true); // expanding builds the PLUs again
+    updateIcon(group);
+}
+
+void CatalogueTree::populate(QTreeWidgetItem* item) {
+    const TreeLevel level = levelOf(item);
+    if (level != TreeLevel::Department && level != TreeLevel::Group)
+        return;
+    BusyCursor busy;
+    const QSignalBlocker blocker(this);
+    qDeleteAll(item->takeChildren());
+    if (level == TreeLevel::Department)
+        addGroups(item);
+    else
+        addPlus(item);
+}
+
+void CatalogueTree::addGroups(QTreeWidgetItem* department) {
+    catalogue::TreeQueries queries(dm_.operations().context);
+    const auto groups = queries.Groups(int(keyOf(department)));
+    if (!groups)
+        return;
+    for (const catalogue::TreeGroup& group : *groups) {
+        QTreeWidgetItem* item = makeItem(group.name, TreeLevel::Group, group.code, true);
+        department->addChild(item);
+        updateIcon(item);
+        if (search_.group && *search_.group == group.code)
+            foundGroup_ = item;
+    }
+}
+
+void CatalogueTree::addPlus(QTreeWidgetItem* group) {
+    catalogue::TreeQueries queries(dm_.operations().context);
+    const catalogue::Settings& settings = dm_.settings();
+    const catalogue::ApprovalFilter filter =
+        settings.Communication.ConfirmNewPlu ? filter_ : catalogue::ApprovalFilter::All;
+    const auto plus = queries.Plus(int(keyOf(group)), filter, settings.PLU.TreeOrderType != 0);
+    if (!plus)
+        return;
+    const QString searchedName = search_.name.toUpper();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(plus->size()));
+    for (const catalogue::TreePlu& plu : *plus) {
+        QTreeWidgetItem* item = makeItem(pluCaption(plu.names), TreeLevel::Plu, plu.number, false);
+        item->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+        items.append(item);
+        if (search_.pluNumber && *search_.pluNumber == plu.number)
+            foundPlu_ = item;
+        else if (!searchedName.isEmpty() && plu.joinedNames().toUpper().contains(searchedName))
+            foundPlu_ = item; // the last one in the list wins
+    }
+    group->addChildren(items);
+}
+
+QTreeWidgetItem* CatalogueTree::departmentItem(int code) const {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (keyOf(topLevelItem(i)) == code)
+            return topLevelItem(i);
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CatalogueTree::groupItem(int code) const {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* department = topLevelItem(i);
+        for (int j = 0; j < department->childCount(); ++j) {
+            QTreeWidgetItem* group = department->child(j);
+            if (levelOf(group) == TreeLevel::Group && keyOf(group) == code)
+                return group;
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CatalogueTree::pluItem(qint64 number) const {
+    for (QTreeWidgetItemIterator it(const_cast<CatalogueTree*>(this)); *it; ++it) {
+        if (levelOf(*it) == TreeLevel::Plu && keyOf(*it) == number)
+            return *it;
+    }
+    return nullptr;
+}
+
+} // namespace zendra::ui

@@ -1,0 +1,88 @@
+// Assembly of the desktop application's engine; see engine_host.h.
+#include "ui/engine_host.h"
+
+#include "catalogue/import/importer.h"
+#include "catalogue/operations/operation_context.h"
+#include "catalogue/tdm1.h"
+#include "channels/job_factory.h"
+#include "core/mail_notice.h"
+#include "scalelink/catalogue_record_source.h"
+#include "supervision/echo_test.h"
+#include "supervision/mail_client.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace zendra::ui {
+
+namespace {
+
+// Runs `work` on the data module's thread and waits for it.
+bool onDataModuleThread(catalogue::TDM1& dm, const std::function<bool()>& work) {
+    if (QThread::currentThread() == dm.thread())
+        return work();
+    bool result = false;
+    QMetaObject::invokeMethod(
+        &dm, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+} // namespace
+
+EngineHost::EngineHost(catalogue::TDM1& dm, platform::NotificationSink& sink,
+                       EngineHostOptions options)
+    : dm_(dm), mail_(std::make_unique<supervision::MailClients>(sink)),
+      echo_(options.echo ? std::move(options.echo)
+                         : std::make_unique<supervision::IcmpEchoTest>()) {
+    auto settingsCopy = [this] { return settings_.settings(); };
+    records_ = std::make_unique<scalelink::CatalogueRecordServices>(settingsCopy, dm.texts(),
+                                                                    dm.errors(), clock_);
+    channels::ChannelEnvironment environment =
+        channels::dataModuleEnvironment(dm, records_.get(), *echo_, options.selectedDevice);
+    environment.settings = settingsCopy;
+    jobs_ = std::make_unique<channels::ChannelJobFactory>(environment);
+
+    core::EngineHooks hooks;
+    // Jobs read the catalogue through connections of their own; the window's
+    // views re-read on their own refresh, so only the settings are read again.
+    hooks.refreshData = [] { return true; };
+    hooks.rereadPluSettings = [this] { settings_.reread(); };
+    hooks.runImport = [this, &dm](platform::NotificationSink& importSink) {
+        QString error;
+        std::unique_ptr<catalogue::Connection> connection = dm.database().connect(&error);
+        if (!connection) {
+            dm.errors().report({QStringLiteral("Import"), error});
+            return false;
+        }
+        const catalogue::Settings settings = settings_.settings();
+        const catalogue::OperationContext context{*connection, settings, dm.errors(), dm.texts()};
+        catalogue::Importer importer(context, importSink, [&dm] {
+            return onDataModuleThread(dm, [&dm] { return dm.BackupDatabase(); });
+        });
+        return importer.Import();
+    };
+    hooks.rebuildTree = options.rebuildTree;
+    hooks.selectedDeviceType =
+        options.selectedDeviceType
+            ? options.selectedDeviceType
+            : std::function<std::optional<int>()>([] { return std::optional<int>(); });
+    engine_ = std::make_unique<core::TEngine>(*jobs_, sink, settings_, hooks, clock_,
+                                              core::EngineOptions{options.startTimers});
+    engine_->start();
+}
+
+EngineHost::~EngineHost() {
+    shutDown();
+}
+
+void EngineHost::mailNotice(const QString& text, bool success) {
+    core::MailNotice(text, success, settings_.mail(), *mail_);
+}
+
+void EngineHost::shutDown() {
+    if (!engine_)
+        return;
+    engine_.reset(); // terminate request, then waits for the running job to end
+}
+
+} // namespace zendra::ui

@@ -1,0 +1,79 @@
+// The reference editor window; see options_form.h.
+#include "ui/options_form.h"
+
+#include "catalogue/tdm1.h"
+#include "ui/options_plu_page.h"
+#include "ui/options_simple_pages.h"
+
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zendra::ui {
+
+TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidget* parent)
+    : QDialog(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")) {
+    convertForm(this, dm.texts());
+    switch (page) {
+    case OptionsPage::Plu:
+        page_ = new PluPage(dm, this);
+        setWindowTitle(texts_.text(413, "PLU"));
+        break;
+    case OptionsPage::Groups:
+        page_ = new GroupsPage(dm, this);
+        setWindowTitle(texts_.text(410, "Main groups"));
+        break;
+    case OptionsPage::Sections:
+        page_ = new SectionsPage(dm, this);
+        setWindowTitle(texts_.text(416, "Departments"));
+        break;
+    }
+
+    auto* bar = new QHBoxLayout;
+    auto addButton = [&](const char* name, int number, const char* text, auto slot) {
+        auto* button = new QPushButton(texts_.text(number, text), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, slot);
+        bar->addWidget(button);
+        buttons_.append(button);
+        return button;
+    };
+    addButton("prev", 5, "Prev.", [this] { page_->previous(); });
+    addButton("next", 6, "Next", [this] { page_->next(); });
+    addButton("add", 7, "Add", [this] { page_->add(); });
+    addButton("save", 8, "Save", [this] { page_->save(); });
+    addButton("delete", 9, "Delete", [this] { page_->remove(); });
+    bar->addStretch();
+    addButton("close", 11, "Close", [this] { reject(); });
+
+    auto* menu = new QMenuBar(this);
+    QMenu* edit = menu->addMenu(texts_.text(12, "Edit"));
+    edit->addAction(texts_.text(13, "Add"), this, [this] { page_->add(); });
+    edit->addAction(texts_.text(14, "Save"), this, [this] { page_->save(); });
+    edit->addAction(texts_.text(15, "Delete"), this, [this] { page_->remove(); });
+    menu->addAction(texts_.text(16, "Exit"), this, [this] { reject(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addWidget(page_);
+    layout->addLayout(bar);
+    page_->showObject(object);
+}
+
+QPushButton* TFOptions::button(const QString& name) const {
+    for (QPushButton* button : buttons_) {
+        if (button->objectName() == name)
+            return button;
+    }
+    return nullptr;
+}
+
+void TFOptions::done(int result) {
+    if (!page_->mayClose())
+        return;
+    QDialog::done(result);
+}
+
+} // namespace zendra::ui

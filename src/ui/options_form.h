@@ -1,0 +1,56 @@
+// TFOptions: the reference editor, opened by the main window on one page for
+// one object. This build has the PLU, Groups and Sections pages; each page
+// moves through its table (Prev./Next), adds, saves and deletes records.
+//
+// Threads: GUI thread only.
+#pragma once
+#include "ui/ui_texts.h"
+
+#include <QDialog>
+#include <QWidget>
+
+class QStackedWidget;
+class QPushButton;
+
+namespace zendra::catalogue {
+class TDM1;
+}
+
+namespace zendra::ui {
+
+enum class OptionsPage { Plu = 0, Groups = 10, Sections = 11 };
+
+// One page of the editor, positioned on its current record.
+class OptionsPageWidget : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void showObject(qint64 object) = 0;
+    virtual void previous() = 0;
+    virtual void next() = 0;
+    virtual void add() = 0;
+    virtual bool save() = 0;
+    virtual void remove() = 0;
+    // False when the user chose to stay on the page.
+    virtual bool mayClose() { return true; }
+};
+
+class TFOptions : public QDialog {
+    Q_OBJECT
+public:
+    TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidget* parent = nullptr);
+
+    OptionsPageWidget* page() const { return page_; }
+    QPushButton* button(const QString& name) const;
+
+protected:
+    void done(int result) override;
+
+private:
+    catalogue::TDM1& dm_;
+    UiTexts texts_;
+    OptionsPageWidget* page_ = nullptr;
+    QList<QPushButton*> buttons_;
+};
+
+} // namespace zendra::ui

@@ -1,0 +1,242 @@
+// The Groups and Sections pages; see options_simple_pages.h.
+#include "ui/options_simple_pages.h"
+
+#include "catalogue/tdm1.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+
+namespace zendra::ui {
+
+namespace {
+
+QLineEdit* readOnlyField(QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setReadOnly(true);
+    return field;
+}
+
+template <typename Records> int indexOf(const Records& records, qint64 code) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].code == code)
+            return int(i);
+    }
+    return records.empty() ? -1 : 0;
+}
+
+} // namespace
+
+SectionsPage::SectionsPage(catalogue::TDM1& dm, QWidget* parent)
+    : OptionsPageWidget(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")) {
+    number_ = readOnlyField(this);
+    name_ = new QLineEdit(this);
+    name_->setMaxLength(100);
+    name_->setObjectName(QStringLiteral("departmentName"));
+    auto* layout = new QFormLayout(this);
+    layout->addRow(texts_.text(30, "Department N"), number_);
+    layout->addRow(texts_.text(31, "Department name"), name_);
+}
+
+int SectionsPage::currentCode() const {
+    return current_ >= 0 ? records_[std::size_t(current_)].code : 0;
+}
+
+void SectionsPage::reload() {
+    records_ = catalogue::ReferenceEdits(dm_.operations().context)
+                   .Departments()
+                   .value_or(std::vector<catalogue::DepartmentRecord>{});
+}
+
+void SectionsPage::showObject(qint64 object) {
+    reload();
+    current_ = indexOf(records_, object);
+    showCurrent();
+}
+
+void SectionsPage::move(int step) {
+    if (current_ < 0)
+        return;
+    current_ = std::clamp(current_ + step, 0, int(records_.size()) - 1);
+    showCurrent();
+}
+
+void SectionsPage::showCurrent() {
+    if (current_ < 0) {
+        number_->clear();
+        name_->clear();
+        return;
+    }
+    number_->setText(QString::number(records_[std::size_t(current_)].code));
+    name_->setText(records_[std::size_t(current_)].name);
+}
+
+void SectionsPage::error(int number, const char* text) {
+    langMessageBox(this, texts_.text(number, text), texts_.text(number + 1, "Error!"),
+                   QMessageBox::Critical);
+}
+
+void SectionsPage::add() {
+    if (name_->text().trimmed().isEmpty()) {
+        error(278, "Department name is empty");
+        return;
+    }
+    const int code = dm_.operations().records.AddDepartment(name_->text());
+    if (code == 0) {
+        error(280, "Error working with \"departments\" table");
+        return;
+    }
+    showObject(code);
+}
+
+bool SectionsPage::save() {
+    if (name_->text().trimmed().isEmpty()) {
+        error(333, "Department name is empty");
+        return false;
+    }
+    if (current_ < 0) {
+        error(335, "No records to edit");
+        return false;
+    }
+    catalogue::DepartmentRecord record = records_[std::size_t(current_)];
+    record.name = name_->text();
+    if (!catalogue::ReferenceEdits(dm_.operations().context).SaveDepartment(record)) {
+        error(337, "Error working with \"departments\" table");
+        return false;
+    }
+    showObject(record.code);
+    return true;
+}
+
+void SectionsPage::remove() {
+    if (current_ < 0)
+        return;
+    if (!confirm(this, texts_.text(390, "Delete current record?"),
+                 texts_.text(391, "Confirmation")))
+        return;
+    const catalogue::ReferenceEdits edits(dm_.operations().context);
+    const int code = currentCode();
+    // Groups must not lose their department: the tree's rule holds here too.
+    const std::optional<bool> hasGroups = edits.DepartmentHasGroups(code);
+    if (!hasGroups || *hasGroups || !edits.DeleteDepartment(code)) {
+        error(392, "Error working with \"departments\" table");
+        return;
+    }
+    showObject(-1);
+}
+
+GroupsPage::GroupsPage(catalogue::TDM1& dm, QWidget* parent)
+    : OptionsPageWidget(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")) {
+    number_ = readOnlyField(this);
+    department_ = new QLineEdit(this);
+    department_->setObjectName(QStringLiteral("groupDepartment"));
+    name_ = new QLineEdit(this);
+    name_->setMaxLength(100);
+    name_->setObjectName(QStringLiteral("groupName"));
+    auto* layout = new QFormLayout(this);
+    layout->addRow(texts_.text(32, "Group N"), number_);
+    layout->addRow(texts_.text(33, "Department N"), department_);
+    layout->addRow(texts_.text(34, "Group name"), name_);
+}
+
+int GroupsPage::currentCode() const {
+    return current_ >= 0 ? records_[std::size_t(current_)].code : 0;
+}
+
+void GroupsPage::reload() {
+    records_ = catalogue::ReferenceEdits(dm_.operations().context)
+                   .Groups()
+                   .value_or(std::vector<catalogue::GroupRecord>{});
+}
+
+void GroupsPage::showObject(qint64 object) {
+    reload();
+    current_ = indexOf(records_, object);
+    showCurrent();
+}
+
+void GroupsPage::move(int step) {
+    if (current_ < 0)
+        return;
+    current_ = std::clamp(current_ + step, 0, int(records_.size()) - 1);
+    showCurrent();
+}
+
+void GroupsPage::showCurrent() {
+    if (current_ < 0) {
+        number_->clear();
+        department_->clear();
+        name_->clear();
+        return;
+    }
+    const catalogue::GroupRecord& record = records_[std::size_t(current_)];
+    number_->setText(QString::number(record.code));
+    department_->setText(QString::number(record.department));
+    name_->setText(record.name);
+}
+
+void GroupsPage::error(int number, const char* text) {
+    langMessageBox(this, texts_.text(number, text), texts_.text(number + 1, "Error!"),
+                   QMessageBox::Critical);
+}
+
+std::optional<catalogue::GroupRecord> GroupsPage::checkedFields(int noRecordText) {
+    bool ok = false;
+    const int department = department_->text().trimmed().toInt(&ok);
+    if (!ok || !dm_.operations().lookups.DepartmentExists(department)) {
+        error(347, "Wrong value of department link");
+        return std::nullopt;
+    }
+    if (name_->text().trimmed().isEmpty()) {
+        error(349, "Group name is empty");
+        return std::nullopt;
+    }
+    if (noRecordText != 0 && current_ < 0) {
+        error(noRecordText, "No records to edit");
+        return std::nullopt;
+    }
+    catalogue::GroupRecord record;
+    if (current_ >= 0)
+        record = records_[std::size_t(current_)];
+    record.department = department;
+    record.name = name_->text();
+    return record;
+}
+
+void GroupsPage::add() {
+    const auto record = checkedFields(0);
+    if (!record)
+        return;
+    const int code = dm_.operations().records.AddGroup(record->department, record->name);
+    if (code == 0) {
+        error(353, "Error working with \"groups\" table");
+        return;
+    }
+    showObject(code);
+}
+
+bool GroupsPage::save() {
+    const auto record = checkedFields(351);
+    if (!record)
+        return false;
+    if (!catalogue::ReferenceEdits(dm_.operations().context).SaveGroup(*record)) {
+        error(353, "Error working with \"groups\" table");
+        return false;
+    }
+    showObject(record->code);
+    return true;
+}
+
+void GroupsPage::remove() {
+    if (current_ < 0)
+        return;
+    if (!confirm(this, texts_.text(434, "Delete current record?"),
+                 texts_.text(435, "Confirmation")))
+        return;
+    // The group goes with its PLUs and bindings, as from the tree: PLUs
+    // without a group would be unreachable.
+    if (!dm_.operations().deletion.DeleteGroup(currentCode()))
+        return;
+    showObject(-1);
+}
+
+} // namespace zendra::ui

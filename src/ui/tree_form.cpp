@@ -1,0 +1,456 @@
+// The main window: layout, menus, enabling rules and window events; the
+// commands are in tree_form_commands.cpp. See tree_form.h.
+#include "ui/tree_form.h"
+
+#include "catalogue/tdm1.h"
+#include "catalogue/upload_log.h"
+#include "ui/notification_panel.h"
+#include "ui/property_list.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace zendra::ui {
+
+TTreeForm::TTreeForm(catalogue::TDM1& dm, TreeFormOptions options, QWidget* parent)
+    : QMainWindow(parent), dm_(dm), options_(std::move(options)),
+      texts_(dm.texts(), QStringLiteral("treeview")) {
+    convertForm(this, dm.texts());
+    setWindowTitle(texts_.text(174, "DIGI scale control application"));
+    resize(1000, 700);
+
+    core::NotificationHandlerHooks hooks;
+    hooks.writeLog = [this](const core::UploadLogEntry& row) {
+        return dm_.connected() && catalogue::writeUploadLogRow(dm_.connection().db(), row);
+    };
+    hooks.mailNotice = [this](const QString& text, bool success) {
+        if (engine_)
+            engine_->mailNotice(text, success);
+    };
+    hooks.userName = [this] { return dm_.currentUser().name; };
+    panel_ = new NotificationPanel(dm.texts(), hooks, this);
+    sink_ = std::make_unique<GuiNotificationSink>(*panel_);
+
+    buildActions();
+    buildMenus();
+    buildPopup();
+    buildLayout();
+
+    connect(panel_, &NotificationPanel::jobCommandsEnabled, this,
+            &TTreeForm::setJobCommandsEnabled);
+    connect(panel_, &NotificationPanel::currentRecord, this, [this](quint32 key) {
+        currentRecord_->setText(QStringLiteral("PLU: ") + QString::number(key));
+    });
+    connect(panel_, &NotificationPanel::interruptVisible, this,
+            [this](bool visible) { action(QStringLiteral("interrupt"))->setVisible(visible); });
+    connect(&dm_, &catalogue::TDM1::refreshed, this, &TTreeForm::ReselectLastPlu);
+    connect(&dm_, &catalogue::TDM1::databaseChanged, this, &TTreeForm::UpdateTree);
+}
+
+TTreeForm::~TTreeForm() {
+    engine_.reset();
+}
+
+platform::NotificationSink& TTreeForm::notificationSink() {
+    return *sink_;
+}
+
+QAction* TTreeForm::action(const QString& name) const {
+    return actions_.value(name);
+}
+
+QAction* TTreeForm::makeAction(const QString& name, const QString& text,
+                               void (TTreeForm::*slot)()) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, slot);
+    actions_.insert(name, action);
+    return action;
+}
+
+QAction* TTreeForm::disabledAction(const QString& name, const QString& text) {
+    // The window behind this command is not part of this build.
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setEnabled(false);
+    actions_.insert(name, action);
+    return action;
+}
+
+void TTreeForm::buildActions() {
+    makeAction(QStringLiteral("upload"), texts_.text(9, "Upload"), &TTreeForm::Upload);
+    makeAction(QStringLiteral("getReport"), texts_.text(10, "Get Report"), &TTreeForm::GetReport);
+    makeAction(QStringLiteral("getTransReport"), texts_.text(11, "Get Trans. Report"),
+               &TTreeForm::GetTransReport);
+    makeAction(QStringLiteral("add"), texts_.text(12, "Add"), &TTreeForm::AddCommand);
+    makeAction(QStringLiteral("properties"), texts_.text(13, "Properties"),
+               &TTreeForm::PropertiesCommand);
+    makeAction(QStringLiteral("delete"), texts_.text(14, "Delete"), &TTreeForm::DeleteCommand);
+    disabledAction(QStringLiteral("nutrifacts"), texts_.text(15, "Nutrifacts"));
+    disabledAction(QStringLiteral("messages"), texts_.text(16, "Messages"));
+    disabledAction(QStringLiteral("layouts"), texts_.text(17, "Layouts"));
+    auto* exit = new QAction(texts_.text(18, "Exit"), this);
+    exit->setObjectName(QStringLiteral("exit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    actions_.insert(exit->objectName(), exit);
+    auto* exitMenu = new QAction(texts_.text(23, "Exit"), this);
+    exitMenu->setObjectName(QStringLiteral("exitMenu"));
+    connect(exitMenu, &QAction::triggered, this, &QWidget::close);
+    actions_.insert(exitMenu->objectName(), exitMenu);
+
+    auto* toolbar = addToolBar(QStringLiteral("main"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* name : {"upload", "getReport", "getTransReport", "add", "properties", "delete",
+                             "nutrifacts", "messages", "layouts", "exit"})
+        toolbar->addAction(action(QString::fromLatin1(name)));
+}
+
+void TTreeForm::buildMenus() {
+    QMenuBar* bar = menuBar();
+    settingsMenu_ = bar->addMenu(texts_.text(19, "Settings"));
+    settingsMenu_->setObjectName(QStringLiteral("settingsMenu"));
+    settingsMenu_->addAction(
+        disabledAction(QStringLiteral("scalesSettings"), texts_.text(25, "Scales settings")));
+    settingsMenu_->addAction(
+        disabledAction(QStringLiteral("scalesPasswords"), texts_.text(26, "Scales passwords")));
+    settingsMenu_->addAction(
+        disabledAction(QStringLiteral("packersSettings"), texts_.text(27, "Packers settings")));
+    settingsMenu_->addAction(disabledAction(QStringLiteral("markiratorsSettings"),
+                                            texts_.text(28, "Markirators settings")));
+    settingsMenu_->addAction(
+        disabledAction(QStringLiteral("hi700Settings"), QStringLiteral("Настройки Hi700")));
+    settingsMenu_->addAction(disabledAction(QStringLiteral("devices"), texts_.text(29, "Devices")));
+    settingsMenu_->addAction(disabledAction(QStringLiteral("databaseSettings"),
+                                            texts_.text(30, "Database and import settings")));
+    settingsMenu_->addAction(
+        makeAction(QStringLiteral("import"), texts_.text(31, "Import"), &TTreeForm::ImportNow));
+    auto* exportAction = new QAction(QStringLiteral("Экспорт данных"), this);
+    exportAction->setObjectName(QStringLiteral("export"));
+    connect(exportAction, &QAction::triggered, this, [this] {
+        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт данных"));
+        if (!file.isEmpty())
+            ExportToFile(file);
+    });
+    actions_.insert(exportAction->objectName(), exportAction);
+    settingsMenu_->addAction(exportAction);
+    settingsMenu_->addAction(makeAction(QStringLiteral("administrator"),
+                                        texts_.text(32, "Administrator"), &TTreeForm::OpenUsers));
+    QAction* interrupt = disabledAction(QStringLiteral("interrupt"), texts_.text(176, "Interrupt"));
+    interrupt->setEnabled(true);
+    interrupt->setVisible(false);
+    connect(interrupt, &QAction::triggered, this, [this] {
+        if (engine_)
+            engine_->engine().requestStopCurrentJob();
+    });
+    settingsMenu_->addAction(interrupt);
+
+    QMenu* editor = bar->addMenu(texts_.text(20, "Editor"));
+    const std::initializer_list<std::pair<const char*, std::pair<int, const char*>>> editorItems{
+        {"specMessages", {34, "Spec. messages"}},
+        {"ingredients", {35, "Ingredients"}},
+        {"shopProperties", {36, "Shop properties"}},
+        {"scrollMessages", {37, "Scrollmessages"}},
+        {"logotypes", {38, "Logotypes"}},
+        {"labelFormats", {39, "Label formats"}},
+        {"monitoring", {40, "Monitoring"}},
+        {"loadingConfiguration", {41, "Loading configuration"}},
+        {"scaleOperators", {42, "Scale operators"}},
+        {"objects", {43, "Objects"}},
+        {"pictures", {44, "Pictures"}},
+        {"branches", {210, "Branches"}}};
+    for (const auto& [name, text] : editorItems)
+        editor->addAction(
+            disabledAction(QString::fromLatin1(name), texts_.text(text.first, text.second)));
+
+    QMenu* reports = bar->addMenu(texts_.text(21, "Reports"));
+    reports->addAction(
+        disabledAction(QStringLiteral("bindingReport"), texts_.text(46, "Binding PLU to devices")));
+    reports->addAction(disabledAction(QStringLiteral("salesReport"),
+                                      texts_.text(47, "Reports on weighted goods")));
+    reports->addAction(disabledAction(QStringLiteral("uploadLogReport"),
+                                      texts_.text(48, "Protocol of scale loading")));
+    reports->addSeparator();
+    reports->addAction(disabledAction(QStringLiteral("transactionReports"),
+                                      texts_.text(49, "Transaction reports")));
+
+    QMenu* help = bar->addMenu(texts_.text(22, "Help"));
+    help->addAction(
+        makeAction(QStringLiteral("about"), texts_.text(51, "About..."), &TTreeForm::About));
+    bar->addAction(action(QStringLiteral("exitMenu")));
+}
+
+void TTreeForm::buildPopup() {
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("treePopup"));
+    QAction* bind =
+        disabledAction(QStringLiteral("bindPlu"), texts_.text(178, "Binding PLU to devices"));
+    popup_->addAction(bind);
+    popupProperties_ = popup_->addMenu(texts_.text(179, "Properties"));
+    popupProperties_->addAction(makeAction(QStringLiteral("propSection"),
+                                           texts_.text(187, "Section"),
+                                           &TTreeForm::DepartmentProperty));
+    popupProperties_->addAction(makeAction(QStringLiteral("propGroup"), texts_.text(188, "Group"),
+                                           &TTreeForm::GroupProperty));
+    popupProperties_->addAction(makeAction(QStringLiteral("propPlu"), texts_.text(189, "PLU"),
+                                           &TTreeForm::ArticulProperty));
+    popupNew_ = popup_->addMenu(texts_.text(180, "New"));
+    popupNew_->addAction(makeAction(QStringLiteral("newSection"), texts_.text(190, "Section"),
+                                    &TTreeForm::CreateDepartment));
+    popupNew_->addAction(
+        makeAction(QStringLiteral("newGroup"), texts_.text(191, "Group"), &TTreeForm::CreateGroup));
+    popupNew_->addAction(
+        makeAction(QStringLiteral("newPlu"), texts_.text(192, "PLU"), &TTreeForm::CreateArticul));
+    popupDelete_ = popup_->addMenu(texts_.text(181, "Delete"));
+    popupDelete_->addAction(makeAction(QStringLiteral("delSection"), texts_.text(193, "Section"),
+                                       &TTreeForm::DeleteDepartment));
+    popupDelete_->addAction(
+        makeAction(QStringLiteral("delGroup"), texts_.text(194, "Group"), &TTreeForm::DeleteGroup));
+    popupDelete_->addAction(
+        makeAction(QStringLiteral("delPlu"), texts_.text(195, "PLU"), &TTreeForm::DeleteArticul));
+    QMenu* registry = popup_->addMenu(texts_.text(182, "Registry"));
+    registry->addAction(
+        disabledAction(QStringLiteral("regSpecMessages"), texts_.text(196, "Spec. messages")));
+    registry->addAction(
+        disabledAction(QStringLiteral("regIngredients"), texts_.text(197, "Ingredients")));
+    registry->addAction(
+        disabledAction(QStringLiteral("regShop"), texts_.text(198, "Shop properties")));
+    registry->addAction(
+        disabledAction(QStringLiteral("regScroll"), texts_.text(199, "Scrollmessage")));
+    registry->addAction(
+        disabledAction(QStringLiteral("regLogotypes"), texts_.text(200, "Logotypes")));
+    popup_->addSeparator();
+    popup_->addAction(makeAction(QStringLiteral("copyPlu"), texts_.text(183, "Copy PLU properties"),
+                                 &TTreeForm::CopyPluProperties));
+    popup_->addAction(makeAction(QStringLiteral("pastePlu"),
+                                 texts_.text(184, "Paste PLU properties"),
+                                 &TTreeForm::PastePluProperties));
+    popup_->addSeparator();
+    popup_->addAction(
+        disabledAction(QStringLiteral("printReport"), texts_.text(185, "Print Report")));
+    action(QStringLiteral("copyPlu"))->setEnabled(false);
+    action(QStringLiteral("pastePlu"))->setEnabled(false);
+    connect(popup_, &QMenu::aboutToShow, this, &TTreeForm::preparePopup);
+}
+
+void TTreeForm::buildLayout() {
+    // Left: filter bar, title, tree.
+    filterBar_ = new QWidget(this);
+    auto* filterLayout = new QHBoxLayout(filterBar_);
+    filterLayout->setContentsMargins(0, 0, 0, 0);
+    filterAll_ = new QRadioButton(texts_.wide(204, "All"), filterBar_);
+    filterConfirmed_ = new QRadioButton(texts_.wide(205, "Confirmed"), filterBar_);
+    filterNotConfirmed_ = new QRadioButton(texts_.wide(206, "Not confirmed"), filterBar_);
+    filterAll_->setChecked(true);
+    for (QRadioButton* button : {filterAll_, filterConfirmed_, filterNotConfirmed_}) {
+        filterLayout->addWidget(button);
+        connect(button, &QRadioButton::toggled, this, [this](bool checked) {
+            if (!checked)
+                return;
+            tree_->setFilter(filterConfirmed_->isChecked() ? catalogue::ApprovalFilter::Confirmed
+                             : filterNotConfirmed_->isChecked()
+                                 ? catalogue::ApprovalFilter::NotConfirmed
+                                 : catalogue::ApprovalFilter::All);
+            UpdateTree();
+        });
+    }
+    tree_ = new CatalogueTree(dm_, this);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popup_->popup(tree_->viewport()->mapToGlobal(at)); });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, &TTreeForm::onSelectionChanged);
+    tree_->installEventFilter(this);
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(filterBar_);
+    leftLayout->addWidget(new QLabel(texts_.text(7, "Structure of the shop system"), left));
+    leftLayout->addWidget(tree_);
+
+    // Right: properties and the search box.
+    properties_ = new PropertyList(dm_, this);
+    auto* search = new QGroupBox(texts_.text(3, "Find a PLU"), this);
+    searchField_ = new QLineEdit(search);
+    searchField_->setObjectName(QStringLiteral("searchField"));
+    byNumber_ = new QRadioButton(texts_.wide(4, "PLU Number"), search);
+    byName_ = new QRadioButton(texts_.wide(5, "PLU Name"), search);
+    byNumber_->setChecked(true);
+    auto* searchButton = new QPushButton(texts_.text(6, "Search"), search);
+    searchButton->setObjectName(QStringLiteral("searchButton"));
+    connect(searchButton, &QPushButton::clicked, this, &TTreeForm::Search);
+    connect(searchField_, &QLineEdit::returnPressed, this, &TTreeForm::Search);
+    auto* searchLayout = new QGridLayout(search);
+    searchLayout->addWidget(searchField_, 0, 0, 1, 2);
+    searchLayout->addWidget(byNumber_, 1, 0);
+    searchLayout->addWidget(byName_, 1, 1);
+    searchLayout->addWidget(searchButton, 2, 1);
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(new QLabel(texts_.text(8, "PLU properties"), right));
+    rightLayout->addWidget(properties_);
+    rightLayout->addWidget(search);
+
+    auto* top = new QSplitter(Qt::Horizontal, this);
+    top->addWidget(left);
+    top->addWidget(right);
+    top->setStretchFactor(0, 1);
+    top->setStretchFactor(1, 1);
+    auto* vertical = new QSplitter(Qt::Vertical, this);
+    vertical->addWidget(top);
+    vertical->addWidget(panel_);
+    vertical->setStretchFactor(0, 3);
+    vertical->setStretchFactor(1, 1);
+    setCentralWidget(vertical);
+
+    currentRecord_ = new QLabel(QStringLiteral("PLU: "), this);
+    currentRecord_->setMinimumWidth(160);
+    statusBar()->addWidget(currentRecord_);
+    statusBar()->addWidget(new QLabel(this), 1);
+}
+
+void TTreeForm::applyRights() {
+    const bool administrator = dm_.currentUser().administrator;
+    settingsMenu_->setEnabled(administrator);
+    settingsMenu_->menuAction()->setEnabled(administrator);
+    if (!administrator)
+        action(QStringLiteral("bindPlu"))->setEnabled(false);
+    const bool restricted = dm_.settings().Communication.GroupToDVC && !administrator;
+    action(QStringLiteral("add"))->setEnabled(!restricted);
+    action(QStringLiteral("delete"))->setEnabled(!restricted);
+    popupNew_->setEnabled(!restricted);
+    popupNew_->menuAction()->setEnabled(!restricted);
+    popupDelete_->setEnabled(!restricted);
+    popupDelete_->menuAction()->setEnabled(!restricted);
+}
+
+void TTreeForm::applyFilterBar() {
+    const bool shown = dm_.settings().Communication.ConfirmNewPlu;
+    filterBar_->setVisible(shown);
+    if (!shown) {
+        const QSignalBlocker blocker(filterAll_);
+        filterAll_->setChecked(true);
+        tree_->setFilter(catalogue::ApprovalFilter::All);
+    }
+}
+
+void TTreeForm::setJobCommandsEnabled(bool enabled) {
+    for (const char* name : {"upload", "getReport", "exit", "exitMenu"})
+        action(QString::fromLatin1(name))->setEnabled(enabled);
+}
+
+void TTreeForm::preparePopup() {
+    const TreeLevel level = selection_.level;
+    const bool none = level == TreeLevel::None;
+    const bool department = level == TreeLevel::Department;
+    const bool group = level == TreeLevel::Group;
+    const bool plu = level == TreeLevel::Plu;
+    QAction* print = action(QStringLiteral("printReport"));
+    print->setVisible(department || group);
+    action(QStringLiteral("newSection"))->setEnabled(department || none);
+    action(QStringLiteral("newGroup"))->setEnabled(department || group);
+    action(QStringLiteral("newPlu"))->setEnabled(group || plu);
+    action(QStringLiteral("propSection"))->setEnabled(department);
+    action(QStringLiteral("delSection"))->setEnabled(department);
+    action(QStringLiteral("propGroup"))->setEnabled(group);
+    action(QStringLiteral("delGroup"))->setEnabled(group);
+    action(QStringLiteral("propPlu"))->setEnabled(plu);
+    action(QStringLiteral("delPlu"))->setEnabled(plu);
+}
+
+void TTreeForm::onSelectionChanged() {
+    QTreeWidgetItem* item = tree_->currentItem();
+    properties_->clear();
+    selection_ = {};
+    selection_.level = CatalogueTree::levelOf(item);
+    const qint64 key = CatalogueTree::keyOf(item);
+    switch (selection_.level) {
+    case TreeLevel::Department:
+        selection_.department = int(key);
+        lastSelectedPlu_.reset();
+        break;
+    case TreeLevel::Group:
+        selection_.group = int(key);
+        properties_->showGroup(selection_.group);
+        break;
+    case TreeLevel::Plu:
+        selection_.plu = key;
+        lastSelectedPlu_ = key;
+        properties_->showPlu(key);
+        break;
+    case TreeLevel::None:
+        break;
+    }
+    // The binding dialog is not part of this build: the item stays disabled.
+    action(QStringLiteral("bindPlu"))->setEnabled(false);
+    action(QStringLiteral("copyPlu"))->setEnabled(selection_.level == TreeLevel::Plu);
+    action(QStringLiteral("pastePlu"))
+        ->setEnabled(selection_.level == TreeLevel::Plu && pasteAllowed_);
+}
+
+void TTreeForm::selectItem(QTreeWidgetItem* item) {
+    tree_->setCurrentItem(item);
+    if (item)
+        tree_->scrollToItem(item);
+    onSelectionChanged();
+}
+
+void TTreeForm::clearSelection() {
+    const QSignalBlocker blocker(tree_);
+    tree_->setCurrentItem(nullptr);
+    tree_->clearSelection();
+    selection_ = {};
+    properties_->clear();
+}
+
+void TTreeForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (firstShown_)
+        return;
+    firstShown_ = true;
+    applyRights();
+    applyFilterBar();
+    UpdateTree();
+    tree_->setFocus();
+    if (options_.createEngine) {
+        EngineHostOptions engineOptions = std::move(options_.engine);
+        engineOptions.rebuildTree = [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { UpdateTree(); }, Qt::QueuedConnection);
+        };
+        engine_ = std::make_unique<EngineHost>(dm_, *sink_, std::move(engineOptions));
+    }
+}
+
+bool TTreeForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            PropertiesCommand();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TTreeForm::closeEvent(QCloseEvent* event) {
+    engine_.reset(); // terminate request; waits for the job in progress
+    tree_->collapseAll();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace zendra::ui

@@ -1,0 +1,144 @@
+// TTreeForm: the main window. Toolbar, menus and the tree's popup menu with
+// their enabling rules (rights and job state), the catalogue tree with its
+// filter bar, the property list, the PLU search, the notification list with its
+// progress bar and "PLU: " status panel. Commands that change the catalogue call
+// the data module's operations; jobs are engine requests.
+//
+// Threads: GUI thread only. The engine is created when the window is first
+// shown and ended (terminate request, wait for the running job) when it closes.
+#pragma once
+#include "ui/catalogue_tree.h"
+#include "ui/engine_host.h"
+#include "ui/options_form.h"
+#include "ui/ui_texts.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QWidget;
+
+namespace zendra::ui {
+
+class NotificationPanel;
+class GuiNotificationSink;
+class PropertyList;
+
+struct TreeFormOptions {
+    bool createEngine = true; // tests may run without the engine
+    EngineHostOptions engine; // how the engine is assembled
+};
+
+struct TreeSelection {
+    TreeLevel level = TreeLevel::None;
+    int department = 0;
+    int group = 0;
+    qint64 plu = 0;
+};
+
+class TTreeForm : public QMainWindow {
+    Q_OBJECT
+public:
+    TTreeForm(catalogue::TDM1& dm, TreeFormOptions options = {}, QWidget* parent = nullptr);
+    ~TTreeForm() override;
+
+    // Operations offered to the other windows.
+    void UpdateTree();
+    void UpdateCurrentGoodsTree();
+    void RefreshProperties();
+    void ReselectLastPlu();
+
+    // Commands (toolbar, menus, popup).
+    void Upload();
+    void GetReport();
+    void GetTransReport();
+    void AddCommand();
+    void PropertiesCommand();
+    void DeleteCommand();
+    void CreateDepartment();
+    void CreateGroup();
+    void CreateArticul();
+    void DepartmentProperty();
+    void GroupProperty();
+    void ArticulProperty();
+    void DeleteDepartment();
+    void DeleteGroup();
+    void DeleteArticul();
+    void CopyPluProperties();
+    void PastePluProperties();
+    void Search();
+    void ImportNow();
+    void ExportToFile(const QString& fileName);
+    void About();
+    void OpenUsers();
+
+    const TreeSelection& selection() const { return selection_; }
+    CatalogueTree* tree() const { return tree_; }
+    PropertyList* properties() const { return properties_; }
+    NotificationPanel* notifications() const { return panel_; }
+    platform::NotificationSink& notificationSink();
+    EngineHost* engineHost() const { return engine_.get(); }
+    QLineEdit* searchField() const { return searchField_; }
+    QRadioButton* searchByName() const { return byName_; }
+    QWidget* filterBar() const { return filterBar_; }
+    QLabel* currentRecordPanel() const { return currentRecord_; }
+    QMenu* settingsMenu() const { return settingsMenu_; }
+    QMenu* popupMenu() const { return popup_; }
+    QAction* action(const QString& name) const;
+    // Sets the popup's enabling for the current selection (as on opening it).
+    void preparePopup();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildPopup();
+    void buildLayout();
+    void applyRights();
+    void applyFilterBar();
+    void setJobCommandsEnabled(bool enabled);
+    void onSelectionChanged();
+    void selectItem(QTreeWidgetItem* item);
+    void clearSelection();
+    void openEditor(OptionsPage page, qint64 object);
+    QAction* makeAction(const QString& name, const QString& text, void (TTreeForm::*slot)());
+    QAction* disabledAction(const QString& name, const QString& text);
+
+    catalogue::TDM1& dm_;
+    TreeFormOptions options_;
+    UiTexts texts_;
+    TreeSelection selection_;
+    std::optional<qint64> lastSelectedPlu_;
+    bool firstShown_ = false;
+    bool pasteAllowed_ = false; // a copy of PLU properties succeeded
+
+    CatalogueTree* tree_ = nullptr;
+    PropertyList* properties_ = nullptr;
+    NotificationPanel* panel_ = nullptr;
+    std::unique_ptr<GuiNotificationSink> sink_;
+    std::unique_ptr<EngineHost> engine_;
+    QWidget* filterBar_ = nullptr;
+    QRadioButton* filterAll_ = nullptr;
+    QRadioButton* filterConfirmed_ = nullptr;
+    QRadioButton* filterNotConfirmed_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QRadioButton* byNumber_ = nullptr;
+    QRadioButton* byName_ = nullptr;
+    QLabel* currentRecord_ = nullptr;
+    QMenu* settingsMenu_ = nullptr;
+    QMenu* popup_ = nullptr;
+    QMenu* popupNew_ = nullptr;
+    QMenu* popupDelete_ = nullptr;
+    QMenu* popupProperties_ = nullptr;
+    QMap<QString, QAction*> actions_;
+};
+
+} // namespace zendra::ui
