@@ -135,6 +135,8 @@ struct UpgradeFailed {
 };
 
 constexpr int kPasswordWidth = 255;
+// Advisory lock that serialises the start-up checks of several workstations.
+constexpr qint64 kCheckLockKey = 0x5A454E44; // "ZEND"
 
 } // namespace
 
@@ -185,10 +187,14 @@ bool SchemaCheck::run() {
     failure_.reset();
     const QSqlDatabase db = connection_.db();
     if (connection_.engine() == Engine::PostgreSQL) {
-        // An upgrade waits a moment for a table held elsewhere, then counts it as locked.
         try {
+            // Workstations starting together check one after the other.
+            runSql(db, QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kCheckLockKey));
+            // An upgrade waits a moment for a table held elsewhere, then counts it as locked.
             runSql(db, QStringLiteral("SET lock_timeout = '3s'"));
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            failure_ = failureReport(networkDatabaseErrorLines(texts_), e.message(), texts_);
+            return false;
         }
     }
     for (const TableDef& table : catalogueTables()) {
@@ -199,6 +205,7 @@ bool SchemaCheck::run() {
     if (connection_.engine() == Engine::PostgreSQL) {
         try {
             runSql(db, QStringLiteral("RESET lock_timeout"));
+            runSql(db, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kCheckLockKey));
         } catch (const DatabaseError&) {
         }
     }
@@ -216,7 +223,10 @@ void SchemaCheck::checkTable(const TableDef& table) {
     };
     QStringList done;
     try {
-        runSql(db, QStringLiteral("BEGIN"));
+        // SQLite: take the write lock first, so that a second workstation checking
+        // at the same moment waits and then sees this one's tables.
+        runSql(db, connection_.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                          : QStringLiteral("BEGIN"));
         const bool existed = dialect.tableExists(db, QString(), table.name);
         if (!existed) {
             runSql(db, createTableSql(table, dialect, QString(), false));

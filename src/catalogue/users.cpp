@@ -135,10 +135,15 @@ bool Users::UpdateUser(int userId, const QString& name, const QString& login,
     }
     try {
         QSqlQuery update =
-            runSql(connection_.db(),
-                   QStringLiteral("UPDATE USERS SET UserName = ?, UserLogin = ?, "
-                                  "UserPassword = ?, UserGrants = ? WHERE USERID = ?"),
-                   {name.left(kNameLength), login, hashPassword(password), rights, userId});
+            password.isNull()
+                ? runSql(connection_.db(),
+                         QStringLiteral("UPDATE USERS SET UserName = ?, UserLogin = ?, "
+                                        "UserGrants = ? WHERE USERID = ?"),
+                         {name.left(kNameLength), login, rights, userId})
+                : runSql(connection_.db(),
+                         QStringLiteral("UPDATE USERS SET UserName = ?, UserLogin = ?, "
+                                        "UserPassword = ?, UserGrants = ? WHERE USERID = ?"),
+                         {name.left(kNameLength), login, hashPassword(password), rights, userId});
         if (update.numRowsAffected() == 0) {
             reportError(QStringLiteral("user %1 does not exist").arg(userId));
             return false;

@@ -69,6 +69,8 @@ public:
     bool LogInServerMode();
 
     bool AddUser(const QString& name, const QString& login, const QString& password, int rights);
+    // A null password (QString()) keeps the stored one: the hash cannot be shown
+    // back in the edit fields.
     bool UpdateUser(int userId, const QString& name, const QString& login, const QString& password,
                     int rights);
     // Deletes the user and his USERCNF rows (also the logged-in user).

@@ -8,6 +8,9 @@
 
 #include <QSet>
 
+#include <atomic>
+#include <thread>
+
 namespace zendra::catalogue {
 namespace {
 
@@ -136,6 +139,34 @@ TEST_P(SchemaTest, ReportIdCountsUp) {
     const int first = ids.value(0).toInt();
     ASSERT_TRUE(ids.next());
     EXPECT_EQ(ids.value(0).toInt(), first + 1);
+}
+
+TEST_P(SchemaTest, TwoWorkstationsCheckingAtOnceBothSucceed) {
+    // Each "workstation" is a thread with its own connection.
+    std::atomic<int> succeeded{0};
+    std::vector<std::string> failures(2);
+    const auto workstation = [&](int index) {
+        QString error;
+        const auto own = database().connect(&error);
+        if (!own) {
+            failures[index] = error.toStdString();
+            return;
+        }
+        SchemaCheck check(*own, texts_, 0);
+        if (check.run())
+            ++succeeded;
+        else
+            failures[index] = check.failure()->details.toStdString();
+    };
+    std::thread first(workstation, 0);
+    std::thread second(workstation, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(succeeded.load(), 2) << failures[0] << " / " << failures[1];
+    EXPECT_EQ(database().dialect().tables(connection().db(), QString()).size(), 28);
+    QSqlQuery count = sql(QStringLiteral("SELECT count(*) FROM functions"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 11);
 }
 
 ZENDRA_ON_BOTH_ENGINES(SchemaTest);

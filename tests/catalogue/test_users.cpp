@@ -145,6 +145,11 @@ TEST_P(UsersTest, PasswordAlreadyExistsRule) {
     EXPECT_TRUE(users.CheckLogin(QStringLiteral("bob"), QStringLiteral("svcx"), number, name));
     EXPECT_EQ(number, 3);
     EXPECT_TRUE(users.current().administrator);
+    // Without a new password the stored one stays.
+    EXPECT_TRUE(users.UpdateUser(3, QStringLiteral("Robert"), QStringLiteral("bob"), QString(), 0));
+    EXPECT_TRUE(users.CheckLogin(QStringLiteral("bob"), QStringLiteral("svcx"), number, name));
+    EXPECT_EQ(name, QStringLiteral("Robert"));
+    EXPECT_FALSE(users.current().administrator);
 }
 
 TEST_P(UsersTest, ServiceAccountFilterHidesOnlyTheServiceAccount) {

@@ -76,7 +76,9 @@ protected:
     const catalogue::Database& database() const { return *database_; }
     // This thread's connection to the scratch database.
     catalogue::Connection& connection() { return *connection_; }
-    // Runs SQL on the fixture's connection; fails the test on error.
+    // Runs SQL on the fixture's connection; fails the test on error. A returned
+    // query that is still being read keeps an SQLite read snapshot open, so let it
+    // go (or finish()) before looking at what another connection wrote.
     QSqlQuery sql(const QString& statement, const QVariantList& params = {});
 
     // A data module on the scratch database, created on first use: BASEDIR of the
