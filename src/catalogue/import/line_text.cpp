@@ -55,20 +55,28 @@ bool allDigits(QStringView text) {
 } // namespace
 
 std::vector<DecodedLine> decodeLines(const QByteArray& bytes, SymbolCode encoding) {
+    // The 8-bit code pages give one character per byte and keep CR and LF, so the
+    // whole file is decoded at once and split afterwards; UTF-8 is decoded per
+    // line so that an invalid line can be named.
+    const bool utf8 = encoding == SymbolCode::Utf8;
+    const QByteArrayView raw =
+        utf8 && bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes;
+    const QString text = utf8                          ? QString()
+                         : encoding == SymbolCode::Dos ? platform::fromCp866(raw)
+                                                       : platform::fromWindows1251(raw);
     std::vector<DecodedLine> lines;
-    qsizetype start = 0;
-    if (encoding == SymbolCode::Utf8 && bytes.startsWith("\xEF\xBB\xBF"))
-        start = 3;
-    const qsizetype size = bytes.size();
+    const qsizetype size = raw.size();
     int number = 0;
-    qsizetype pos = start;
+    qsizetype pos = 0;
     while (pos < size) {
         qsizetype end = pos;
-        while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
+        while (end < size && raw[end] != '\n' && raw[end] != '\r')
             ++end;
-        lines.push_back(
-            decodeOne(QByteArrayView(bytes).sliced(pos, end - pos), ++number, encoding));
-        if (end < size && bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n')
+        if (utf8)
+            lines.push_back(decodeOne(raw.sliced(pos, end - pos), ++number, encoding));
+        else
+            lines.push_back({++number, text.mid(pos, end - pos), true});
+        if (end < size && raw[end] == '\r' && end + 1 < size && raw[end + 1] == '\n')
             ++end;
         pos = end + 1;
     }
