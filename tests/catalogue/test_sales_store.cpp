@@ -161,6 +161,33 @@ TEST_P(SalesStoreTest, SalesAreAppendedOneRowEach) {
     EXPECT_EQ(count(QStringLiteral("PLUTotal")), 5) << "a failed batch stores nothing";
 }
 
+TEST_P(SalesStoreTest, BatchCommitsEverythingAtOnceAndKeepsOperationsWhole) {
+    const QDateTime when(QDate(2026, 5, 4), QTime(13, 30, 0));
+    const SaleTransaction sale{7, Fixed4::fromRaw(10000), 1, Fixed4::fromRaw(20000), when};
+    {
+        SalesBatch batch(store());
+        ASSERT_TRUE(batch.isOpen());
+        EXPECT_FALSE(store().BeginBatch()) << "one batch at a time";
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(store().StoreTransaction(2, sale));
+        ASSERT_TRUE(store().StoreSalesReport(2, report(10, 4), false));
+        // A failing operation inside the batch leaves nothing and the batch goes on.
+        EXPECT_FALSE(store().StoreTransactions(2, {sale, {3000000000u, {}, 1, {}, when}}));
+        ASSERT_TRUE(store().StoreOperatorEvent(2, {5, when, OperatorEvent::kLogIn}));
+        ASSERT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(count(QStringLiteral("PLUTotal")), 100);
+    EXPECT_EQ(reportRows(2), (QStringList{"10:4:user@0"}));
+    EXPECT_EQ(count(QStringLiteral("ClerkLog")), 1);
+    {
+        SalesBatch batch(store());
+        ASSERT_TRUE(store().StoreTransaction(2, sale));
+        ASSERT_TRUE(store().ClearStagingTables());
+    } // not committed: rolled back
+    EXPECT_EQ(count(QStringLiteral("PLUTotal")), 100);
+    EXPECT_FALSE(store().batchOpen());
+}
+
 class OperatorSessionTest : public SalesStoreTest {
 protected:
     static QDateTime at(int hour, int minute, int second = 0) {

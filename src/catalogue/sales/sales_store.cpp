@@ -46,11 +46,72 @@ void appendReportRow(const QSqlDatabase& db, int device, std::uint32_t plu, std:
 
 } // namespace
 
+// The transaction of one store operation: a transaction of its own, or a
+// savepoint inside the open batch.
+class SalesStore::Scope {
+public:
+    explicit Scope(SalesStore& store) : db_(store.context_.db()) {
+        if (store.batchOpen_)
+            runSql(db_, QStringLiteral("savepoint sales_operation"));
+        else
+            transaction_.emplace(db_);
+    }
+    ~Scope() {
+        if (done_ || transaction_)
+            return;
+        try {
+            runSql(db_, QStringLiteral("rollback to savepoint sales_operation"));
+            runSql(db_, QStringLiteral("release savepoint sales_operation"));
+        } catch (const DatabaseError&) {
+        }
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+    void commit() {
+        if (transaction_)
+            transaction_->commit();
+        else
+            runSql(db_, QStringLiteral("release savepoint sales_operation"));
+        done_ = true;
+    }
+
+private:
+    QSqlDatabase db_;
+    std::optional<SqlTransaction> transaction_;
+    bool done_ = false;
+};
+
+bool SalesStore::BeginBatch() {
+    if (batchOpen_)
+        return false;
+    batchOpen_ = context_.db().transaction();
+    return batchOpen_;
+}
+
+bool SalesStore::CommitBatch() {
+    if (!batchOpen_)
+        return false;
+    batchOpen_ = false;
+    QSqlDatabase db = context_.db();
+    if (db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+void SalesStore::RollbackBatch() {
+    if (!batchOpen_)
+        return;
+    batchOpen_ = false;
+    context_.db().rollback();
+}
+
 bool SalesStore::StoreSalesReport(int device, const SalesReportRecord& record, bool autoReport) {
     try {
         requireInteger(record.plu, "PLU");
         const QSqlDatabase db = context_.db();
-        SqlTransaction transaction(db);
+        Scope transaction(*this);
         deleteUserRequestedRow(db, device, record.plu);
         appendReportRow(db, device, record.plu, record.count1 + record.count2,
                         record.weight1 + record.weight2, record.amount1 + record.amount2,
@@ -67,7 +128,7 @@ bool SalesStore::StoreSalesReportDifference(int device, const RunningTotalsRecor
     try {
         requireInteger(record.plu, "PLU");
         const QSqlDatabase db = context_.db();
-        SqlTransaction transaction(db);
+        Scope transaction(*this);
         deleteUserRequestedRow(db, device, record.plu);
         QSqlQuery sums =
             runSql(db,
@@ -126,7 +187,7 @@ bool SalesStore::StoreTransaction(int device, const SaleTransaction& sale) {
 
 bool SalesStore::StoreTransactions(int device, const QList<SaleTransaction>& sales) {
     try {
-        SqlTransaction transaction(context_.db());
+        Scope transaction(*this);
         for (const SaleTransaction& sale : sales)
             insertSale(device, sale);
         transaction.commit();
@@ -139,7 +200,7 @@ bool SalesStore::StoreTransactions(int device, const QList<SaleTransaction>& sal
 bool SalesStore::StoreOperatorEvent(int device, const OperatorEvent& event) {
     try {
         const QSqlDatabase db = context_.db();
-        SqlTransaction transaction(db);
+        Scope transaction(*this);
         QSqlQuery last = runSql(db,
                                 QStringLiteral("select ClerkID, LogINDateTime, LogOUTDateTime "
                                                "from ClerkLog where ScaleID=? and LastClerk=?"),
@@ -192,7 +253,7 @@ bool SalesStore::StoreOperatorEvent(int device, const OperatorEvent& event) {
 bool SalesStore::ClearStagingTables() {
     try {
         const QSqlDatabase db = context_.db();
-        SqlTransaction transaction(db);
+        Scope transaction(*this);
         runSql(db, QStringLiteral("delete from tmpPluTotal"));
         runSql(db, QStringLiteral("delete from tmpClerkLog"));
         transaction.commit();
@@ -231,7 +292,7 @@ void SalesStore::PurgeOldSales(const QDateTime& now) {
         cutoff.time() == QTime(0, 0) ? cutoff.date() : cutoff.date().addDays(1);
     try {
         const QSqlDatabase db = context_.db();
-        SqlTransaction transaction(db);
+        Scope transaction(*this);
         runSql(db, QStringLiteral("delete from PluTotal where logdatetime < ?"), {cutoff});
         runSql(db, QStringLiteral("delete from report where rdate < ?"), {reportCutoff});
         transaction.commit();
