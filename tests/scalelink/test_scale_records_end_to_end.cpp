@@ -1,5 +1,5 @@
 // The scale job with the catalogue's own record services against simulated scales
-// (127.0.0.61) on both database engines: what a scale receives is the record
+// (127.0.0.77) on both database engines: what a scale receives is the record
 // built from the database, byte for byte, and what it reports is stored.
 #include "scalelink/catalogue_record_source.h"
 #include "scalelink/uploader.h"
@@ -19,7 +19,7 @@ using devsim::ScaleSimulator;
 namespace {
 
 constexpr int kUser = 1;
-constexpr int kScale = 61;
+constexpr int kScale = 77;
 
 class FixedClock final : public core::Clock {
 public:
