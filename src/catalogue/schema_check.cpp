@@ -225,8 +225,17 @@ void SchemaCheck::checkTable(const TableDef& table) {
     try {
         // SQLite: take the write lock first, so that a second workstation checking
         // at the same moment waits and then sees this one's tables.
-        runSql(db, connection_.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                          : QStringLiteral("BEGIN"));
+        try {
+            runSql(db, connection_.engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                              : QStringLiteral("BEGIN"));
+        } catch (const DatabaseError& e) {
+            // Another workstation writing now: for a table with upgrades that is
+            // the locked table of an upgrade.
+            const auto steps = upgradeSteps(table.name, barFormat_);
+            if (steps.empty())
+                throw;
+            throw UpgradeFailed{e.message(), steps.front().lockedText};
+        }
         const bool existed = dialect.tableExists(db, QString(), table.name);
         if (!existed) {
             runSql(db, createTableSql(table, dialect, QString(), false));
