@@ -11,8 +11,6 @@ int runLangCommand(CliContext& context, const QStringList& args);
 int runSettingsCommand(CliContext& context, const QStringList& args);
 int runDbCommand(CliContext& context, const QStringList& args);
 int runUserCommand(CliContext& context, const QStringList& args);
-int runDbCommand(CliContext& context, const QStringList& args);
-int runUserCommand(CliContext& context, const QStringList& args);
 int runDeptCommand(CliContext& context, const QStringList& args);
 int runGroupCommand(CliContext& context, const QStringList& args);
 int runPluCommand(CliContext& context, const QStringList& args);
