@@ -100,13 +100,21 @@ void CatalogueTree::rebuild(const TreeSearch& search) {
             makeItem(department.name, TreeLevel::Department, department.code, department.hasGroups);
         addTopLevelItem(item);
         if (department.hasGroups)
-            item->setExpanded(true); // builds its groups
+            expandBuilt(item);
         updateIcon(item);
     }
-    if (foundGroup_) {
-        foundGroup_->setExpanded(true); // builds its PLUs, finds the searched one
-        updateIcon(foundGroup_);
+    if (foundGroup_)
+        expandBuilt(foundGroup_); // finds the searched PLU while building
+}
+
+void CatalogueTree::expandBuilt(QTreeWidgetItem* item) {
+    // Built here rather than by the expansion signal, which callers may block.
+    populate(item);
+    {
+        const QSignalBlocker blocker(this);
+        item->setExpanded(true);
     }
+    updateIcon(item);
 }
 
 void CatalogueTree::rebuildGroup(QTreeWidgetItem* group, const TreeSearch& search) {
@@ -114,9 +122,11 @@ void CatalogueTree::rebuildGroup(QTreeWidgetItem* group, const TreeSearch& searc
         return;
     search_ = search;
     foundPlu_ = nullptr;
-    group->setExpanded(false);
-    group->setExpanded(true); // expanding builds the PLUs again
-    updateIcon(group);
+    {
+        const QSignalBlocker blocker(this);
+        group->setExpanded(false);
+    }
+    expandBuilt(group);
 }
 
 void CatalogueTree::populate(QTreeWidgetItem* item) {

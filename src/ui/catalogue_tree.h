@@ -57,6 +57,7 @@ public:
 
 private:
     void populate(QTreeWidgetItem* item);
+    void expandBuilt(QTreeWidgetItem* item);
     void addGroups(QTreeWidgetItem* department);
     void addPlus(QTreeWidgetItem* group);
     void updateIcon(QTreeWidgetItem* item);

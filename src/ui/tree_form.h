@@ -84,6 +84,7 @@ public:
     EngineHost* engineHost() const { return engine_.get(); }
     QLineEdit* searchField() const { return searchField_; }
     QRadioButton* searchByName() const { return byName_; }
+    QRadioButton* searchByNumber() const { return byNumber_; }
     QWidget* filterBar() const { return filterBar_; }
     QLabel* currentRecordPanel() const { return currentRecord_; }
     QMenu* settingsMenu() const { return settingsMenu_; }

@@ -238,9 +238,13 @@ void TTreeForm::DeleteArticul() {
     if (!dm_.operations().deletion.DeletePlu(selection_.plu))
         return;
     QTreeWidgetItem* item = tree_->currentItem();
+    QTreeWidgetItem* group = item->parent();
     lastSelectedPlu_.reset();
-    delete item; // the node goes without a rebuild
-    onSelectionChanged();
+    {
+        const QSignalBlocker blocker(tree_);
+        delete item; // the node goes without a rebuild
+    }
+    selectItem(group);
 }
 
 void TTreeForm::CopyPluProperties() {
