@@ -150,6 +150,8 @@ TEST_P(CliCatalogueTest, MediaAreCheckedBeforeTheyAreStored) {
     ok({"bind", "1", "1", "5"});
     ok({"bind", "4", "1", "5"});
 
+    // Messages of the device list and directory checks come in the shipped
+    // language (Russian).
     struct Refusal {
         QStringList args;
         int exitCode;
@@ -157,23 +159,25 @@ TEST_P(CliCatalogueTest, MediaAreCheckedBeforeTheyAreStored) {
     } refusals[] = {
         {{"logo", "add", dir + "/tall.bmp"}, 1, "a logo must measure 128 x 64 pixels"},
         {{"logo", "add", dir + "/none.bmp"}, 1, "none.bmp"},
-        {{"labelformat", "add", dir + "/half", "Half"}, 1, "No label format files found"},
+        {{"labelformat", "add", dir + "/half", "Half"},
+         1,
+         "В этом каталоге не найдены файлы форматов этикеток"},
         {{"plu", "set", "1", "FOO=1"}, 2, "unknown PLU field 'FOO'"},
         {{"plu", "set", "1", "GOODSTYPE=7"}, 2, "GOODSTYPE must be a whole number from 0 to 3"},
         {{"plu", "set", "1", "PRICE=1"}, 1, "PLU 1 does not exist"},
         {{"plu", "add", "9"}, 1, "group 9 does not exist"},
         {{"device", "add", "--ip", "127.0.0.0", "--type", "0", "--name", "X"},
          1,
-         "Invalid IP adress format"},
+         "Неверный формат IP адреса"},
         {{"device", "add", "--ip", "127.0.0.5", "--type", "0", "--name", "X"},
          1,
-         "Duplicate scale number"},
+         "Дублирование номера весов"},
         {{"device", "add", "--ip", "127.0.1.6", "--type", "0", "--name", "Bench"},
          1,
-         "Duplicate scale name"},
+         "Дублирование названия весов"},
         {{"device", "add", "--ip", "127.0.1.5", "--type", "0", "--name", "Y"},
          1,
-         "Duplicate scale number"},
+         "Дублирование номера весов"},
         {{"bind", "10", "3", "5"}, 1, "object 3 of kind 10 does not exist"},
         {{"bind", "1", "1", "77"}, 1, "device 77 does not exist"},
         {{"bind", "0", "1", "5"}, 2, "is not a kind that can be bound"},
@@ -181,7 +185,7 @@ TEST_P(CliCatalogueTest, MediaAreCheckedBeforeTheyAreStored) {
     for (const Refusal& refusal : refusals) {
         const Result result = run(refusal.args);
         EXPECT_EQ(result.exitCode, refusal.exitCode) << refusal.args.join(' ').toStdString();
-        EXPECT_TRUE(result.err.contains(QLatin1String(refusal.message)))
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(refusal.message)))
             << refusal.args.join(' ').toStdString() << ": " << result.err.toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("select count(*) from LOGOTYPE")), 1);
