@@ -9,6 +9,8 @@
 #include "scalelink/plu_record_loader.h"
 #include "scalelink/reference_records_loader.h"
 
+#include <optional>
+
 namespace zendra::scalelink {
 namespace {
 
@@ -90,10 +92,19 @@ public:
         return stored ? Result::Stored : Result::StoreFailed;
     }
 
+    // A download of many sales would otherwise cost one commit per record.
+    void beginDevice() override { batch_.emplace(store_); }
+    bool finishDevice() override {
+        const bool kept = !batch_ || !batch_->isOpen() || batch_->commit();
+        batch_.reset();
+        return kept;
+    }
+
 private:
     const catalogue::Settings settings_;
     catalogue::OperationContext context_;
     catalogue::SalesStore store_;
+    std::optional<catalogue::SalesBatch> batch_;
     const core::Clock& clock_;
     bool autoReport_;
 };

@@ -40,6 +40,10 @@ public:
     virtual ~DownloadSink() = default;
     // One record of object kind 8, 22 or 23 read from device `deviceNumber`.
     virtual Result take(int kind, int deviceNumber, QByteArrayView record) = 0;
+    // Frame one device's read, so that its records are stored in one transaction
+    // instead of one commit each. finishDevice is false when they could not be kept.
+    virtual void beginDevice() {}
+    virtual bool finishDevice() { return true; }
 };
 
 // Made once and shared by the jobs; its factory functions run on the job thread.

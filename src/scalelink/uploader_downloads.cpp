@@ -6,6 +6,16 @@
 namespace zendra::scalelink {
 
 bool UploadRun::readDevice(DownloadSink& sink, const ScaleDevice& device) {
+    sink.beginDevice();
+    const bool complete = readRecords(sink, device);
+    if (!sink.finishDevice()) {
+        link_.PostStatus(status::InternalError);
+        return false;
+    }
+    return complete;
+}
+
+bool UploadRun::readRecords(DownloadSink& sink, const ScaleDevice& device) {
     const int kind = request_.jobCode;
     link_.resetReadKey();
     for (;;) {

@@ -51,6 +51,7 @@ private:
     void passwordJob();
     void downloadJob();
     bool readDevice(DownloadSink& sink, const ScaleDevice& device);
+    bool readRecords(DownloadSink& sink, const ScaleDevice& device);
 
     const core::JobRequest& request_;
     const UploaderEnvironment& environment_;
