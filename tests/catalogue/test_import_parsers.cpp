@@ -360,6 +360,47 @@ TEST(LooseNumbers, EveryNonDigitIsTheDecimalSeparator) {
     EXPECT_FALSE(readLoosePrice("abc"));
 }
 
+TEST(LooseNumbers, WholeNumbersAcceptSignsAndBlanksAndRejectTheRest) {
+    struct Case {
+        const char16_t* text;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {u"", 0},
+        {u"   ", 0},
+        {u"42", 42},
+        {u" 007 ", 7},
+        {u"-15", -15},
+        {u"+3", 3},
+        {u"999999999", 999999999},
+        {u"2147483647", 2147483647},   // beyond the short form
+        {u"2147483648", std::nullopt}, // does not fit
+        {u"-", std::nullopt},
+        {u"+", std::nullopt},
+        {u"1 2", std::nullopt},
+        {u"12a", std::nullopt},
+        {u"--1", std::nullopt},
+        {u"\u0661", std::nullopt}, // an Arabic-Indic digit is not read as 1
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readInt(QString::fromUtf16(c.text)), c.expected)
+            << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(SeparatedFields, KeepEmptyFieldsAndDropOneLeadingSeparator) {
+    struct Case {
+        const char* record;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a,b,c", {"a", "b", "c"}}, {",a,b", {"a", "b"}}, {",,a", {"", "a"}},
+        {"a,,", {"a", "", ""}},     {"", {""}},           {"abc", {"abc"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(separatedFields(QString::fromLatin1(c.record), QLatin1Char(',')), c.expected)
+            << c.record;
+}
+
 TEST(ParserRobustness, GarbageTruncationAndOverlongFieldsNeverBreakAParser) {
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)

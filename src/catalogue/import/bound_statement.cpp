@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 namespace zendra::catalogue::import {
 namespace {
 
@@ -41,6 +43,7 @@ public:
         if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &statement_, nullptr) !=
             SQLITE_OK)
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+        texts_.resize(std::size_t(sqlite3_bind_parameter_count(statement_)));
     }
     ~SqliteStatement() override { sqlite3_finalize(statement_); }
     SqliteStatement(const SqliteStatement&) = delete;
@@ -55,11 +58,16 @@ public:
     void bind(int position, bool value) override {
         check(sqlite3_bind_int64(statement_, position + 1, value ? 1 : 0));
     }
+    // Texts are bound as UTF-8 from a buffer per position that lives until the
+    // position is bound again: the database stores UTF-8, so SQLite neither
+    // copies nor converts them, and the buffers are reused row after row.
     void bind(int position, const QString& value) override {
-        check(
-            sqlite3_bind_text16(statement_, position + 1,
-                                value.isNull() ? static_cast<const void*>(u"") : value.constData(),
-                                int(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+        if (position < 0 || std::size_t(position) >= texts_.size())
+            throw DatabaseError(QStringLiteral("bind position %1 out of range").arg(position));
+        QByteArray& buffer = texts_[std::size_t(position)];
+        encodeUtf8(value, buffer);
+        check(sqlite3_bind_text(statement_, position + 1, buffer.constData(), int(buffer.size()),
+                                SQLITE_STATIC));
     }
     void exec() override {
         const int result = sqlite3_step(statement_);
@@ -77,8 +85,25 @@ private:
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
     }
 
+    static void encodeUtf8(const QString& value, QByteArray& buffer) {
+        const qsizetype size = value.size();
+        const char16_t* source = reinterpret_cast<const char16_t*>(value.constData());
+        for (qsizetype i = 0; i < size; ++i) {
+            if (source[i] >= 0x80) {
+                buffer = value.toUtf8();
+                return;
+            }
+        }
+        // Plain ASCII, the common case: one byte per character into the kept buffer.
+        buffer.resize(size);
+        char* target = buffer.data();
+        for (qsizetype i = 0; i < size; ++i)
+            target[i] = static_cast<char>(source[i]);
+    }
+
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
+    std::vector<QByteArray> texts_;
 };
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {

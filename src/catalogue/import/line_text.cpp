@@ -94,9 +94,17 @@ QStringList separatedFields(QStringView record, QChar separator) {
     if (record.startsWith(separator))
         record = record.mid(1);
     QStringList fields;
-    for (QStringView part : record.split(separator))
-        fields.append(part.toString());
-    return fields;
+    fields.reserve(16);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = record.indexOf(separator, from);
+        if (at < 0) {
+            fields.append(record.mid(from).toString());
+            return fields;
+        }
+        fields.append(record.mid(from, at - from).toString());
+        from = at + 1;
+    }
 }
 
 QString stripLeadingZeros(const QString& text) {
@@ -107,6 +115,20 @@ QString stripLeadingZeros(const QString& text) {
 }
 
 std::optional<int> readInt(const QString& field) {
+    // Short plain digits, the common case, are read without a trimmed copy.
+    const QStringView view = QStringView(field).trimmed();
+    if (view.isEmpty())
+        return 0;
+    if (view.size() <= 9) {
+        const bool negative = view[0] == QLatin1Char('-');
+        const qsizetype first = (negative || view[0] == QLatin1Char('+')) ? 1 : 0;
+        if (first < view.size() && allDigits(view.sliced(first))) {
+            int value = 0;
+            for (QChar c : view.sliced(first))
+                value = value * 10 + (c.unicode() - '0');
+            return negative ? -value : value;
+        }
+    }
     const QString text = field.trimmed();
     if (text.isEmpty())
         return 0;

@@ -83,6 +83,52 @@ QString placeholders(int count) {
     return marks.join(QLatin1Char(','));
 }
 
+// For the length of the product step on SQLite: a page cache large enough for
+// the indexes of a whole catalogue, so that pages are not spilled to the log and
+// read back while the one transaction grows, and under WAL the NORMAL sync level
+// (the commit stays durable against crashes of the program; WAL keeps the file
+// consistent). The connection's own values come back afterwards.
+class SqliteBulkSettings {
+public:
+    explicit SqliteBulkSettings(const StoreContext& context) {
+        if (context.dialect().engine() != Engine::SQLite)
+            return;
+        db_ = context.db();
+        cacheSize_ = pragmaValue("cache_size");
+        synchronous_ = pragmaValue("synchronous");
+        runSql(db_, QStringLiteral("PRAGMA cache_size = -65536"));
+        if (pragmaText("journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
+            synchronous_.toInt() > 1)
+            runSql(db_, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        active_ = true;
+    }
+    ~SqliteBulkSettings() {
+        if (!active_)
+            return;
+        try {
+            // Both values were read back as plain integers just before.
+            runSql(db_, QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize_.toLongLong()));
+            runSql(db_, QStringLiteral("PRAGMA synchronous = %1").arg(synchronous_.toInt()));
+        } catch (const DatabaseError&) {
+            // Tuning values only; the data are unaffected.
+        }
+    }
+    SqliteBulkSettings(const SqliteBulkSettings&) = delete;
+    SqliteBulkSettings& operator=(const SqliteBulkSettings&) = delete;
+
+private:
+    QString pragmaText(const char* name) {
+        QSqlQuery query = runSql(db_, QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
+        return query.next() ? query.value(0).toString() : QString();
+    }
+    QVariant pragmaValue(const char* name) { return pragmaText(name); }
+
+    QSqlDatabase db_;
+    QVariant cacheSize_;
+    QVariant synchronous_;
+    bool active_ = false;
+};
+
 class ProductStore {
 public:
     explicit ProductStore(const StoreContext& context)
@@ -141,8 +187,11 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
     int fileIndex = -1;
     int line = 0;
     try {
+        const SqliteBulkSettings bulk(c_);
         SqlTransaction transaction(db_);
         loadIndexes();
+        plus_.reserve(plus_.size() + qsizetype(total));
+        plu2Rows_.reserve(plu2Rows_.size() + qsizetype(total));
         prepareInserts();
         std::uint32_t position = 0;
         for (std::size_t f = 0; f < files.size(); ++f) {
@@ -310,7 +359,12 @@ qint64 ProductStore::numberFor(const ProductRecord& record, bool& isNew, QString
             kInputFormatError,
             QStringLiteral("article \"%1\" is no valid PLU number").arg(record.article)};
     isNew = !plus_.contains(number);
-    article = QStringLiteral("I") + QString::number(number).rightJustified(14, QLatin1Char('0'));
+    // "I" and the number left-padded with zeros to 14 digits.
+    article = QString(15, QLatin1Char('0'));
+    article[0] = QLatin1Char('I');
+    QChar* digit = article.data() + 15;
+    for (qint64 rest = number; rest > 0 && digit > article.data() + 1; rest /= 10)
+        *--digit = QLatin1Char(char('0' + rest % 10));
     return number;
 }
 
