@@ -3,7 +3,8 @@
 // median of five runs in milliseconds of CPU time (the figure that does not depend
 // on what else the machine runs) and of wall-clock time.
 //
-// Usage: bench_plu_records [ROWS]
+// Usage: bench_plu_records [ROWS [DIR]]   (DIR: build the catalogue there and keep it,
+// so that a timing script can run other tools over the same rows)
 #include "catalogue/database.h"
 #include "catalogue/schema_check.h"
 #include "catalogue/settings.h"
@@ -11,6 +12,7 @@
 #include "scalelink/plu_record_loader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,9 +37,11 @@ qint64 cpuMs() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    const catalogue::Database database(catalogue::DatabaseLocation::sqliteIn(dir.path()));
+    QTemporaryDir temporary;
+    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    QDir().mkpath(dir);
+    qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
+    const catalogue::Database database(catalogue::DatabaseLocation::sqliteIn(dir));
     QString error;
     auto connection = database.connect(&error);
     const localisation::TLanguageConvertor language;
