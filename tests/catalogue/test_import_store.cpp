@@ -221,6 +221,29 @@ TEST_P(ImportStore, AFailedStepIsRolledBackAndEarlierStepsStay) {
     EXPECT_TRUE(harness->failureNote("a.txt").contains("line 3"));
 }
 
+TEST_P(ImportStore, PluTableKeepsItsIndexesWhetherTheProductStepFailsOrSucceeds) {
+    const auto indexes = [&] {
+        return connection().dialect().indexes(connection().db(), QString(), "TPLU");
+    };
+    const QStringList before = indexes();
+    ASSERT_EQ(before.size(), 3);
+    // The second line names no usable PLU number: the step stops and rolls back.
+    harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\nA,9,0,1,1,0,0,1,0,0,Bad\n");
+    EXPECT_FALSE(harness->run());
+    EXPECT_EQ(count("TPLU"), 0);
+    EXPECT_EQ(indexes(), before);
+
+    harness->drop("b.txt", "A,1,1,1,3,0,0,1,0,0,One\nA,1,2,1,3,0,0,1,0,0,Two\n"
+                           "A,1,3,1,4,0,0,1,0,0,Three\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE WGRP = 3").toInt(), 2);
+    EXPECT_EQ(value("SELECT PLUNUMBER FROM TPLU WHERE ARTNR = ?", {"I00000000000003"}).toInt(), 3);
+    if (connection().dialect().engine() == catalogue::Engine::SQLite) {
+        EXPECT_EQ(value("PRAGMA integrity_check").toString(), "ok");
+    }
+}
+
 TEST_P(ImportStore, ABadLineMovesItsFileAsideAndLeavesTheOthersWaiting) {
     harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\nD,1,77\n");
     harness->drop("b.txt", "A,1,2,1,1,0,0,1,0,0,Two\nQ what is this\n");

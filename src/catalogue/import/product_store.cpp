@@ -6,6 +6,7 @@
 #include "catalogue/import/store_context.h"
 
 #include "catalogue/import/bound_statement.h"
+#include "catalogue/import/deferred_indexes.h"
 #include "catalogue/import/line_text.h"
 
 #include "catalogue/operations/sql_transaction.h"
@@ -192,6 +193,11 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
         loadIndexes();
         plus_.reserve(plus_.size() + qsizetype(total));
         plu2Rows_.reserve(plu2Rows_.size() + qsizetype(total));
+        // When the files bring at least as many lines as the table holds, its
+        // secondary indexes are built once at the end instead of row by row.
+        DeferredIndexes deferred;
+        if (total > 0 && total >= std::size_t(plus_.size()))
+            deferred = DeferredIndexes(db_, c_.dialect(), QStringLiteral("TPLU"));
         prepareInserts();
         std::uint32_t position = 0;
         for (std::size_t f = 0; f < files.size(); ++f) {
@@ -205,6 +211,7 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
         }
         fileIndex = -1;
         line = 0;
+        deferred.rebuild();
         transaction.commit();
         return true;
     } catch (const StepAbort& abort) {
