@@ -99,13 +99,13 @@ QString typeName(SettingType type) {
 }
 
 // "PLU/INGRIDIENT/FontSize1" -> key "PLU/INGRIDIENT", name "FontSize1".
-const detail::ValueSpec* specOfPath(const QString& path) {
+const detail::ValueDef* defOfPath(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
         return nullptr;
     QString key = path.left(slash);
     key.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return detail::findSpec(key, path.mid(slash + 1));
+    return detail::findDef(key, path.mid(slash + 1));
 }
 
 } // namespace
@@ -218,48 +218,48 @@ void Settings::setSharedNameAlgorithm(bool value) {
 const QList<SettingInfo>& Settings::knownValues() {
     static const QList<SettingInfo> values = [] {
         QList<SettingInfo> list;
-        for (const detail::ValueSpec& spec : detail::valueSpecs())
-            list.append(spec.info);
+        for (const detail::ValueDef& def : detail::valueDefs())
+            list.append(def.info);
         return list;
     }();
     return values;
 }
 
 std::optional<SettingInfo> Settings::findValue(const QString& path) {
-    if (const detail::ValueSpec* spec = specOfPath(path))
-        return spec->info;
+    if (const detail::ValueDef* def = defOfPath(path))
+        return def->info;
     return std::nullopt;
 }
 
 std::optional<QString> Settings::valueText(const QString& path) const {
-    const detail::ValueSpec* spec = specOfPath(path);
-    if (!spec)
+    const detail::ValueDef* def = defOfPath(path);
+    if (!def)
         return std::nullopt;
-    return valueToText(spec->get(*this), spec->info.type);
+    return valueToText(def->get(*this), def->info.type);
 }
 
 Settings::SetResult Settings::setValueText(const QString& path, const QString& text,
                                            QString* message) {
-    const detail::ValueSpec* spec = specOfPath(path);
+    const detail::ValueDef* def = defOfPath(path);
     const auto explain = [message](const QString& why) {
         if (message)
             *message = why;
     };
-    if (!spec) {
+    if (!def) {
         explain(QStringLiteral("unknown settings value '%1'").arg(path));
         return SetResult::UnknownValue;
     }
-    const std::optional<QVariant> value = valueFromText(text, spec->info.type);
+    const std::optional<QVariant> value = valueFromText(text, def->info.type);
     if (!value) {
         explain(QStringLiteral("%1 needs %2, not '%3'")
-                    .arg(spec->info.path(), typeName(spec->info.type), text));
+                    .arg(def->info.path(), typeName(def->info.type), text));
         return SetResult::WrongForm;
     }
-    spec->set(*this, *value);
+    def->set(*this, *value);
     updateFieldFlags();
-    if (!store_.writeValues(spec->info.key, {platform::StoredValue{spec->info.name, *value}})) {
+    if (!store_.writeValues(def->info.key, {platform::StoredValue{def->info.name, *value}})) {
         explain(QStringLiteral("cannot write %1: %2")
-                    .arg(spec->info.path(), store_.problems().join(QStringLiteral("; "))));
+                    .arg(def->info.path(), store_.problems().join(QStringLiteral("; "))));
         takeStoreProblems();
         return SetResult::WriteFailed;
     }
@@ -268,8 +268,8 @@ Settings::SetResult Settings::setValueText(const QString& path, const QString& t
 
 QList<QPair<QString, QString>> Settings::dump() const {
     QList<QPair<QString, QString>> lines;
-    for (const detail::ValueSpec& spec : detail::valueSpecs())
-        lines.append({spec.info.path(), valueToText(spec.get(*this), spec.info.type)});
+    for (const detail::ValueDef& def : detail::valueDefs())
+        lines.append({def.info.path(), valueToText(def.get(*this), def.info.type)});
     return lines;
 }
 

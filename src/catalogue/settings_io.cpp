@@ -10,7 +10,7 @@ namespace {
 
 using detail::kAtStart;
 using detail::kKeepWhenMissing;
-using detail::ValueSpec;
+using detail::ValueDef;
 
 struct KeyText {
     const char* key;
@@ -110,24 +110,24 @@ bool Settings::readKey(const QString& key, const Settings& defaults) {
     takeStoreProblems();
     if (!stored.exists())
         return false;
-    for (const ValueSpec* spec : detail::specsOfKey(key)) {
-        const ReadOutcome read = readStored(stored, spec->info);
+    for (const ValueDef* def : detail::defsOfKey(key)) {
+        const ReadOutcome read = readStored(stored, def->info);
         if (read.status == platform::ReadStatus::Ok) {
-            spec->set(*this, read.value);
+            def->set(*this, read.value);
             continue;
         }
-        if (read.status == platform::ReadStatus::Missing && (spec->flags & kKeepWhenMissing))
+        if (read.status == platform::ReadStatus::Missing && (def->flags & kKeepWhenMissing))
             continue;
-        const QVariant fallback = spec->get(defaults);
+        const QVariant fallback = def->get(defaults);
         if (read.status == platform::ReadStatus::WrongType) {
             const QString problem =
                 QStringLiteral("%1: '%2' is not %3; the default %4 is used")
-                    .arg(spec->info.path(), read.text, describeType(spec->info.type),
-                         *defaults.valueText(spec->info.path()));
+                    .arg(def->info.path(), read.text, describeType(def->info.type),
+                         *defaults.valueText(def->info.path()));
             if (!problems_.contains(problem)) // periodic re-reads report it once
                 problems_.append(problem);
         }
-        spec->set(*this, fallback);
+        def->set(*this, fallback);
     }
     return true;
 }
@@ -143,8 +143,8 @@ bool Settings::readKeyReporting(const QString& key, const Settings& defaults, in
 bool Settings::saveValues(const QString& key, const QStringList& names) {
     QList<platform::StoredValue> values;
     for (const QString& name : names) {
-        if (const ValueSpec* spec = detail::findSpec(key, name))
-            values.append({spec->info.name, spec->get(*this)});
+        if (const ValueDef* def = detail::findDef(key, name))
+            values.append({def->info.name, def->get(*this)});
     }
     const bool ok = store_.writeValues(key, values);
     takeStoreProblems();
@@ -155,8 +155,8 @@ bool Settings::saveValues(const QString& key, const QStringList& names) {
 
 bool Settings::saveKey(const QString& key) {
     QStringList names;
-    for (const ValueSpec* spec : detail::specsOfKey(key))
-        names.append(spec->info.name);
+    for (const ValueDef* def : detail::defsOfKey(key))
+        names.append(def->info.name);
     return saveValues(key, names);
 }
 
@@ -190,9 +190,9 @@ bool Settings::WriteDefaultSettings() {
         if (exists)
             continue;
         platform::KeyValues values{key, {}};
-        for (const ValueSpec* spec : detail::specsOfKey(key)) {
-            if (spec->flags & kAtStart)
-                values.values.append({spec->info.name, spec->get(defaults)});
+        for (const ValueDef* def : detail::defsOfKey(key)) {
+            if (def->flags & kAtStart)
+                values.values.append({def->info.name, def->get(defaults)});
         }
         missing.append(values);
         missingNames.append(key);
@@ -329,8 +329,8 @@ bool Settings::SaveUPLDFiles() {
 
 bool Settings::SaveCommunication() {
     QStringList names;
-    for (const ValueSpec* spec : detail::specsOfKey(QStringLiteral("Communication"))) {
-        const QString& name = spec->info.name;
+    for (const ValueDef* def : detail::defsOfKey(QStringLiteral("Communication"))) {
+        const QString& name = def->info.name;
         if (name != QLatin1String("BASEDIR") && name != QLatin1String("NETDIR") &&
             name != QLatin1String("INOUTDIR"))
             names.append(name);

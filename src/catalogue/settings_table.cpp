@@ -40,7 +40,7 @@ SettingInfo info(const char* key, const char* name, SettingType type, unsigned f
     std::remove_cvref_t<decltype(std::declval<Settings&>().MEMBER.NAME)>
 
 #define VALUE(KEY, MEMBER, NAME, FLAGS)                                                            \
-    ValueSpec {                                                                                    \
+    ValueDef {                                                                                     \
         info(KEY, #NAME, settingTypeOf<MEMBER_TYPE(MEMBER, NAME)>(), FLAGS), FLAGS,                \
             [](const Settings& s) { return QVariant::fromValue(s.MEMBER.NAME); },                  \
             [](Settings& s, const QVariant& v) {                                                   \
@@ -50,12 +50,12 @@ SettingInfo info(const char* key, const char* name, SettingType type, unsigned f
 
 // Scroll-message lines are kept as type/on/speed and stored in their coded form.
 #define SCROLL(N)                                                                                  \
-    ValueSpec{info("SCROLLMESSAGE", "SMESSTYPE" #N, SettingType::Integer, kAtStart), kAtStart,     \
-              [](const Settings& s) { return QVariant(s.SCROLLMESSAGE.line(N).storedType()); },    \
-              [](Settings& s, const QVariant& v) {                                                 \
-                  s.SCROLLMESSAGE.line(N).applyStoredType(v.toInt());                              \
-              }},                                                                                  \
-        ValueSpec {                                                                                \
+    ValueDef{info("SCROLLMESSAGE", "SMESSTYPE" #N, SettingType::Integer, kAtStart), kAtStart,      \
+             [](const Settings& s) { return QVariant(s.SCROLLMESSAGE.line(N).storedType()); },     \
+             [](Settings& s, const QVariant& v) {                                                  \
+                 s.SCROLLMESSAGE.line(N).applyStoredType(v.toInt());                               \
+             }},                                                                                   \
+        ValueDef {                                                                                 \
         info("SCROLLMESSAGE", "SMESSSPEED" #N, SettingType::Integer, kAtStart), kAtStart,          \
             [](const Settings& s) { return QVariant(s.SCROLLMESSAGE.line(N).storedSpeed()); },     \
             [](Settings& s, const QVariant& v) {                                                   \
@@ -63,7 +63,7 @@ SettingInfo info(const char* key, const char* name, SettingType type, unsigned f
             }                                                                                      \
     }
 
-QList<ValueSpec> buildSpecs() {
+QList<ValueDef> buildSpecs() {
     return {
         VALUE("Communication", Communication, INOUTDIR, kAtStart),
         VALUE("Communication", Communication, Upload, kAtStart),
@@ -331,14 +331,14 @@ const QStringList& keyOrder() {
     return order;
 }
 
-const QList<ValueSpec>& valueSpecs() {
-    static const QList<ValueSpec> specs = [] {
-        QList<ValueSpec> all = buildSpecs();
-        QList<ValueSpec> ordered;
+const QList<ValueDef>& valueDefs() {
+    static const QList<ValueDef> specs = [] {
+        QList<ValueDef> all = buildSpecs();
+        QList<ValueDef> ordered;
         for (const QString& key : keyOrder()) {
-            for (const ValueSpec& spec : all) {
-                if (spec.info.key == key)
-                    ordered.append(spec);
+            for (const ValueDef& def : all) {
+                if (def.info.key == key)
+                    ordered.append(def);
             }
         }
         return ordered;
@@ -346,20 +346,20 @@ const QList<ValueSpec>& valueSpecs() {
     return specs;
 }
 
-QList<const ValueSpec*> specsOfKey(const QString& key) {
-    QList<const ValueSpec*> result;
-    for (const ValueSpec& spec : valueSpecs()) {
-        if (spec.info.key.compare(key, Qt::CaseInsensitive) == 0)
-            result.append(&spec);
+QList<const ValueDef*> defsOfKey(const QString& key) {
+    QList<const ValueDef*> result;
+    for (const ValueDef& def : valueDefs()) {
+        if (def.info.key.compare(key, Qt::CaseInsensitive) == 0)
+            result.append(&def);
     }
     return result;
 }
 
-const ValueSpec* findSpec(const QString& key, const QString& name) {
-    for (const ValueSpec& spec : valueSpecs()) {
-        if (spec.info.key.compare(key, Qt::CaseInsensitive) == 0 &&
-            spec.info.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &spec;
+const ValueDef* findDef(const QString& key, const QString& name) {
+    for (const ValueDef& def : valueDefs()) {
+        if (def.info.key.compare(key, Qt::CaseInsensitive) == 0 &&
+            def.info.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &def;
     }
     return nullptr;
 }

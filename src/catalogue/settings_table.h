@@ -14,7 +14,7 @@ enum ValueFlag : unsigned {
     kKeepWhenMissing = 2, // a missing value leaves the member unchanged
 };
 
-struct ValueSpec {
+struct ValueDef {
     SettingInfo info;
     unsigned flags;
     // Stored form of the member (QString, int, bool or QDateTime).
@@ -25,8 +25,8 @@ struct ValueSpec {
 
 // Keys in the order the first start writes them and dumps list them.
 const QStringList& keyOrder();
-const QList<ValueSpec>& valueSpecs();
-QList<const ValueSpec*> specsOfKey(const QString& key);
-const ValueSpec* findSpec(const QString& key, const QString& name);
+const QList<ValueDef>& valueDefs();
+QList<const ValueDef*> defsOfKey(const QString& key);
+const ValueDef* findDef(const QString& key, const QString& name);
 
 } // namespace zendra::catalogue::detail

@@ -12,7 +12,7 @@ using namespace zendra::catalogue;
 namespace zendra::test {
 namespace {
 
-struct BmpSpec {
+struct BmpLayout {
     std::int32_t width = 128;
     std::int32_t height = 64;
     std::uint16_t bits = 1;
@@ -25,28 +25,28 @@ struct BmpSpec {
 
 // A BMP file with a 40-byte info header (or the 12-byte core form), a
 // two-entry palette and zeroed pixel rows.
-QByteArray makeBmp(const BmpSpec& spec) {
+QByteArray makeBmp(const BmpLayout& layout) {
     QByteArray file(14 + 40 + 8, '\0');
     auto put16 = [&file](int at, std::uint16_t v) { qToLittleEndian(v, file.data() + at); };
     auto put32 = [&file](int at, std::uint32_t v) { qToLittleEndian(v, file.data() + at); };
-    file[0] = spec.magic[0];
-    file[1] = spec.magic[1];
-    put32(10, spec.offset);
-    put32(14, spec.headerSize);
-    if (spec.headerSize == 12) {
-        put16(18, std::uint16_t(spec.width));
-        put16(20, std::uint16_t(spec.height));
+    file[0] = layout.magic[0];
+    file[1] = layout.magic[1];
+    put32(10, layout.offset);
+    put32(14, layout.headerSize);
+    if (layout.headerSize == 12) {
+        put16(18, std::uint16_t(layout.width));
+        put16(20, std::uint16_t(layout.height));
         put16(22, 1);
-        put16(24, spec.bits);
+        put16(24, layout.bits);
     } else {
-        put32(18, std::uint32_t(spec.width));
-        put32(22, std::uint32_t(spec.height));
+        put32(18, std::uint32_t(layout.width));
+        put32(22, std::uint32_t(layout.height));
         put16(26, 1);
-        put16(28, spec.bits);
-        put32(30, spec.compression);
+        put16(28, layout.bits);
+        put32(30, layout.compression);
     }
-    const qint64 stride = ((qint64(std::abs(spec.width)) * spec.bits + 31) / 32) * 4;
-    const qint64 pixels = stride * std::abs(spec.height) - spec.dropBytes;
+    const qint64 stride = ((qint64(std::abs(layout.width)) * layout.bits + 31) / 32) * 4;
+    const qint64 pixels = stride * std::abs(layout.height) - layout.dropBytes;
     file.append(QByteArray(qMax<qint64>(0, pixels), '\0'));
     put32(2, std::uint32_t(file.size()));
     return file;
@@ -55,7 +55,7 @@ QByteArray makeBmp(const BmpSpec& spec) {
 TEST(BitmapReader, AcceptsOnlyMonochromeBitmapsWithTheirPixels) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpLayout layout;
         std::optional<BitmapSize> expected;
     } cases[] = {
         {"1-bit logo", {}, BitmapSize{128, 64}},
@@ -72,7 +72,7 @@ TEST(BitmapReader, AcceptsOnlyMonochromeBitmapsWithTheirPixels) {
         {"pixel rows cut short", {.dropBytes = 1}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(readMonochromeBitmapSize(makeBmp(c.spec)), c.expected) << c.what;
+        EXPECT_EQ(readMonochromeBitmapSize(makeBmp(c.layout)), c.expected) << c.what;
 
     const QByteArray full = makeBmp({});
     for (int size : {0, 13, 14, 53})
