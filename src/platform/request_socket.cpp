@@ -237,6 +237,11 @@ void RequestServer::serveClient(int client) {
     if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
         peer.uid != ::geteuid()) {
         qWarning("request socket: refused a request from uid %u", unsigned(peer.uid));
+        // Take the request off the socket first: closing it unread would reset the
+        // connection and the peer might never see the refusal.
+        setTimeouts(client, kServerReadTimeoutMs);
+        QByteArray ignored;
+        readLine(client, ignored, kMaxRequestLength);
         writeAll(client, "ERR not allowed\n");
         return;
     }
