@@ -87,7 +87,8 @@ std::vector<std::tuple<int, int, int>> logRows(const QString& baseDir) {
         db.setDatabaseName(baseDir + QStringLiteral("/orvane.db"));
         if (db.open()) {
             QSqlQuery query(db);
-            query.exec("select Scale, UPLDObject, HResult from Log order by UPLDTime, Scale");
+            // Rows in the order they were written: two rows of one second tie on time.
+            query.exec("select Scale, UPLDObject, HResult from Log order by rowid");
             while (query.next())
                 rows.emplace_back(query.value(0).toInt(), query.value(1).toInt(),
                                   query.value(2).toInt());
