@@ -1,7 +1,7 @@
 // Assembly of the desktop application's engine; see engine_host.h.
 #include "ui/engine_host.h"
 
-#include "catalogue/import/importer.h"
+#include "catalogue/import/import_job.h"
 #include "catalogue/operations/operation_context.h"
 #include "catalogue/tdm1.h"
 #include "channels/job_factory.h"
@@ -14,20 +14,6 @@
 #include <QThread>
 
 namespace zendra::ui {
-
-namespace {
-
-// Runs `work` on the data module's thread and waits for it.
-bool onDataModuleThread(catalogue::TDM1& dm, const std::function<bool()>& work) {
-    if (QThread::currentThread() == dm.thread())
-        return work();
-    bool result = false;
-    QMetaObject::invokeMethod(
-        &dm, [&] { result = work(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
-
-} // namespace
 
 EngineHost::EngineHost(catalogue::TDM1& dm, platform::NotificationSink& sink,
                        EngineHostOptions options)
@@ -48,18 +34,7 @@ EngineHost::EngineHost(catalogue::TDM1& dm, platform::NotificationSink& sink,
     hooks.refreshData = [] { return true; };
     hooks.rereadPluSettings = [this] { settings_.reread(); };
     hooks.runImport = [this, &dm](platform::NotificationSink& importSink) {
-        QString error;
-        std::unique_ptr<catalogue::Connection> connection = dm.database().connect(&error);
-        if (!connection) {
-            dm.errors().report({QStringLiteral("Import"), error});
-            return false;
-        }
-        const catalogue::Settings settings = settings_.settings();
-        const catalogue::OperationContext context{*connection, settings, dm.errors(), dm.texts()};
-        catalogue::Importer importer(context, importSink, [&dm] {
-            return onDataModuleThread(dm, [&dm] { return dm.BackupDatabase(); });
-        });
-        return importer.Import();
+        return catalogue::runImportJob(dm, settings_.settings(), importSink);
     };
     hooks.rebuildTree = options.rebuildTree;
     hooks.selectedDeviceType =

@@ -1,7 +1,7 @@
 // Assembly of the engine for zendra-cli; see engine_runtime.h.
 #include "app/cli/engine_runtime.h"
 
-#include "catalogue/import/importer.h"
+#include "catalogue/import/import_job.h"
 #include "catalogue/operations/operation_context.h"
 #include "catalogue/upload_log.h"
 #include "channels/job_factory.h"
@@ -57,20 +57,6 @@ private:
     std::optional<bool> import_;
 };
 
-namespace {
-
-// Runs `work` on the data module's thread and waits for it.
-bool onDataModuleThread(catalogue::TDM1& dm, const std::function<bool()>& work) {
-    if (QThread::currentThread() == dm.thread())
-        return work();
-    bool result = false;
-    QMetaObject::invokeMethod(
-        &dm, [&] { result = work(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
-
-} // namespace
-
 EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options)
     : command_(command), options_(options),
       mail_(std::make_unique<supervision::MailClients>(queue_)),
@@ -92,18 +78,7 @@ EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options
     hooks.refreshData = [] { return true; };
     hooks.rereadPluSettings = [this] { settings_.reread(); };
     hooks.runImport = [this, &dm](platform::NotificationSink& sink) {
-        QString error;
-        std::unique_ptr<catalogue::Connection> connection = dm.database().connect(&error);
-        if (!connection) {
-            dm.errors().report({QStringLiteral("Import"), error});
-            return false;
-        }
-        const catalogue::Settings settings = settings_.settings();
-        const catalogue::OperationContext context{*connection, settings, dm.errors(), dm.texts()};
-        catalogue::Importer importer(context, sink, [&dm] {
-            return onDataModuleThread(dm, [&dm] { return dm.BackupDatabase(); });
-        });
-        return importer.Import();
+        return catalogue::runImportJob(dm, settings_.settings(), sink);
     };
     const std::optional<int> type = options_.selectedDeviceType;
     hooks.selectedDeviceType = [type] { return type; };
