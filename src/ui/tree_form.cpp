@@ -161,7 +161,7 @@ void TTreeForm::buildMenus() {
 
     QMenu* editor = bar->addMenu(texts_.text(20, "Editor"));
     const std::initializer_list<std::pair<const char*, std::pair<int, const char*>>> editorItems{
-        {"specMessages", {34, "Spec. messages"}},
+        {"specialMessages", {34, "Spec. messages"}},
         {"ingredients", {35, "Ingredients"}},
         {"shopProperties", {36, "Shop properties"}},
         {"scrollMessages", {37, "Scrollmessages"}},
@@ -224,7 +224,7 @@ void TTreeForm::buildPopup() {
         makeAction(QStringLiteral("delPlu"), texts_.text(195, "PLU"), &TTreeForm::DeleteArticul));
     QMenu* registry = popup_->addMenu(texts_.text(182, "Registry"));
     registry->addAction(
-        disabledAction(QStringLiteral("regSpecMessages"), texts_.text(196, "Spec. messages")));
+        disabledAction(QStringLiteral("regSpecialMessages"), texts_.text(196, "Spec. messages")));
     registry->addAction(
         disabledAction(QStringLiteral("regIngredients"), texts_.text(197, "Ingredients")));
     registry->addAction(

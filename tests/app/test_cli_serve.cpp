@@ -6,11 +6,13 @@
 
 #include "platform/icmp_echo.h"
 
+#include "support/cli_runner.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,27 +20,9 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Result runCli(const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // private XDG dirs
-    process.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-cli"), args);
-    EXPECT_TRUE(process.waitForFinished(60000)) << args.join(' ').toStdString();
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-QString cli(const QStringList& args) {
-    const Result result = runCli(args);
-    EXPECT_EQ(result.exitCode, 0) << args.join(' ').toStdString() << ": "
-                                  << result.err.toStdString();
-    return result.out;
-}
+using Result = zendra::test::CliResult;
+using zendra::test::cli;
+using zendra::test::runCli;
 
 // A process that runs until the object goes away (then SIGTERM).
 class Background {

@@ -6,6 +6,7 @@
 
 #include "platform/icmp_echo.h"
 
+#include "support/cli_runner.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -13,34 +14,16 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Result runCli(const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // private XDG dirs
-    process.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-cli"), args);
-    EXPECT_TRUE(process.waitForFinished(120000)) << args.join(' ').toStdString();
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-// Runs a command that must succeed and returns its output.
-QString cli(const QStringList& args) {
-    const Result result = runCli(args);
-    EXPECT_EQ(result.exitCode, 0) << args.join(' ').toStdString() << ": "
-                                  << result.err.toStdString();
-    return result.out;
-}
+using Result = zendra::test::CliResult;
+using zendra::test::cli;
+using zendra::test::runCli;
 
 // One zendra-devsim scale, stopped (SIGTERM) when the object goes away.
 class DevsimScale {
