@@ -2,10 +2,15 @@
 #include "ui/options_plu_page.h"
 
 #include "catalogue/tdm1.h"
+#include "ui/code_combo.h"
+#include "ui/options_plu_codes_panel.h"
+#include "ui/options_plu_extras_panel.h"
+#include "ui/options_plu_hi700_panel.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -15,6 +20,7 @@ namespace zendra::ui {
 namespace {
 
 constexpr int kSm100MaximumSellDays = 416;
+constexpr int kNameRowLength = 98;
 
 // Empty counts as 0; anything else must be an integer.
 std::optional<int> integerField(const QLineEdit* field) {
@@ -26,47 +32,62 @@ std::optional<int> integerField(const QLineEdit* field) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+QString nameField(int row) {
+    return QStringLiteral("name%1").arg(row + 1);
+}
+
 } // namespace
 
 PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
     : OptionsPageWidget(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")) {
-    form_ = new QFormLayout(this);
+    auto* main = new QWidget(this);
+    form_ = new QFormLayout(main);
+    form_->setContentsMargins(0, 0, 0, 0);
     addField(QStringLiteral("number"), 40, "PLU N", 6);
     addField(QStringLiteral("group"), 41, "Group N")->setReadOnly(true);
     addField(QStringLiteral("price"), 42, "Unit price");
     addField(QStringLiteral("barcode"), 43, "Barcode", 12);
     addField(QStringLiteral("article"), 44, "Articul")->setReadOnly(true);
-    for (int i = 1; i <= 4; ++i)
-        addField(QStringLiteral("name%1").arg(i), 44 + i, i == 1 ? "PLU name (up to 4 rows)" : "",
-                 98);
+    const catalogue::PLUSettings& pluSettings = dm.settings().PLU;
+    const std::array<int, 4> fonts{pluSettings.FontSize1, pluSettings.FontSize2,
+                                   pluSettings.FontSize3, pluSettings.FontSize4};
+    for (int row = 0; row < 4; ++row) {
+        auto* line = new QWidget(main);
+        auto* lineLayout = new QHBoxLayout(line);
+        lineLayout->setContentsMargins(0, 0, 0, 0);
+        auto* name = new QLineEdit(line);
+        name->setObjectName(nameField(row));
+        name->setMaxLength(kNameRowLength);
+        fields_.insert(name->objectName(), name);
+        // The name rows' font sizes are PLU settings, shown here only.
+        auto* font = new QComboBox(line);
+        font->setObjectName(QStringLiteral("nameFont%1").arg(row + 1));
+        addCodes(font, fontSizeNames());
+        selectCode(font, fonts[std::size_t(row)]);
+        font->setEnabled(false);
+        nameFonts_[std::size_t(row)] = font;
+        lineLayout->addWidget(name, 1);
+        lineLayout->addWidget(font);
+        form_->addRow(row == 0 ? texts_.text(45, "PLU name (up to 4 rows)") : QString(), line);
+    }
     addField(QStringLiteral("sellDays"), 49, "Sell by (days)");
     addField(QStringLiteral("sellHours"), 50, "Sell by (hours)", 2);
     addField(QStringLiteral("useDays"), 51, "Use by (days)");
     addField(QStringLiteral("packedDays"), 52, "Pack. date");
     addField(QStringLiteral("tare"), 53, "Tare ref.");
     addField(QStringLiteral("barcode2"), 54, "Barcode 2 (Pack.)", 13);
-    priceBase_ = new QComboBox(this);
-    priceBase_->addItems({texts_.text(55, "kilogramme"), texts_.text(56, "100 grammes")});
-    form_->addRow(texts_.text(57, "Price base"), priceBase_);
-    goodsType_ = new QComboBox(this);
-    goodsType_->addItems({texts_.text(58, "weight"), texts_.text(59, "non-weight"),
+    goodsType_ = new QComboBox(main);
+    goodsType_->setObjectName(QStringLiteral("goodsType"));
+    addCodes(goodsType_, {texts_.text(58, "weight"), texts_.text(59, "non-weight"),
                           texts_.text(60, "price weight"), texts_.text(61, "price non-weight")});
     form_->addRow(texts_.text(62, "PLU type"), goodsType_);
-    labelFormat_ = new QComboBox(this);
-    for (int i = 1; i <= 12; ++i)
-        labelFormat_->addItem(QStringLiteral("T%1").arg(i));
-    labelFormat_->addItems(
-        {QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
-    for (int i = 1; i <= 9; ++i)
-        labelFormat_->addItem(QStringLiteral("F%1").arg(i));
-    form_->addRow(texts_.text(63, "Label format"), labelFormat_);
+    priceBase_ = new QComboBox(main);
+    priceBase_->setObjectName(QStringLiteral("priceBase"));
+    addCodes(priceBase_, {texts_.text(55, "kilogramme"), texts_.text(56, "100 grammes")});
+    form_->addRow(texts_.text(57, "Price base"), priceBase_);
     addField(QStringLiteral("message"), 64, "Mess. N");
     addField(QStringLiteral("ingredient"), 65, "Ingredient N");
-    uploadToLabeller_ = new QCheckBox(texts_.wide(66, "Upload to markirator"), this);
-    blockLoad_ = new QCheckBox(texts_.wide(67, "Block upload"), this);
-    form_->addRow(uploadToLabeller_);
-    form_->addRow(blockLoad_);
-    approved_ = new QPushButton(this);
+    approved_ = new QPushButton(main);
     approved_->setObjectName(QStringLiteral("approved"));
     approved_->setCheckable(true);
     connect(approved_, &QPushButton::toggled, this, [this](bool confirmed) {
@@ -77,8 +98,19 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
     });
     form_->addRow(approved_);
     connect(goodsType_, &QComboBox::currentIndexChanged, this,
-            [this](int type) { priceBase_->setEnabled(type == 0 || type == 2); });
+            [this] { showPriceBaseFor(selectedCode(goodsType_)); });
+
+    codes_ = new PluCodesPanel(texts_, this);
+    extras_ = new PluExtrasPanel(texts_, this);
+    hi700_ = new PluHi700Panel(texts_, this);
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(main, 0, 0, 2, 1);
+    layout->addWidget(codes_, 0, 1);
+    layout->addWidget(hi700_, 1, 1);
+    layout->addWidget(extras_, 0, 2, 2, 1);
     applyFieldFlags();
+    clearFields();
 }
 
 QLineEdit* PluPage::addField(const QString& name, int number, const char* label, int maxLength) {
@@ -86,13 +118,15 @@ QLineEdit* PluPage::addField(const QString& name, int number, const char* label,
     field->setObjectName(name);
     if (maxLength > 0)
         field->setMaxLength(maxLength);
-    form_->addRow(*label ? texts_.text(number, label) : QString(), field);
+    form_->addRow(texts_.text(number, label), field);
     fields_.insert(name, field);
     return field;
 }
 
 QLineEdit* PluPage::field(const QString& name) const {
-    return fields_.value(name);
+    if (QLineEdit* own = fields_.value(name))
+        return own;
+    return extras_->field(name);
 }
 
 void PluPage::applyFieldFlags() {
@@ -104,12 +138,26 @@ void PluPage::applyFieldFlags() {
     field(QStringLiteral("packedDays"))->setEnabled(settings.fieldFlag(FieldFlag::PackedDate));
     field(QStringLiteral("tare"))->setEnabled(settings.fieldFlag(FieldFlag::PluTare));
     const bool names = settings.fieldFlag(FieldFlag::CommodityName);
-    for (int i = 1; i <= 4; ++i)
-        field(QStringLiteral("name%1").arg(i))
-            ->setEnabled(names && (i == 1 || !settings.PLU.AutoCommodity));
-    field(QStringLiteral("message"))->setVisible(settings.fieldFlag(FieldFlag::SpecMessByRef));
-    field(QStringLiteral("ingredient"))
-        ->setVisible(settings.fieldFlag(FieldFlag::IngredientsByRef));
+    for (int row = 0; row < 4; ++row)
+        field(nameField(row))->setEnabled(names && (row == 0 || !settings.PLU.AutoCommodity));
+    form_->setRowVisible(field(QStringLiteral("message")),
+                         settings.fieldFlag(FieldFlag::SpecMessByRef));
+    form_->setRowVisible(field(QStringLiteral("ingredient")),
+                         settings.fieldFlag(FieldFlag::IngredientsByRef));
+    extras_->setPicturesEnabled(settings.fieldFlag(FieldFlag::PictureNumbers));
+}
+
+void PluPage::showPriceBaseFor(int goodsType) {
+    // Only weighed goods have a price base.
+    form_->setRowVisible(priceBase_, goodsType == 0 || goodsType == 2);
+}
+
+void PluPage::clearFields() {
+    current_.reset();
+    record_ = {};
+    for (QLineEdit* edit : std::as_const(fields_))
+        edit->clear();
+    showPriceBaseFor(0);
 }
 
 void PluPage::showObject(qint64 object) {
@@ -120,9 +168,7 @@ void PluPage::showObject(qint64 object) {
             record = store.Read(*first);
     }
     if (!record) {
-        current_.reset();
-        for (QLineEdit* field : std::as_const(fields_))
-            field->clear();
+        clearFields();
         return;
     }
     showRecord(*record);
@@ -137,8 +183,8 @@ void PluPage::showRecord(const catalogue::PluPageRecord& record) {
     field(QStringLiteral("price"))->setText(locale.toString(record.unitPrice, 'f', 2));
     field(QStringLiteral("barcode"))->setText(record.ean);
     field(QStringLiteral("article"))->setText(record.article);
-    for (int i = 0; i < 4; ++i)
-        field(QStringLiteral("name%1").arg(i + 1))->setText(record.names[std::size_t(i)]);
+    for (int row = 0; row < 4; ++row)
+        field(nameField(row))->setText(record.names[std::size_t(row)]);
     field(QStringLiteral("sellDays"))->setText(QString::number(record.sellDate));
     field(QStringLiteral("sellHours"))->setText(QString::number(record.sellTime));
     field(QStringLiteral("useDays"))->setText(QString::number(record.usedDate));
@@ -147,14 +193,14 @@ void PluPage::showRecord(const catalogue::PluPageRecord& record) {
     field(QStringLiteral("barcode2"))->setText(record.ean2);
     field(QStringLiteral("message"))->setText(QString::number(record.messageNumber));
     field(QStringLiteral("ingredient"))->setText(QString::number(record.ingredientNumber));
-    priceBase_->setCurrentIndex(record.priceBase == 1 ? 1 : 0);
-    goodsType_->setCurrentIndex(std::clamp(record.goodsType, 0, 3));
-    priceBase_->setEnabled(record.goodsType == 0 || record.goodsType == 2);
-    labelFormat_->setCurrentIndex(std::max(0, record.labelFormat - 1));
-    uploadToLabeller_->setChecked(record.uploadToLabeller);
-    blockLoad_->setChecked(record.blockLoad);
+    selectCode(goodsType_, record.goodsType);
+    selectCode(priceBase_, record.priceBase);
+    showPriceBaseFor(record.goodsType);
     approved_->setChecked(!record.approved);
     approved_->setChecked(record.approved);
+    codes_->load(record);
+    extras_->load(record);
+    hi700_->load(record);
 }
 
 void PluPage::previous() {
@@ -171,34 +217,24 @@ void PluPage::next() {
         showObject(*number);
 }
 
-void PluPage::add() {
-    // New PLUs are made in their group from the catalogue tree, which gives the
-    // number, article and barcode; here the page shows the new one.
-    if (record_.group == 0)
-        return;
-    const auto department = dm_.operations().lookups.DepartmentOfGroup(record_.group);
-    if (!department)
-        return;
-    if (const auto number = dm_.operations().records.NewPLU(*department, record_.group))
-        showObject(*number);
-}
-
 void PluPage::message(int number, const char* text, int captionNumber, const char* caption,
                       QMessageBox::Icon icon) {
     langMessageBox(this, texts_.text(number, text), texts_.text(captionNumber, caption), icon);
 }
 
-std::optional<catalogue::PluPageRecord> PluPage::checkedFields() {
+std::optional<catalogue::PluPageRecord> PluPage::checkedFields(Purpose purpose) {
     const catalogue::Settings& settings = dm_.settings();
     const bool groupToDvc = settings.Communication.GroupToDVC;
+    const bool saving = purpose == Purpose::Save;
     bool ok = false;
-    const qint64 number = field(QStringLiteral("number"))->text().trimmed().toLongLong(&ok);
-    if (!ok || number % (groupToDvc ? 100000 : 1000000) == 0) {
-        message(311, "Invalid PLU number", 312, "Error!", QMessageBox::Critical);
-        return std::nullopt;
+    qint64 number = record_.number;
+    if (saving) {
+        number = field(QStringLiteral("number"))->text().trimmed().toLongLong(&ok);
+        if (!ok || number % (groupToDvc ? 100000 : 1000000) == 0) {
+            message(311, "Invalid PLU number", 312, "Error!", QMessageBox::Critical);
+            return std::nullopt;
+        }
     }
-    catalogue::PluPageRecord record = record_;
-    record.number = number;
     const double price = QLocale::system().toDouble(field(QStringLiteral("price"))->text(), &ok);
     const auto group = integerField(field(QStringLiteral("group")));
     const auto messageNumber = integerField(field(QStringLiteral("message")));
@@ -214,7 +250,7 @@ std::optional<catalogue::PluPageRecord> PluPage::checkedFields() {
     const auto packedDays = enabledInteger("packedDays");
     const auto tare = enabledInteger("tare");
     if (!ok || !group || !messageNumber || !ingredientNumber || !sellDays || !sellHours ||
-        !useDays || !packedDays || !tare) {
+        !useDays || !packedDays || !tare || !extras_->numbersValid() || !hi700_->numbersValid()) {
         message(313, "Invalid number format", 314, "Error!", QMessageBox::Critical);
         return std::nullopt;
     }
@@ -223,7 +259,17 @@ std::optional<catalogue::PluPageRecord> PluPage::checkedFields() {
                        QStringLiteral(",Предупреждение"), QMessageBox::Warning);
         return std::nullopt;
     }
-    if (groupToDvc && !dm_.operations().pluNumbers.CheckPluNumberPrefix(number, *group)) {
+    if (hi700_->fixMissingCopies()) {
+        langMessageBox(this, QStringLiteral("Количество копий не может быть меньше 1"),
+                       QStringLiteral("Предупреждение"), QMessageBox::Warning);
+        return std::nullopt;
+    }
+    if (!hi700_->amountValid()) {
+        langMessageBox(this, QStringLiteral("Неправильный поля \"Требуемый вес\""),
+                       QStringLiteral("Предупреждение"), QMessageBox::Warning);
+        return std::nullopt;
+    }
+    if (saving && groupToDvc && !dm_.operations().pluNumbers.CheckPluNumberPrefix(number, *group)) {
         message(315, "PLU umber prefix doesn't consist with group number", 316, "Error!",
                 QMessageBox::Warning);
         return std::nullopt;
@@ -232,32 +278,50 @@ std::optional<catalogue::PluPageRecord> PluPage::checkedFields() {
         message(317, "Invalid sell date or sell time format", 318, "Error!", QMessageBox::Warning);
         return std::nullopt;
     }
-    if (const auto taken = dm_.operations().pluNumbers.PluNumberTaken(number, record.article)) {
-        langMessageBox(this,
-                       texts_.text(319, "Plu number already exists") + QLatin1Char('\n') +
-                           texts_.text(320, "Articul ") + *taken,
-                       texts_.text(321, "Error"), QMessageBox::Critical);
-        return std::nullopt;
+    if (saving) {
+        if (const auto taken =
+                dm_.operations().pluNumbers.PluNumberTaken(number, record_.article)) {
+            langMessageBox(this,
+                           texts_.text(319, "Plu number already exists") + QLatin1Char('\n') +
+                               texts_.text(320, "Articul ") + *taken,
+                           texts_.text(321, "Error"), QMessageBox::Critical);
+            return std::nullopt;
+        }
     }
+    catalogue::PluPageRecord record = record_;
+    record.number = number;
+    record.group = *group;
     record.unitPrice = price;
     record.ean = field(QStringLiteral("barcode"))->text();
-    for (int i = 0; i < 4; ++i)
-        record.names[std::size_t(i)] = field(QStringLiteral("name%1").arg(i + 1))->text();
+    for (int row = 0; row < 4; ++row)
+        record.names[std::size_t(row)] = field(nameField(row))->text();
     record.sellDate = *sellDays;
     record.sellTime = *sellHours;
     record.usedDate = *useDays;
     record.packedDate = *packedDays;
     record.tare = *tare;
     record.ean2 = field(QStringLiteral("barcode2"))->text();
-    record.priceBase = priceBase_->currentIndex();
-    record.goodsType = goodsType_->currentIndex();
-    record.labelFormat = labelFormat_->currentIndex() + 1;
+    record.goodsType = selectedCode(goodsType_);
+    record.priceBase = selectedCode(priceBase_);
     record.messageNumber = *messageNumber;
     record.ingredientNumber = *ingredientNumber;
-    record.uploadToLabeller = uploadToLabeller_->isChecked();
-    record.blockLoad = blockLoad_->isChecked();
     record.approved = approved_->isChecked();
+    codes_->store(record);
+    extras_->store(record);
+    hi700_->store(record);
     return record;
+}
+
+void PluPage::add() {
+    const auto record = checkedFields(Purpose::Add);
+    if (!record)
+        return;
+    const auto number = catalogue::PluPageStore(dm_.operations().context).Insert(*record);
+    if (!number) {
+        message(324, "Error saving \"PLU\" table", 325, "Error!", QMessageBox::Critical);
+        return;
+    }
+    showObject(*number);
 }
 
 bool PluPage::save() {
@@ -265,15 +329,21 @@ bool PluPage::save() {
         message(306, "No records to edit", 307, "Error!", QMessageBox::Critical);
         return false;
     }
-    const auto record = checkedFields();
+    const auto record = checkedFields(Purpose::Save);
     if (!record)
         return false;
-    if (!catalogue::PluPageStore(dm_.operations().context).Write(*current_, *record)) {
-        message(324, "Error saving \"PLU\" table", 325, "Error!", QMessageBox::Critical);
+    switch (catalogue::PluPageStore(dm_.operations().context).Write(*current_, *record)) {
+    case catalogue::PluWriteResult::Written:
+        showObject(record->number);
+        return true;
+    case catalogue::PluWriteResult::ExtendedFailed:
+        message(322, "Error writing extended PLU properties", 323, "Error!", QMessageBox::Critical);
         return false;
+    case catalogue::PluWriteResult::PluFailed:
+        break;
     }
-    showObject(record->number);
-    return true;
+    message(324, "Error saving \"PLU\" table", 325, "Error!", QMessageBox::Critical);
+    return false;
 }
 
 void PluPage::remove() {
@@ -300,6 +370,7 @@ bool PluPage::mayClose() {
                         texts_.text(449, "Leave the PLU as is and close the window?"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
+    box.setFont(font());
     return box.exec() == QMessageBox::Yes;
 }
 

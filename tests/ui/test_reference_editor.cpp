@@ -3,6 +3,7 @@
 #include "ui_fixture.h"
 
 #include "ui/options_form.h"
+#include "ui/options_plu_hi700_panel.h"
 #include "ui/options_plu_page.h"
 #include "ui/options_simple_pages.h"
 
@@ -28,29 +29,48 @@ protected:
     }
 };
 
-TEST_P(ReferenceEditorTest, PluSaveChecksRefuseBadFieldsAndKeepTheRecord) {
+TEST_P(ReferenceEditorTest, PluSaveChecksRefuseBadFieldsInTheirOrderAndKeepTheRecord) {
+    using Fields = std::vector<std::pair<const char*, const char*>>;
+    const char* const copiesWarning = "Количество копий не может быть меньше 1";
+    const char* const amountWarning = "Неправильный поля \"Требуемый вес\"";
     const struct {
-        const char* field;
-        const char* value;
+        Fields fields;
         bool groupToDvc;
         const char* message; // empty: saved
     } cases[] = {
-        {"number", "0", false, "Invalid PLU number"},
-        {"number", "100000", true, "Invalid PLU number"},
-        {"price", "abc", false, "Invalid number format"},
-        {"sellDays", "417", false, "Для весов SM-100 максимальное значение даты - 416"},
-        {"number", "200001", true, "PLU umber prefix doesn't consist with group number"},
-        {"sellHours", "5", false, "Invalid sell date or sell time format"},
-        {"number", "100002", false, "Plu number already exists\nArticul A100002"},
-        {"sellDays", "416", false, ""},
+        {{{"number", "0"}}, false, "Invalid PLU number"},
+        {{{"number", "100000"}}, true, "Invalid PLU number"},
+        {{{"number", "x"}, {"price", "abc"}}, false, "Invalid PLU number"},
+        {{{"price", "abc"}}, false, "Invalid number format"},
+        {{{"glaze", "x"}}, false, "Invalid number format"},
+        {{{"percentTare", "5%"}}, false, "Invalid number format"},
+        {{{"hi700Pause", "-1"}}, false, "Invalid number format"},
+        {{{"hi700Copies", "two"}}, false, "Invalid number format"},
+        {{{"sellDays", "417"}, {"hi700Copies", "0"}},
+         false,
+         "Для весов SM-100 максимальное значение даты - 416"},
+        {{{"hi700Copies", ""}, {"hi700Amount", "abc"}}, false, copiesWarning},
+        {{{"hi700Copies", "0"}}, false, copiesWarning},
+        {{{"hi700Amount", "abc"}, {"number", "200001"}}, true, amountWarning},
+        {{{"hi700Amount", ""}}, false, amountWarning},
+        {{{"number", "200001"}, {"sellHours", "5"}},
+         true,
+         "PLU umber prefix doesn't consist with group number"},
+        {{{"sellHours", "5"}, {"number", "100002"}},
+         false,
+         "Invalid sell date or sell time format"},
+        {{{"number", "100002"}}, false, "Plu number already exists\nArticul A100002"},
+        {{{"sellDays", "416"}}, false, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.field << " = " << c.value);
+        SCOPED_TRACE(testing::Message()
+                     << c.fields.front().first << " = " << c.fields.front().second);
         sql(QStringLiteral("update TPLU set SELLDATE=3, SELLTIME=0 where PLUNUMBER=100001"));
         dm().settings().Communication.GroupToDVC = c.groupToDvc;
         TFOptions editor(dm(), OptionsPage::Plu, 100001);
         auto* page = static_cast<PluPage*>(editor.page());
-        page->field(QString::fromUtf8(c.field))->setText(QString::fromUtf8(c.value));
+        for (const auto& [name, text] : c.fields)
+            editor.findChild<QLineEdit*>(QString::fromUtf8(name))->setText(QString::fromUtf8(text));
         MessageBoxAnswerer answers({QMessageBox::Ok});
         const bool saved = page->save();
         EXPECT_EQ(saved, !*c.message);
@@ -59,6 +79,10 @@ TEST_P(ReferenceEditorTest, PluSaveChecksRefuseBadFieldsAndKeepTheRecord) {
         const int sellDays =
             value(QStringLiteral("select SELLDATE from TPLU where PLUNUMBER=100001")).toInt();
         EXPECT_EQ(sellDays, *c.message ? 3 : 416);
+        if (c.message == copiesWarning) {
+            EXPECT_EQ(page->hi700()->copies()->text(), QStringLiteral("1"))
+                << "the copies are set to 1 for the next Save";
+        }
     }
 }
 

@@ -1,0 +1,100 @@
+// The PLU page's formats; see options_plu_codes_panel.h.
+#include "ui/options_plu_codes_panel.h"
+
+#include "catalogue/schema_codes.h"
+#include "ui/code_combo.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zendra::ui {
+
+namespace {
+
+QComboBox* codeBox(const char* name, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+} // namespace
+
+PluCodesPanel::PluCodesPanel(const UiTexts& texts, QWidget* parent) : QWidget(parent) {
+    auto* form = new QFormLayout;
+    labelFormat_ = codeBox("labelFormat", this);
+    for (int code = 1; !catalogue::labelFormatName(code).isEmpty(); ++code)
+        labelFormat_->addItem(catalogue::labelFormatName(code), code);
+    form->addRow(texts.text(63, "Label format"), labelFormat_);
+    packLabelFormat_ = codeBox("packLabelFormat", this);
+    for (const int code :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59})
+        packLabelFormat_->addItem(catalogue::packLabelFormatName(code), code);
+    form->addRow(texts.text(70, "Packers label format"), packLabelFormat_);
+    barcodeFormat_ = codeBox("barcodeFormat", this);
+    addCodes(barcodeFormat_, catalogue::scaleBarcodeFormats());
+    form->addRow(texts.text(68, "Barcode format"), barcodeFormat_);
+    labellerBarcodeFormat_ = codeBox("labellerBarcodeFormat", this);
+    addCodes(labellerBarcodeFormat_, catalogue::labellerBarcodeFormats());
+    form->addRow(texts.text(69, "Barcode format for markirators"), labellerBarcodeFormat_);
+
+    auto* multi = new QGroupBox(texts.text(71, "Multibarcodes"), this);
+    auto* grid = new QGridLayout(multi);
+    const std::array<std::pair<int, const char*>, 4> captions{
+        {{72, "BC1"}, {73, "BC2"}, {74, "BC1 Total"}, {75, "BC2 Total"}}};
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        const int row = int(i);
+        grid->addWidget(new QLabel(texts.text(captions[i].first, captions[i].second), multi), row,
+                        0);
+        multiTypes_[i] = codeBox("", multi);
+        multiTypes_[i]->setObjectName(QStringLiteral("multiType%1").arg(row + 1));
+        addCodes(multiTypes_[i], catalogue::multiBarcodeTypes());
+        grid->addWidget(multiTypes_[i], row, 1);
+        multiData_[i] = new QLineEdit(multi);
+        multiData_[i]->setObjectName(QStringLiteral("multiData%1").arg(row + 1));
+        multiData_[i]->setMaxLength(kMultiDataLength);
+        grid->addWidget(multiData_[i], row, 2);
+        // The EAN-128 composer is not part of this build: the button stays off.
+        composers_[i] = new QPushButton(texts.text(76, "EAN128C"), multi);
+        composers_[i]->setEnabled(false);
+        grid->addWidget(composers_[i], row, 3);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(form);
+    layout->addWidget(multi);
+}
+
+void PluCodesPanel::load(const catalogue::PluPageRecord& record) {
+    selectCode(labelFormat_, record.labelFormat);
+    // No packer format chosen is stored as T1.
+    if (packLabelFormat_->findData(record.packLabelFormat) < 0)
+        packLabelFormat_->setCurrentIndex(0);
+    else
+        selectCode(packLabelFormat_, record.packLabelFormat);
+    selectCode(barcodeFormat_, record.barcodeFormat);
+    selectCode(labellerBarcodeFormat_, record.labellerBarcodeFormat);
+    for (std::size_t i = 0; i < multiTypes_.size(); ++i) {
+        selectCode(multiTypes_[i], record.multiBarcodes[i].type);
+        multiData_[i]->setText(record.multiBarcodes[i].data);
+    }
+}
+
+void PluCodesPanel::store(catalogue::PluPageRecord& record) const {
+    record.labelFormat = selectedCode(labelFormat_);
+    record.packLabelFormat = selectedCode(packLabelFormat_);
+    record.barcodeFormat = selectedCode(barcodeFormat_);
+    record.labellerBarcodeFormat = selectedCode(labellerBarcodeFormat_);
+    for (std::size_t i = 0; i < multiTypes_.size(); ++i) {
+        record.multiBarcodes[i].type = selectedCode(multiTypes_[i]);
+        record.multiBarcodes[i].data = multiData_[i]->text();
+    }
+}
+
+} // namespace zendra::ui
