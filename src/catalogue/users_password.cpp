@@ -1,24 +1,33 @@
 // Salted password hashes; see users_password.h.
 #include "catalogue/users_password.h"
 
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <openssl/evp.h>
 
 namespace zendra::catalogue {
 namespace {
 
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
-// Qt's PBKDF2 takes about 8 ms per thousand rounds; the count is stored with each
-// hash, so it can be raised later without breaking stored passwords.
+// The count is stored with each hash, so it can be raised later without breaking
+// stored passwords.
 constexpr int kIterations = 10000;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 
+// OpenSSL's PBKDF2 rather than Qt's: Qt builds a new HMAC for every round, which
+// made each login wait about 80 ms for 10,000 rounds; the derived key is the same.
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, kKeyBytes);
+    const QByteArray secret = password.toUtf8();
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
+    if (iterations <= 0 ||
+        PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
+                          reinterpret_cast<unsigned char*>(key.data())) != 1)
+        return {};
+    return key;
 }
 
 // Constant-time comparison, so the time taken says nothing about the key.

@@ -9,7 +9,7 @@ namespace zendra::scalelink {
 
 ScaleLink::ScaleLink(platform::NotificationSink& sink, supervision::EchoTest& echo,
                      platform::TcpTimeouts timeouts)
-    : sink_(sink), echo_(echo), timeouts_(timeouts),
+    : sink_(sink), echo_(echo), timeouts_(timeouts), progress_(sink, 0),
       buffer_(std::make_unique<std::array<std::uint8_t, kPacketBufferSize>>()) {}
 
 ScaleLink::~ScaleLink() {
@@ -17,12 +17,9 @@ ScaleLink::~ScaleLink() {
 }
 
 void ScaleLink::PostStatus(std::uint16_t code) {
+    progress_.flush();
     sink_.post(
         platform::statusNotification(code, std::uint16_t(kind_), std::uint32_t(device_.number)));
-}
-
-void ScaleLink::PostProgress(std::uint16_t what, std::uint32_t value) {
-    sink_.post(platform::progressNotification(what, std::uint16_t(kind_), value));
 }
 
 bool ScaleLink::OpenLink() {
@@ -77,7 +74,8 @@ bool ScaleLink::exchangeAcknowledged(std::size_t packetSize) {
 }
 
 bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records) {
-    PostProgress(platform::kProgressSetMaximum, std::uint32_t(records.size()));
+    progress_.setJobCode(std::uint16_t(kind_));
+    progress_.setMaximum(std::uint32_t(records.size()));
     if (records.empty())
         return true;
     const std::uint8_t file = writeFileFor(kind_, device_.type);
@@ -89,8 +87,7 @@ bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records) {
             PostStatus(status::Interrupted);
             return false;
         }
-        sink_.post(
-            platform::currentRecordNotification(std::uint32_t(recordTextKey(record).value_or(0))));
+        progress_.currentRecord(std::uint32_t(recordTextKey(record).value_or(0)));
         const auto packetSize = makeWritePacket(record, file, lengthFromDigits, *buffer_);
         if (!packetSize) {
             // One unreadable record does not hold back the rest of the list.
@@ -99,8 +96,9 @@ bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records) {
         }
         if (!exchangeAcknowledged(*packetSize))
             return false;
-        PostProgress(platform::kProgressSetPosition, position);
+        progress_.position(position);
     }
+    progress_.flush();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/notifications.h"
+#include "platform/progress_throttle.h"
 #include "platform/tcp_client.h"
 #include "scalelink/link_packet.h"
 #include "scalelink/scale_device.h"
@@ -84,8 +85,9 @@ public:
     // The bytes of the last record read; valid until the next exchange.
     QByteArrayView currentRecord() const { return currentRecord_; }
 
+    // A status post first delivers the held-back progress, so a failure is
+    // shown against the record it happened on.
     void PostStatus(std::uint16_t code);
-    void PostProgress(std::uint16_t what, std::uint32_t value);
 
 private:
     // Sends the packet in the buffer until it is accepted, at most kAttempts times.
@@ -94,6 +96,7 @@ private:
     platform::NotificationSink& sink_;
     supervision::EchoTest& echo_;
     platform::TcpTimeouts timeouts_;
+    platform::ProgressThrottle progress_;
     const std::atomic<bool>* stop_ = nullptr;
     ScaleDevice device_;
     int kind_ = 0;

@@ -21,6 +21,37 @@ protected:
     }
 };
 
+// Hashes stored by earlier versions must keep verifying: standard PBKDF2-HMAC-SHA256
+// values, with the round count taken from the stored text.
+TEST(PasswordHash, StoredHashesOfKnownValuesVerify) {
+    struct Case {
+        const char* password;
+        const char* stored;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"password",
+         "pbkdf2-sha256$4096$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o=", true},
+        {"passwore",
+         "pbkdf2-sha256$4096$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o=", false},
+        {"\u043f\u0430\u0440\u043e\u043b\u044c",
+         "pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$OgsuLjcCkJENneTiyVEnW55VMEBhKrON9CiV+"
+         "v2kNbQ=",
+         true},
+        {"password",
+         "pbkdf2-sha256$0$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o=", false},
+        {"password", "password", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(verifyPassword(QString::fromUtf8(c.password), QString::fromLatin1(c.stored)),
+                  c.matches)
+            << c.stored;
+    const QString fresh = hashPassword(QStringLiteral("kqm402851"));
+    EXPECT_TRUE(fresh.startsWith(QStringLiteral("pbkdf2-sha256$10000$")));
+    EXPECT_TRUE(verifyPassword(QStringLiteral("kqm402851"), fresh));
+    EXPECT_NE(fresh, hashPassword(QStringLiteral("kqm402851"))); // a new salt each time
+}
+
 TEST_P(UsersTest, FreshDatabaseGetsTheBuiltInAccountsWithHashedPasswords) {
     ASSERT_TRUE(dm().connected()) << reportsText();
     QSqlQuery rows =

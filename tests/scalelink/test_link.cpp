@@ -9,6 +9,7 @@
 #include "scale_test_support.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -128,11 +129,21 @@ TEST_F(LinkFixture, SendsEachRecordWithOneAcknowledgement) {
     EXPECT_EQ(writes()[1], QByteArray::fromHex(records[1]));
     EXPECT_EQ(scale.requests()[0].file, 0x20);
     EXPECT_TRUE(sink.statusCodes().empty());
-    EXPECT_EQ(sink.paramsOf(platform::UM_CURRENT_RECORD), (std::vector<std::uint32_t>{1, 2}));
-    const std::uint32_t maximum = (12u << 16) | KindDepartment;
-    const std::uint32_t position = (13u << 16) | KindDepartment;
-    EXPECT_EQ(sink.paramsOf(platform::UM_PROGRESS),
-              (std::vector<std::uint32_t>{maximum, position, position}));
+    // Progress is coalesced; the list still starts with its maximum and ends on
+    // its last record and position.
+    const std::vector<std::uint32_t> keys = sink.paramsOf(platform::UM_CURRENT_RECORD);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.front(), 1u);
+    EXPECT_EQ(keys.back(), 2u);
+    std::vector<platform::Notification> progress;
+    for (const platform::Notification& n : sink.all())
+        if (n.message == platform::UM_PROGRESS)
+            progress.push_back(n);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front().wParam, (12u << 16) | KindDepartment);
+    EXPECT_EQ(progress.front().lParam, 2u);
+    EXPECT_EQ(progress.back().wParam, (13u << 16) | KindDepartment);
+    EXPECT_EQ(progress.back().lParam, 2u);
     EXPECT_EQ(echo.checks, 1);
 }
 
@@ -182,6 +193,15 @@ TEST_F(LinkFixture, DeviceFailuresGiveTheirStatus) {
     EXPECT_EQ(scale.received(0x25).size(), 2u);
     ASSERT_EQ(sink.statusCodes().size(), 1u);
     EXPECT_TRUE(sink.statusCodes()[0] >= 3 && sink.statusCodes()[0] <= 5) << sink.statusCodes()[0];
+    // The record that failed is shown before the failure, however fast the list ran.
+    const std::vector<platform::Notification> posted = sink.all();
+    ASSERT_GE(posted.size(), 2u);
+    EXPECT_EQ(posted.back().message, platform::UM_STATUS);
+    const auto lastRecord = std::find_if(posted.rbegin(), posted.rend(), [](const auto& n) {
+        return n.message == platform::UM_CURRENT_RECORD;
+    });
+    ASSERT_NE(lastRecord, posted.rend());
+    EXPECT_EQ(lastRecord->wParam, 3u);
 
     // A device that never answers: the receive time-out gives status 4.
     sink.clear();

@@ -10,6 +10,7 @@
 #include "catalogue/import/line_text.h"
 
 #include "catalogue/operations/sql_transaction.h"
+#include "platform/progress_throttle.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -183,8 +184,8 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
     std::size_t total = 0;
     for (const SourceFile& file : files)
         total += file.parse.lines.products.size();
-    c_.sink.post(platform::progressNotification(platform::kProgressSetMaximum, 0,
-                                                static_cast<std::uint32_t>(total)));
+    platform::ProgressThrottle progress(c_.sink, 0);
+    progress.setMaximum(static_cast<std::uint32_t>(total));
     int fileIndex = -1;
     int line = 0;
     try {
@@ -205,19 +206,21 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
             for (const ProductRecord& record : files[f].parse.lines.products) {
                 line = record.line;
                 store(record);
-                c_.sink.post(
-                    platform::progressNotification(platform::kProgressSetPosition, 0, ++position));
+                progress.position(++position);
             }
         }
+        progress.flush();
         fileIndex = -1;
         line = 0;
         deferred.rebuild();
         transaction.commit();
         return true;
     } catch (const StepAbort& abort) {
+        progress.flush();
         c_.notify(abort.code);
         failure = {fileIndex, line, abort.reason};
     } catch (const DatabaseError& error) {
+        progress.flush();
         c_.operation.reportDatabaseError(46, "Working with PLU table", error.message());
         c_.notify(kPluWriteFailed);
         failure = {fileIndex, line, error.message()};
