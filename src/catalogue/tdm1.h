@@ -99,6 +99,8 @@ public:
     void Refresh();
     // Applies Updated/Interval to the refresh timer (after the settings dialog).
     void applyRefreshSettings();
+    // Stops the refresh timer until applyRefreshSettings() (editors that are open).
+    void suspendRefresh() { refreshTimer_.stop(); }
     const QTimer& refreshTimer() const { return refreshTimer_; }
 
     // Look-up lists of the picture-scroll editor, filled at creation.

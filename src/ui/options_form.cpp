@@ -70,10 +70,24 @@ QPushButton* TFOptions::button(const QString& name) const {
     return nullptr;
 }
 
+TFOptions::~TFOptions() {
+    if (refreshHeld_)
+        dm_.applyRefreshSettings();
+}
+
+void TFOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A refresh would rebuild the main window's tree under the open editor.
+    dm_.suspendRefresh();
+    refreshHeld_ = true;
+}
+
 void TFOptions::done(int result) {
     if (!page_->mayClose())
         return;
     QDialog::done(result);
+    dm_.applyRefreshSettings();
+    refreshHeld_ = false;
 }
 
 } // namespace zendra::ui

@@ -1,6 +1,8 @@
 // TFOptions: the reference editor, opened by the main window on one page for
 // one object. This build has the PLU, Groups and Sections pages; each page
-// moves through its table (Prev./Next), adds, saves and deletes records.
+// moves through its table (Prev./Next), adds, saves and deletes records. While
+// it is shown the data module's periodic refresh is held; closing switches it
+// on again when the setting Updated is on.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -39,11 +41,13 @@ class TFOptions : public QDialog {
     Q_OBJECT
 public:
     TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidget* parent = nullptr);
+    ~TFOptions() override;
 
     OptionsPageWidget* page() const { return page_; }
     QPushButton* button(const QString& name) const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
@@ -51,6 +55,7 @@ private:
     UiTexts texts_;
     OptionsPageWidget* page_ = nullptr;
     QList<QPushButton*> buttons_;
+    bool refreshHeld_ = false;
 };
 
 } // namespace zendra::ui
