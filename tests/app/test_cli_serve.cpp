@@ -99,7 +99,7 @@ TEST(CliServe, SignalFromAnotherProcessMakesTheServerUpload) {
     const QString group = cli({"group", "add", department, "Fruit"});
     const QString plu = cli({"plu", "add", group});
     cli({"plu", "set", plu, "UNITPRICE=3.5", "COMMODITY1=Pears"});
-    cli({"device", "add", "--ip", "127.0.0.61", "--type", "0", "--name", "Counter"});
+    cli({"device", "add", "--ip", "127.0.3.61", "--type", "0", "--name", "Counter"});
     cli({"device", "activate", "61"});
     cli({"bind", "10", group, "61"});
     // Only PLUs, so that the job has one status per scale.
@@ -107,7 +107,7 @@ TEST(CliServe, SignalFromAnotherProcessMakesTheServerUpload) {
         cli({"settings", "set", QStringLiteral("UPLDFiles/%1").arg(kind), "false"});
 
     Background scale(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-devsim"),
-                     {"scale", "--ip", "127.0.0.61", "--num", "61", "--dump",
+                     {"scale", "--ip", "127.0.3.61", "--num", "61", "--dump",
                       environment.root() + QStringLiteral("/scale61.jsonl")});
     ASSERT_TRUE(scale.waitFor("listening")) << scale.err().toStdString();
 
