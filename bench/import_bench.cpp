@@ -1,9 +1,11 @@
-// Whole-process benchmark driver of the import: creates an empty SQLite catalogue
-// in WORKDIR, drops FILE into its exchange directory and imports it as CSV
-// (format 1, Windows-1251, ingredients not in the PLU). Exit 0 when the import
-// succeeded. Used by bench/import_vs_sqlite.sh.
+// Whole-process benchmark driver of the import: creates an empty catalogue (SQLite
+// in WORKDIR, or the tables of the PostgreSQL database DATABASE_URL, which must be
+// empty or disposable), drops FILE into the exchange directory under WORKDIR and
+// imports it as CSV (format 1, Windows-1251, ingredients not in the PLU). Exit 0
+// when the import succeeded. Used by bench/import_vs_sqlite.sh and
+// bench/import_vs_copy.sh.
 //
-// Usage: bench_import_bench WORKDIR FILE
+// Usage: bench_import_bench WORKDIR FILE [DATABASE_URL]
 #include "catalogue/database.h"
 #include "catalogue/import/importer.h"
 #include "catalogue/schema.h"
@@ -47,8 +49,8 @@ bool createSchema(const zendra::catalogue::Connection& connection) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: bench_import_bench WORKDIR FILE\n");
+    if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr, "usage: bench_import_bench WORKDIR FILE [DATABASE_URL]\n");
         return 2;
     }
     using namespace zendra;
@@ -59,8 +61,15 @@ int main(int argc, char* argv[]) {
     if (!QFile::copy(args[2], exchange + QStringLiteral("/products.txt")))
         return 2;
 
-    const catalogue::Database database(catalogue::DatabaseLocation::sqliteIn(work));
     QString error;
+    std::optional<catalogue::DatabaseLocation> location =
+        args.size() == 4 ? catalogue::DatabaseLocation::fromUrl(args[3], &error)
+                         : catalogue::DatabaseLocation::sqliteIn(work);
+    if (!location) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    const catalogue::Database database(*location);
     const auto connection = database.connect(&error);
     if (!connection || !createSchema(*connection))
         return 1;

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Times the import of 100,000 CSV product lines into an empty PostgreSQL catalogue
+# (bench_import_bench: schema creation, reading, parsing and storing, as one
+# process) side by side with psql's \copy of the same rows into an empty table.
+# Each run gets a new database, made before the clock starts. Prints the medians
+# and their ratio.
+#
+# Usage: bench/import_vs_copy.sh [RUNS]     (build: $ZENDRA_BUILD_DIR or build-release)
+# Server: $ZENDRA_BENCH_PG_URL (a postgresql://... URL whose user may create
+# databases), else the private test server of scripts/pg-test-server on 127.0.0.1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build="${ZENDRA_BUILD_DIR:-build-release}"
+driver="$root/$build/bench/bench_import_bench"
+rows="${ROWS:-100000}"
+runs="${1:-5}"
+work="${BENCH_WORK:-/tmp/zendra-copy-bench}/copy"
+[ -x "$driver" ] || { echo "build bench_import_bench in $build first" >&2; exit 2; }
+
+started=""
+server="${ZENDRA_BENCH_PG_URL:-}"
+if [ -z "$server" ]; then
+    server=$(scripts/pg-test-server start)
+    started=yes
+fi
+base="${server%/*}"
+cleanup() {
+    psql "$server" -qc "drop database if exists zendra_bench_import" \
+        -c "drop database if exists zendra_bench_copy" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+export XDG_STATE_HOME="$work/home/state" XDG_RUNTIME_DIR="$work/home/run"
+export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
+rm -rf "$work"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++)
+    printf "A,23%010d,%d,1,%d,0,0,%d.%02d,5,0,Product number %d\r\n",
+           i, i, 1 + i % 9, 1 + i % 500, i % 100, i }' > "$work/products.txt"
+cut -c3- "$work/products.txt" | tr -d '\r' > "$work/products.csv"
+
+fresh() { # fresh NAME: an empty database of that name
+    psql "$server" -qc "drop database if exists $1" -c "create database $1" >/dev/null 2>&1
+}
+now() { date +%s.%N; }
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
+import_once() {
+    fresh zendra_bench_import
+    rm -rf "$work/run"
+    mkdir -p "$work/run"
+    local s e
+    s=$(now)
+    "$driver" "$work/run" "$work/products.txt" "$base/zendra_bench_import" >>"$work/log" 2>&1
+    e=$(now)
+    echo "$e - $s" | bc -l
+}
+copy_once() {
+    fresh zendra_bench_copy
+    local s e
+    s=$(now)
+    psql "$base/zendra_bench_copy" -q \
+        -c "create table products (barcode text, article integer, department integer,
+                grp integer, goodstype integer, pricebase integer, price double precision,
+                selldate integer, tare integer, name text)" \
+        -c "\\copy products from '$work/products.csv' csv" >>"$work/log" 2>&1
+    e=$(now)
+    echo "$e - $s" | bc -l
+}
+
+import_once >/dev/null # warm-up, also checks that the import works
+count=$(psql "$base/zendra_bench_import" -tAc "select count(*) from tplu")
+[ "$count" = "$rows" ] || { echo "import stored $count of $rows rows (see $work/log)" >&2; exit 1; }
+copy_once >/dev/null
+z=(); c=(); r=()
+for _ in $(seq "$runs"); do
+    a=$(import_once); b=$(copy_once)
+    z+=("$a"); c+=("$b"); r+=("$(echo "$a / $b" | bc -l)")
+done
+printf 'rows %s  import %.3f s  COPY %.3f s  ratio %.2f\n' "$rows" \
+    "$(printf '%s\n' "${z[@]}" | median)" "$(printf '%s\n' "${c[@]}" | median)" \
+    "$(printf '%s\n' "${r[@]}" | median)"
