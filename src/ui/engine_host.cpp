@@ -26,6 +26,8 @@ EngineHost::EngineHost(catalogue::TDM1& dm, platform::NotificationSink& sink,
     channels::ChannelEnvironment environment =
         channels::dataModuleEnvironment(dm, records_.get(), *echo_, options.selectedDevice);
     environment.settings = settingsCopy;
+    if (options.scaleTimeouts)
+        environment.scaleTimeouts = *options.scaleTimeouts;
     jobs_ = std::make_unique<channels::ChannelJobFactory>(environment);
 
     core::EngineHooks hooks;

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/engine.h"
 #include "core/settings_engine_source.h"
+#include "platform/tcp_client.h"
 #include "supervision/echo_test.h"
 
 #include <functional>
@@ -38,6 +39,8 @@ struct EngineHostOptions {
     std::function<std::optional<int>()> selectedDeviceType;
     // Tests replace the ICMP echo test (devices on loopback answer anyway).
     std::unique_ptr<supervision::EchoTest> echo;
+    // Tests shorten the scale link's waits.
+    std::optional<platform::TcpTimeouts> scaleTimeouts;
 };
 
 class EngineHost {

@@ -447,8 +447,12 @@ bool TTreeForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TTreeForm::closeEvent(QCloseEvent* event) {
+void TTreeForm::EndEngine() {
     engine_.reset(); // terminate request; waits for the job in progress
+}
+
+void TTreeForm::closeEvent(QCloseEvent* event) {
+    EndEngine();
     tree_->collapseAll();
     QMainWindow::closeEvent(event);
 }

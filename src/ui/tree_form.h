@@ -75,6 +75,10 @@ public:
     void ExportToFile(const QString& fileName);
     void About();
     void OpenUsers();
+    // What closing does before the window goes: the terminate request to the
+    // engine, then the wait for the job in progress. Also used when the program
+    // is told to end (SIGTERM, SIGINT).
+    void EndEngine();
 
     const TreeSelection& selection() const { return selection_; }
     CatalogueTree* tree() const { return tree_; }

@@ -20,30 +20,47 @@ public:
     bool answers(const QString&) override { return true; }
 };
 
-class UploadFromWindowTest : public UiTest {};
+class UploadFromWindowTest : public UiTest {
+protected:
+    // Group 1 with two PLUs, bound to the scale, which the user's uploads serve.
+    void catalogueForScale(int number) {
+        addDepartment(1);
+        addGroup(1, 1);
+        addPlu(101, 1, QStringLiteral("Apples"));
+        addPlu(102, 1, QStringLiteral("Pears"));
+        logIn();
+        ASSERT_EQ(dm().operations().devices.AddDevice(QStringLiteral("127.0.0.%1").arg(number), 0,
+                                                      QStringLiteral("Scale"), 0),
+                  catalogue::AddDeviceResult::Added);
+        ASSERT_TRUE(
+            dm().operations().devices.SetUploadActive(dm().currentUser().number, number, true));
+        sql(QStringLiteral("insert into WAAGLOAD (ObjNUM, WAGNum, ObjTAG) values (1, ?, 10)"),
+            {number});
+    }
+    std::unique_ptr<TTreeForm> openWindow() {
+        TreeFormOptions options;
+        options.engine.startTimers = false;
+        options.engine.echo = std::make_unique<LoopbackEcho>();
+        options.engine.scaleTimeouts = platform::TcpTimeouts{
+            std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::milliseconds(500)};
+        auto window = std::make_unique<TTreeForm>(dm(), std::move(options));
+        window->show();
+        EXPECT_NE(window->engineHost(), nullptr) << "the engine starts with the first show";
+        if (window->engineHost()) {
+            EXPECT_TRUE(window->engineHost()->engine().waitUntilWaiting(std::chrono::seconds(10)));
+        }
+        return window;
+    }
+};
 
 TEST_P(UploadFromWindowTest, UploadSendsTheBoundPlusAndShowsTheJobLines) {
     devsim::ScaleSimulator scale(QStringLiteral("127.0.0.71"), 71);
     QString error;
     ASSERT_TRUE(scale.start(&error)) << error.toStdString();
-    addDepartment(1);
-    addGroup(1, 1);
-    addPlu(101, 1, QStringLiteral("Apples"));
-    addPlu(102, 1, QStringLiteral("Pears"));
-    logIn();
-    ASSERT_EQ(dm().operations().devices.AddDevice(QStringLiteral("127.0.0.71"), 0,
-                                                  QStringLiteral("Scale 71"), 0),
-              catalogue::AddDeviceResult::Added);
-    ASSERT_TRUE(dm().operations().devices.SetUploadActive(dm().currentUser().number, 71, true));
-    sql(QStringLiteral("insert into WAAGLOAD (ObjNUM, WAGNum, ObjTAG) values (1, 71, 10)"));
-
-    TreeFormOptions options;
-    options.engine.startTimers = false;
-    options.engine.echo = std::make_unique<LoopbackEcho>();
-    TTreeForm window(dm(), std::move(options));
-    window.show();
-    ASSERT_NE(window.engineHost(), nullptr) << "the engine starts with the first show";
-    ASSERT_TRUE(window.engineHost()->engine().waitUntilWaiting(std::chrono::seconds(10)));
+    catalogueForScale(71);
+    auto owned = openWindow();
+    ASSERT_NE(owned->engineHost(), nullptr);
+    TTreeForm& window = *owned;
 
     window.action(QStringLiteral("upload"))->trigger();
     const auto lines = [&window] { return window.notifications()->lines().join('\n'); };
@@ -57,6 +74,29 @@ TEST_P(UploadFromWindowTest, UploadSendsTheBoundPlusAndShowsTheJobLines) {
     EXPECT_TRUE(window.action(QStringLiteral("upload"))->isEnabled());
     window.close(); // ends the engine after its job
     EXPECT_EQ(window.engineHost(), nullptr);
+}
+
+TEST_P(UploadFromWindowTest, EndingTheEngineLetsTheRunningJobFinish) {
+    devsim::ScaleSimulator scale(QStringLiteral("127.0.0.73"), 73);
+    scale.setFaults({.silent = true}); // the job waits for an answer that never comes
+    QString error;
+    ASSERT_TRUE(scale.start(&error)) << error.toStdString();
+    catalogueForScale(73);
+    auto window = openWindow();
+    ASSERT_NE(window->engineHost(), nullptr);
+
+    window->action(QStringLiteral("upload"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !window->action(QStringLiteral("upload"))->isEnabled(); }, 10000))
+        << "the job started";
+    window->EndEngine();
+    EXPECT_EQ(window->engineHost(), nullptr);
+    // The job's own lines, posted before the engine ended, are still to be shown.
+    const auto lines = [&window] { return window->notifications()->lines().join('\n'); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lines().contains(QStringLiteral(" : datacom failed!")); }, 5000))
+        << lines().toStdString();
+    EXPECT_TRUE(lines().contains(QStringLiteral(" : device #73")));
 }
 
 ZENDRA_ON_BOTH_ENGINES(UploadFromWindowTest);

@@ -3,11 +3,14 @@
 // database), the login prompt or the server-mode login, then the main window,
 // which starts the engine when first shown and ends it when closed.
 // A refused login or a database that cannot be used ends the program with a
-// non-zero exit code.
+// non-zero exit code. SIGTERM and SIGINT end it in order at any point: the
+// engine gets its terminate request and finishes its running job, then the
+// program leaves its event loops and exits with 0.
 #include "catalogue/tdm1.h"
 #include "localisation/language_convertor.h"
 #include "ui/error_window.h"
 #include "ui/splash_form.h"
+#include "ui/termination_signals.h"
 #include "ui/tree_form.h"
 
 #include <QApplication>
@@ -25,6 +28,18 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zendra"));
     QApplication::setApplicationVersion(QStringLiteral(ZENDRA_VERSION));
+
+    // A stop signal is handled as soon as an event loop runs; the main window
+    // ends the engine first when it exists.
+    ui::TerminationSignals termination;
+    bool terminated = false;
+    ui::TTreeForm* running = nullptr;
+    QObject::connect(&termination, &ui::TerminationSignals::requested, [&] {
+        terminated = true;
+        if (running)
+            running->EndEngine();
+        QCoreApplication::exit(0); // leaves every event loop, also a modal dialog's
+    });
 
     // Texts first: every window looks its texts up.
     const localisation::TLanguageConvertor language(localisation::provideLanguageFile());
@@ -51,6 +66,8 @@ int main(int argc, char* argv[]) {
             return dm.LogIn(login, password);
         });
         wait.exec();
+        if (terminated)
+            return 0;
         if (!accepted)
             return kExitRefused;
     } else if (!dm.LogInServerMode()) {
@@ -59,6 +76,9 @@ int main(int argc, char* argv[]) {
     }
     splash.reset();
 
+    running = &mainWindow;
     mainWindow.show();
+    if (terminated)
+        return 0;
     return QApplication::exec();
 }
