@@ -1,34 +1,89 @@
-// The settings reader on an arbitrary settings file: every kind of value of a few
-// keys is read from it. The file lives in a private temporary directory.
+// The settings reader on an arbitrary settings file, read the way the settings
+// are loaded: one file access per key, then every value of the key read as each
+// kind from memory. The value text parsers also get the raw input directly.
+// A file the store accepts must be one whose values the settings library reads
+// as texts (or its harmless rectangle, size and point forms), never rebuilds
+// from a stream.
 #include "platform/settings_store.h"
+#include "platform/settings_value_forms.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
+using zendra::platform::holdsStreamedValues;
+using zendra::platform::SettingsKey;
 using zendra::platform::SettingsStore;
 
+namespace {
+
+// Each input gets its own modification time, so the settings library never
+// takes a file of the same size written in the same millisecond for unchanged.
+bool writeInput(const QString& path, const std::uint8_t* data, std::size_t size) {
+    static qint64 stamp = 1'000'000'000;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(reinterpret_cast<const char*>(data), qint64(size));
+    return file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp, Qt::UTC),
+                            QFileDevice::FileModificationTime);
+}
+
+bool isPlainValue(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: // "@Invalid()", or a stream that broke off at once
+    case QMetaType::QString:
+    case QMetaType::QStringList:
+    case QMetaType::QByteArray:
+    case QMetaType::QRect:
+    case QMetaType::QSize:
+    case QMetaType::QPoint:
+        return true;
+    case QMetaType::QVariantList:
+        for (const QVariant& item : value.toList()) {
+            if (!isPlainValue(item))
+                return false;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    (void)SettingsStore::integerFromText(text);
+    (void)SettingsStore::booleanFromText(text);
+    (void)SettingsStore::dateTimeFromText(text);
+
     static QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.conf"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    if (!writeInput(path, data, size))
+        return 0;
+    if (!holdsStreamedValues(QByteArrayView(data, qsizetype(size)))) {
+        const QSettings library(path, QSettings::IniFormat);
+        for (const QString& key : library.allKeys()) {
+            if (!isPlainValue(library.value(key)))
+                __builtin_trap(); // a streamed form the store did not recognise
+        }
     }
     const SettingsStore store(path);
     for (const QString& key : {QStringLiteral("Communication"), QStringLiteral("PLU/INGRIDIENT"),
                                QStringLiteral("General")}) {
-        (void)store.readKey(key);
-        (void)store.keyExists(key);
+        const SettingsKey values = store.readKey(key);
+        if (!values.exists())
+            continue;
         for (const QString& name : store.valueNames(key)) {
-            (void)store.readString(key, name);
-            (void)store.readInteger(key, name);
-            (void)store.readBoolean(key, name);
-            (void)store.readDateTime(key, name);
+            (void)values.readString(name);
+            (void)values.readInteger(name);
+            (void)values.readBoolean(name);
+            (void)values.readDateTime(name);
         }
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "platform/settings_store.h"
 
 #include "platform/paths.h"
+#include "platform/settings_value_forms.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,13 +35,18 @@ QString describeStatus(QSettings::Status status, const QString& path) {
     return {};
 }
 
-// False when the file holds NUL bytes or is not valid UTF-8.
-bool isText(const QString& path) {
+// The whole file; null when it cannot be opened.
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.contains('\0'))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
+// False when the file holds NUL bytes or is not valid UTF-8.
+bool isText(const QByteArray& bytes) {
+    if (bytes.isNull() || bytes.contains('\0'))
         return false;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(bytes);
@@ -71,7 +77,13 @@ public:
                    !text.isEmpty()) {
             problems_.append(text);
             blocked_ = true;
-        } else if (info.exists() && !isText(filePath)) {
+        } else if (const QByteArray bytes = info.exists() ? fileBytes(filePath) : QByteArray("");
+                   holdsStreamedValues(bytes)) {
+            // Never let the library rebuild such values: refused like a bad format.
+            problems_.append(describeStatus(QSettings::FormatError, filePath));
+            blocked_ = true;
+            return;
+        } else if (info.exists() && !isText(bytes)) {
             // Readable parts are used; the next write keeps a copy of the file.
             problems_.append(QStringLiteral("settings file %1 holds bytes that are not text; "
                                             "unreadable lines are ignored")
