@@ -28,7 +28,9 @@ bool writeInput(const QString& path, const std::uint8_t* data, std::size_t size)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    file.write(reinterpret_cast<const char*>(data), qint64(size));
+    if (file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size) ||
+        !file.flush()) // before the time is set, or the late write would set it again
+        return false;
     return file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp, Qt::UTC),
                             QFileDevice::FileModificationTime);
 }
