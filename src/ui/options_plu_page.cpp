@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kSm100MaximumSellDays = 416;
 constexpr int kNameRowLength = 98;
+constexpr int kNameRowWidth = 240; // pixels: room for a name row beside its font size
 
 // Empty counts as 0; anything else must be an integer.
 std::optional<int> integerField(const QLineEdit* field) {
@@ -58,6 +59,7 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
         auto* name = new QLineEdit(line);
         name->setObjectName(nameField(row));
         name->setMaxLength(kNameRowLength);
+        name->setMinimumWidth(kNameRowWidth);
         fields_.insert(name->objectName(), name);
         // The name rows' font sizes are PLU settings, shown here only.
         auto* font = new QComboBox(line);
