@@ -6,6 +6,7 @@
 #include "catalogue/tree/reference_edits.h"
 #include "catalogue/tree/tree_queries.h"
 #include "ui/notification_panel.h"
+#include "ui/options_plu_page.h"
 #include "ui/property_list.h"
 #include "ui/tree_form.h"
 #include "ui/users_form.h"
@@ -177,12 +178,24 @@ void TTreeForm::ArticulProperty() {
                        QMessageBox::Information);
         return;
     }
-    QTreeWidgetItem* item = tree_->currentItem();
-    openEditor(OptionsPage::Plu, selection_.plu);
-    properties_->showPlu(selection_.plu);
-    catalogue::TreeQueries queries(dm_.operations().context);
-    if (const auto plu = queries.Plu(selection_.plu))
-        item->setText(0, tree_->pluCaption(plu->names));
+    QTreeWidgetItem* group = tree_->currentItem()->parent();
+    const qint64 opened = selection_.plu;
+    qint64 last = opened;
+    {
+        TFOptions editor(dm_, OptionsPage::Plu, opened, this);
+        editor.exec();
+        if (const auto* page = qobject_cast<const PluPage*>(editor.page()))
+            last = page->currentNumber().value_or(opened);
+    }
+    // The editor may have renumbered, added or deleted PLUs: a node left with an
+    // old number would open or delete another PLU. The group's nodes are built
+    // again (captions as in tree building) and the PLU the editor ended on is
+    // selected when it is in this group, else the one it was opened on.
+    tree_->rebuildGroup(group, TreeSearch{last, {}, {}});
+    QTreeWidgetItem* found = tree_->foundPlu();
+    if (!found)
+        found = tree_->pluItem(opened);
+    selectItem(found ? found : group);
 }
 
 void TTreeForm::DeleteDepartment() {
