@@ -113,7 +113,6 @@ private:
     void onSelectionChanged();
     void selectItem(QTreeWidgetItem* item);
     void clearSelection();
-    void openEditor(OptionsPage page, qint64 object);
     QAction* makeAction(const QString& name, const QString& text, void (TTreeForm::*slot)());
     QAction* disabledAction(const QString& name, const QString& text);
 

@@ -7,6 +7,7 @@
 #include "catalogue/tree/tree_queries.h"
 #include "ui/notification_panel.h"
 #include "ui/options_plu_page.h"
+#include "ui/options_simple_pages.h"
 #include "ui/property_list.h"
 #include "ui/tree_form.h"
 #include "ui/users_form.h"
@@ -154,10 +155,21 @@ void TTreeForm::DepartmentProperty() {
                        QMessageBox::Information);
         return;
     }
-    QTreeWidgetItem* item = tree_->currentItem();
-    openEditor(OptionsPage::Sections, selection_.department);
-    properties_->clear();
-    item->setText(0, dm_.operations().lookups.DepartmentName(selection_.department));
+    const int opened = selection_.department;
+    int last = opened;
+    {
+        TFOptions editor(dm_, OptionsPage::Sections, opened, this);
+        editor.exec();
+        if (const auto* page = qobject_cast<const SectionsPage*>(editor.page()))
+            last = page->currentCode();
+    }
+    // Departments may have been added, renamed or deleted in the editor.
+    UpdateTree();
+    QTreeWidgetItem* item = tree_->departmentItem(opened);
+    if (!item)
+        item = tree_->departmentItem(last);
+    if (item)
+        selectItem(item);
 }
 
 void TTreeForm::GroupProperty() {
@@ -166,10 +178,22 @@ void TTreeForm::GroupProperty() {
                        QMessageBox::Information);
         return;
     }
-    QTreeWidgetItem* item = tree_->currentItem();
-    openEditor(OptionsPage::Groups, selection_.group);
-    properties_->showGroup(selection_.group);
-    item->setText(0, dm_.operations().lookups.GroupName(selection_.group));
+    const int opened = selection_.group;
+    int last = opened;
+    {
+        TFOptions editor(dm_, OptionsPage::Groups, opened, this);
+        editor.exec();
+        if (const auto* page = qobject_cast<const GroupsPage*>(editor.page()))
+            last = page->currentCode();
+    }
+    // Groups may have been added, moved to another department or deleted (with
+    // their PLUs) in the editor.
+    UpdateTree();
+    QTreeWidgetItem* item = tree_->groupItem(opened);
+    if (!item)
+        item = tree_->groupItem(last);
+    if (item)
+        selectItem(item);
 }
 
 void TTreeForm::ArticulProperty() {
@@ -189,12 +213,12 @@ void TTreeForm::ArticulProperty() {
     }
     // The editor may have renumbered, added or deleted PLUs: a node left with an
     // old number would open or delete another PLU. The group's nodes are built
-    // again (captions as in tree building) and the PLU the editor ended on is
-    // selected when it is in this group, else the one it was opened on.
-    tree_->rebuildGroup(group, TreeSearch{last, {}, {}});
+    // again (captions as in tree building); the PLU stays selected, or, when it
+    // is gone, the one the editor ended on if it is in this group.
+    tree_->rebuildGroup(group, TreeSearch{opened, {}, {}});
     QTreeWidgetItem* found = tree_->foundPlu();
     if (!found)
-        found = tree_->pluItem(opened);
+        found = tree_->pluItem(last);
     selectItem(found ? found : group);
 }
 
@@ -404,11 +428,6 @@ void TTreeForm::About() {
 void TTreeForm::OpenUsers() {
     TFUsers users(dm_, this);
     users.exec();
-}
-
-void TTreeForm::openEditor(OptionsPage page, qint64 object) {
-    TFOptions editor(dm_, page, object, this);
-    editor.exec();
 }
 
 } // namespace zendra::ui

@@ -1,11 +1,13 @@
-// The PLU editor opened from the main window: after it closes, the PLU's group
-// shows what the editor left (renumbered, added or deleted PLUs), and the PLU
-// the editor ended on is selected with its properties.
+// The reference editor opened from the main window's Properties: after it
+// closes, the tree shows what the editor left (renumbered, added, moved or
+// deleted records); the object stays selected, or, when it is gone, the one the
+// editor ended on.
 #include "ui_fixture.h"
 
 #include "ui/catalogue_tree.h"
 #include "ui/options_form.h"
 #include "ui/options_plu_page.h"
+#include "ui/options_simple_pages.h"
 #include "ui/property_list.h"
 #include "ui/tree_form.h"
 
@@ -39,7 +41,7 @@ private:
     bool done_ = false;
 };
 
-class PluEditorFromTreeTest : public UiTest {
+class EditorsFromTreeTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -69,7 +71,7 @@ protected:
     std::unique_ptr<TTreeForm> window_;
 };
 
-TEST_P(PluEditorFromTreeTest, TreeShowsWhatTheEditorLeft) {
+TEST_P(EditorsFromTreeTest, TreeShowsWhatTheEditorLeft) {
     const auto page = [](TFOptions& editor) { return static_cast<PluPage*>(editor.page()); };
     const struct {
         const char* what;
@@ -91,10 +93,9 @@ TEST_P(PluEditorFromTreeTest, TreeShowsWhatTheEditorLeft) {
              page(editor)->add();
          },
          {"Brie", "Old Edam", "Gouda"},
-         16},
-        {"moved on and deleted",
+         15},
+        {"deleted",
          [&](TFOptions& editor) {
-             page(editor)->previous(); // 15
              MessageBoxAnswerer answers({QMessageBox::Ok});
              page(editor)->remove(); // the editor then shows the first PLU
          },
@@ -113,7 +114,47 @@ TEST_P(PluEditorFromTreeTest, TreeShowsWhatTheEditorLeft) {
     }
 }
 
-ZENDRA_ON_BOTH_ENGINES(PluEditorFromTreeTest);
+TEST_P(EditorsFromTreeTest, GroupsAndSectionsEditorsLeaveTheTreeAsTheDatabase) {
+    CatalogueTree* tree = window_->tree();
+    addDepartment(2, QStringLiteral("Bakery"));
+    window_->UpdateTree();
+
+    // The group moves to another department and is renamed.
+    tree->setCurrentItem(tree->groupItem(1));
+    {
+        EditorDriver driver([](TFOptions& editor) {
+            auto* page = static_cast<GroupsPage*>(editor.page());
+            page->departmentField()->setText(QStringLiteral("2"));
+            page->nameField()->setText(QStringLiteral("Hard cheese"));
+            EXPECT_TRUE(page->save());
+        });
+        window_->GroupProperty();
+        ASSERT_TRUE(driver.done());
+    }
+    ASSERT_NE(tree->groupItem(1), nullptr);
+    EXPECT_EQ(tree->groupItem(1)->parent(), tree->departmentItem(2));
+    EXPECT_EQ(tree->groupItem(1)->text(0), QStringLiteral("Hard cheese"));
+    EXPECT_EQ(window_->selection().level, TreeLevel::Group);
+    EXPECT_EQ(window_->selection().group, 1);
+    EXPECT_FALSE(window_->properties()->rows().isEmpty()) << "the binding line";
+
+    // The department now without groups is deleted from its editor.
+    tree->setCurrentItem(tree->departmentItem(1));
+    {
+        EditorDriver driver([](TFOptions& editor) {
+            MessageBoxAnswerer answers({QMessageBox::Ok});
+            editor.page()->remove();
+        });
+        window_->DepartmentProperty();
+        ASSERT_TRUE(driver.done());
+    }
+    EXPECT_EQ(tree->departmentItem(1), nullptr);
+    EXPECT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(window_->selection().level, TreeLevel::Department);
+    EXPECT_EQ(window_->selection().department, 2) << "the department the editor ended on";
+}
+
+ZENDRA_ON_BOTH_ENGINES(EditorsFromTreeTest);
 
 } // namespace
 } // namespace zendra::test
