@@ -8,6 +8,7 @@
 #include "platform/settings_value_forms.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -64,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)SettingsStore::booleanFromText(text);
     (void)SettingsStore::dateTimeFromText(text);
 
-    static QTemporaryDir dir;
+    // In memory where there is such a file system: a disk's journal costs more
+    // than the reading under test.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/zendra-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/zendra-fuzz-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("settings.conf"));
     if (!writeInput(path, data, size))
         return 0;
