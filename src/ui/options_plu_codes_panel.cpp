@@ -2,7 +2,7 @@
 #include "ui/options_plu_codes_panel.h"
 
 #include "catalogue/schema_codes.h"
-#include "ui/code_combo.h"
+#include "ui/stored_value_fields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -82,7 +82,7 @@ void PluCodesPanel::load(const catalogue::PluPageRecord& record) {
     selectCode(labellerBarcodeFormat_, record.labellerBarcodeFormat);
     for (std::size_t i = 0; i < multiTypes_.size(); ++i) {
         selectCode(multiTypes_[i], record.multiBarcodes[i].type);
-        multiData_[i]->setText(record.multiBarcodes[i].data);
+        showStoredText(multiData_[i], record.multiBarcodes[i].data, kMultiDataLength);
     }
 }
 

@@ -1,6 +1,8 @@
 // The PLU page's further properties; see options_plu_extras_panel.h.
 #include "ui/options_plu_extras_panel.h"
 
+#include "ui/stored_value_fields.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -88,7 +90,8 @@ QLineEdit* PluExtrasPanel::field(const QString& name) const {
 void PluExtrasPanel::load(const catalogue::PluPageRecord& record) {
     field(QStringLiteral("minWeight"))->setText(decimalText(record.minWeight));
     field(QStringLiteral("maxWeight"))->setText(decimalText(record.maxWeight));
-    field(QStringLiteral("percentTare"))->setText(decimalText(record.percentTare));
+    showStoredText(field(QStringLiteral("percentTare")), decimalText(record.percentTare),
+                   kPercentTareLength);
     field(QStringLiteral("glaze"))->setText(decimalText(record.glaze / 100.0));
     uploadToLabeller_->setChecked(record.uploadToLabeller);
     blockLoad_->setChecked(record.blockLoad);

@@ -1,7 +1,7 @@
 // The PLU page's HI-700 fields; see options_plu_hi700_panel.h.
 #include "ui/options_plu_hi700_panel.h"
 
-#include "ui/code_combo.h"
+#include "ui/stored_value_fields.h"
 
 #include <QComboBox>
 #include <QFormLayout>

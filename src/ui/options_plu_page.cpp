@@ -2,10 +2,10 @@
 #include "ui/options_plu_page.h"
 
 #include "catalogue/tdm1.h"
-#include "ui/code_combo.h"
 #include "ui/options_plu_codes_panel.h"
 #include "ui/options_plu_extras_panel.h"
 #include "ui/options_plu_hi700_panel.h"
+#include "ui/stored_value_fields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -58,9 +58,9 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
         lineLayout->setContentsMargins(0, 0, 0, 0);
         auto* name = new QLineEdit(line);
         name->setObjectName(nameField(row));
-        name->setMaxLength(kNameRowLength);
         name->setMinimumWidth(kNameRowWidth);
         fields_.insert(name->objectName(), name);
+        typingLimits_.insert(name->objectName(), kNameRowLength);
         // The name rows' font sizes are PLU settings, shown here only.
         auto* font = new QComboBox(line);
         font->setObjectName(QStringLiteral("nameFont%1").arg(row + 1));
@@ -118,11 +118,19 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
 QLineEdit* PluPage::addField(const QString& name, int number, const char* label, int maxLength) {
     auto* field = new QLineEdit(this);
     field->setObjectName(name);
-    if (maxLength > 0)
-        field->setMaxLength(maxLength);
     form_->addRow(texts_.text(number, label), field);
     fields_.insert(name, field);
+    typingLimits_.insert(name, maxLength);
     return field;
+}
+
+void PluPage::showText(const QString& name, const QString& text) {
+    QLineEdit* edit = fields_.value(name);
+    const int limit = typingLimits_.value(name);
+    if (limit > 0)
+        showStoredText(edit, text, limit);
+    else
+        edit->setText(text);
 }
 
 QLineEdit* PluPage::field(const QString& name) const {
@@ -157,8 +165,8 @@ void PluPage::showPriceBaseFor(int goodsType) {
 void PluPage::clearFields() {
     current_.reset();
     record_ = {};
-    for (QLineEdit* edit : std::as_const(fields_))
-        edit->clear();
+    for (const QString& name : fields_.keys())
+        showText(name, QString());
     showPriceBaseFor(0);
 }
 
@@ -180,21 +188,21 @@ void PluPage::showRecord(const catalogue::PluPageRecord& record) {
     record_ = record;
     current_ = record.number;
     const QLocale locale = QLocale::system();
-    field(QStringLiteral("number"))->setText(QString::number(record.number));
-    field(QStringLiteral("group"))->setText(QString::number(record.group));
-    field(QStringLiteral("price"))->setText(locale.toString(record.unitPrice, 'f', 2));
-    field(QStringLiteral("barcode"))->setText(record.ean);
-    field(QStringLiteral("article"))->setText(record.article);
+    showText(QStringLiteral("number"), QString::number(record.number));
+    showText(QStringLiteral("group"), QString::number(record.group));
+    showText(QStringLiteral("price"), locale.toString(record.unitPrice, 'f', 2));
+    showText(QStringLiteral("barcode"), record.ean);
+    showText(QStringLiteral("article"), record.article);
     for (int row = 0; row < 4; ++row)
-        field(nameField(row))->setText(record.names[std::size_t(row)]);
-    field(QStringLiteral("sellDays"))->setText(QString::number(record.sellDate));
-    field(QStringLiteral("sellHours"))->setText(QString::number(record.sellTime));
-    field(QStringLiteral("useDays"))->setText(QString::number(record.usedDate));
-    field(QStringLiteral("packedDays"))->setText(QString::number(record.packedDate));
-    field(QStringLiteral("tare"))->setText(QString::number(record.tare));
-    field(QStringLiteral("barcode2"))->setText(record.ean2);
-    field(QStringLiteral("message"))->setText(QString::number(record.messageNumber));
-    field(QStringLiteral("ingredient"))->setText(QString::number(record.ingredientNumber));
+        showText(nameField(row), record.names[std::size_t(row)]);
+    showText(QStringLiteral("sellDays"), QString::number(record.sellDate));
+    showText(QStringLiteral("sellHours"), QString::number(record.sellTime));
+    showText(QStringLiteral("useDays"), QString::number(record.usedDate));
+    showText(QStringLiteral("packedDays"), QString::number(record.packedDate));
+    showText(QStringLiteral("tare"), QString::number(record.tare));
+    showText(QStringLiteral("barcode2"), record.ean2);
+    showText(QStringLiteral("message"), QString::number(record.messageNumber));
+    showText(QStringLiteral("ingredient"), QString::number(record.ingredientNumber));
     selectCode(goodsType_, record.goodsType);
     selectCode(priceBase_, record.priceBase);
     showPriceBaseFor(record.goodsType);

@@ -54,13 +54,16 @@ private:
     std::optional<catalogue::PluPageRecord> checkedFields(Purpose purpose);
     void message(int number, const char* text, int captionNumber, const char* caption,
                  QMessageBox::Icon icon);
+    // maxLength: what may be typed (0: no limit); a longer stored text is shown whole.
     QLineEdit* addField(const QString& name, int number, const char* label, int maxLength = 0);
+    void showText(const QString& name, const QString& text);
 
     catalogue::TDM1& dm_;
     UiTexts texts_;
     std::optional<qint64> current_;
     catalogue::PluPageRecord record_;
     QMap<QString, QLineEdit*> fields_;
+    QMap<QString, int> typingLimits_;
     std::array<QComboBox*, 4> nameFonts_{};
     QComboBox* priceBase_ = nullptr;
     QComboBox* goodsType_ = nullptr;

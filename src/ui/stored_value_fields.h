@@ -1,10 +1,13 @@
-// Combo boxes of stored codes: each entry carries the code it stores, and a
-// stored code that is not in the list is shown as its number and kept, so
-// saving a record never changes a code the window does not know.
+// Showing stored values without changing them: combo boxes of stored codes
+// (each entry carries the code it stores; a stored code that is not in the list
+// is shown as its number and kept) and text fields with a typing limit (a
+// stored text longer than the limit is shown whole, not cut), so saving a
+// record never changes what the window was not asked to change.
 //
 // Threads: GUI thread only.
 #pragma once
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStringList>
 
 namespace zendra::ui {
@@ -15,6 +18,10 @@ void addCodes(QComboBox* box, const QStringList& names, int firstCode = 0);
 void selectCode(QComboBox* box, int code);
 // The code of the selected entry (0 with none).
 int selectedCode(const QComboBox* box);
+
+// Shows `text` in the field; typing is held to `typingLimit` characters unless
+// the stored text is longer already.
+void showStoredText(QLineEdit* field, const QString& text, int typingLimit);
 
 // The ten device font sizes of text rows, stored as 0..9.
 const QStringList& fontSizeNames();

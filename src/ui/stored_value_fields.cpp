@@ -1,5 +1,7 @@
-// Combo boxes of stored codes; see code_combo.h.
-#include "ui/code_combo.h"
+// Fields that show stored values unchanged; see stored_value_fields.h.
+#include "ui/stored_value_fields.h"
+
+#include <algorithm>
 
 namespace zendra::ui {
 
@@ -19,6 +21,11 @@ void selectCode(QComboBox* box, int code) {
 
 int selectedCode(const QComboBox* box) {
     return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
+
+void showStoredText(QLineEdit* field, const QString& text, int typingLimit) {
+    field->setMaxLength(std::max(typingLimit, int(text.size())));
+    field->setText(text);
 }
 
 const QStringList& fontSizeNames() {
