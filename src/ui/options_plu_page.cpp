@@ -33,6 +33,14 @@ std::optional<int> integerField(const QLineEdit* field) {
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
+// Two decimals, unless the price has more: saving must not round it.
+QString priceText(const QLocale& locale, double price) {
+    const QString cents = locale.toString(price, 'f', 2);
+    if (locale.toDouble(cents) == price)
+        return cents;
+    return locale.toString(price, 'f', QLocale::FloatingPointShortest);
+}
+
 QString nameField(int row) {
     return QStringLiteral("name%1").arg(row + 1);
 }
@@ -190,7 +198,7 @@ void PluPage::showRecord(const catalogue::PluPageRecord& record) {
     const QLocale locale = QLocale::system();
     showText(QStringLiteral("number"), QString::number(record.number));
     showText(QStringLiteral("group"), QString::number(record.group));
-    showText(QStringLiteral("price"), locale.toString(record.unitPrice, 'f', 2));
+    showText(QStringLiteral("price"), priceText(locale, record.unitPrice));
     showText(QStringLiteral("barcode"), record.ean);
     showText(QStringLiteral("article"), record.article);
     for (int row = 0; row < 4; ++row)

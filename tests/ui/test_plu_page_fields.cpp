@@ -168,12 +168,12 @@ TEST_P(PluPageFieldsTest, APluWithoutSecondRowShowsTheDefaultsAndUnknownCodesAre
     EXPECT_EQ(value(QStringLiteral("select PACKLABELFORMAT from TPLU2")).toInt(), 1);
 }
 
-TEST_P(PluPageFieldsTest, StoredValuesLongerThanWhatMayBeTypedAreSavedUnchanged) {
+TEST_P(PluPageFieldsTest, StoredValuesBeyondWhatMayBeTypedAreSavedUnchanged) {
     const QString longName = QString(120, QLatin1Char('N'));
     const QString multiData = QString(50, QLatin1Char('7'));
     addPlu(1000001, 1, longName); // the number after 999999 when one group is not one device
-    sql(QStringLiteral("update TPLU set EANDATA='2310000100001', SELLDATE=0, SELLTIME=100 "
-                       "where PLUNUMBER=1000001"));
+    sql(QStringLiteral("update TPLU set EANDATA='2310000100001', SELLDATE=0, SELLTIME=100, "
+                       "UNITPRICE=1.255 where PLUNUMBER=1000001"));
     sql(QStringLiteral("insert into TPLU2 (PLUNUMBER, EANDATA2, MULTI1DATA, PERCENTTARE) "
                        "values (1000001, ?, ?, 12.345)"),
         {QString(20, QLatin1Char('9')), multiData});
@@ -181,10 +181,11 @@ TEST_P(PluPageFieldsTest, StoredValuesLongerThanWhatMayBeTypedAreSavedUnchanged)
         TFOptions editor(dm(), OptionsPage::Plu, 1000001);
         ASSERT_TRUE(editor.page()->save()) << reportsText();
     }
-    QSqlQuery row = sql(QStringLiteral(
-        "select p1.PLUNUMBER, p1.COMMODITY1, p1.EANDATA, p1.SELLTIME, p2.EANDATA2, "
-        "p2.MULTI1DATA, p2.PERCENTTARE from TPLU p1 join TPLU2 p2 on p1.PLUNUMBER=p2.PLUNUMBER"
-        " where p1.PLUNUMBER=1000001"));
+    QSqlQuery row = sql(
+        QStringLiteral("select p1.PLUNUMBER, p1.COMMODITY1, p1.EANDATA, p1.SELLTIME, p2.EANDATA2, "
+                       "p2.MULTI1DATA, p2.PERCENTTARE, p1.UNITPRICE from TPLU p1 join TPLU2 p2 on "
+                       "p1.PLUNUMBER=p2.PLUNUMBER"
+                       " where p1.PLUNUMBER=1000001"));
     ASSERT_TRUE(row.next()) << "the PLU kept its number";
     EXPECT_EQ(row.value(1).toString(), longName);
     EXPECT_EQ(row.value(2).toString(), QStringLiteral("2310000100001"));
@@ -192,6 +193,7 @@ TEST_P(PluPageFieldsTest, StoredValuesLongerThanWhatMayBeTypedAreSavedUnchanged)
     EXPECT_EQ(row.value(4).toString(), QString(20, QLatin1Char('9')));
     EXPECT_EQ(row.value(5).toString(), multiData);
     EXPECT_DOUBLE_EQ(row.value(6).toDouble(), 12.345);
+    EXPECT_DOUBLE_EQ(row.value(7).toDouble(), 1.255) << "the price is not rounded";
     row.finish();
 
     // What is typed is still held to the limits.
