@@ -73,8 +73,8 @@ PluCodesPanel::PluCodesPanel(const UiTexts& texts, QWidget* parent) : QWidget(pa
 
 void PluCodesPanel::load(const catalogue::PluPageRecord& record) {
     selectCode(labelFormat_, record.labelFormat);
-    // No packer format chosen is stored as T1.
-    if (packLabelFormat_->findData(record.packLabelFormat) < 0)
+    // No packer format chosen (0) is stored as T1.
+    if (record.packLabelFormat == 0)
         packLabelFormat_->setCurrentIndex(0);
     else
         selectCode(packLabelFormat_, record.packLabelFormat);

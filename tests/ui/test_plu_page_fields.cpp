@@ -174,8 +174,8 @@ TEST_P(PluPageFieldsTest, StoredValuesBeyondWhatMayBeTypedAreSavedUnchanged) {
     addPlu(1000001, 1, longName); // the number after 999999 when one group is not one device
     sql(QStringLiteral("update TPLU set EANDATA='2310000100001', SELLDATE=0, SELLTIME=100, "
                        "UNITPRICE=1.255 where PLUNUMBER=1000001"));
-    sql(QStringLiteral("insert into TPLU2 (PLUNUMBER, EANDATA2, MULTI1DATA, PERCENTTARE) "
-                       "values (1000001, ?, ?, 12.345)"),
+    sql(QStringLiteral("insert into TPLU2 (PLUNUMBER, EANDATA2, MULTI1DATA, PERCENTTARE, "
+                       "PACKLABELFORMAT, MULTI2TYPE) values (1000001, ?, ?, 12.345, 30, 9)"),
         {QString(20, QLatin1Char('9')), multiData});
     {
         TFOptions editor(dm(), OptionsPage::Plu, 1000001);
@@ -183,7 +183,8 @@ TEST_P(PluPageFieldsTest, StoredValuesBeyondWhatMayBeTypedAreSavedUnchanged) {
     }
     QSqlQuery row = sql(
         QStringLiteral("select p1.PLUNUMBER, p1.COMMODITY1, p1.EANDATA, p1.SELLTIME, p2.EANDATA2, "
-                       "p2.MULTI1DATA, p2.PERCENTTARE, p1.UNITPRICE from TPLU p1 join TPLU2 p2 on "
+                       "p2.MULTI1DATA, p2.PERCENTTARE, p1.UNITPRICE, p2.PACKLABELFORMAT, "
+                       "p2.MULTI2TYPE from TPLU p1 join TPLU2 p2 on "
                        "p1.PLUNUMBER=p2.PLUNUMBER"
                        " where p1.PLUNUMBER=1000001"));
     ASSERT_TRUE(row.next()) << "the PLU kept its number";
@@ -194,6 +195,8 @@ TEST_P(PluPageFieldsTest, StoredValuesBeyondWhatMayBeTypedAreSavedUnchanged) {
     EXPECT_EQ(row.value(5).toString(), multiData);
     EXPECT_DOUBLE_EQ(row.value(6).toDouble(), 12.345);
     EXPECT_DOUBLE_EQ(row.value(7).toDouble(), 1.255) << "the price is not rounded";
+    EXPECT_EQ(row.value(8).toInt(), 30) << "codes the lists do not have are kept";
+    EXPECT_EQ(row.value(9).toInt(), 9);
     row.finish();
 
     // What is typed is still held to the limits.
