@@ -2,7 +2,8 @@
 // the connection part-way through the PLU list, a scale stops answering, and the
 // database connection of the job is killed while it runs. In each case the faulty
 // device gets its failure status, the others are served, no busy mark is left
-// behind, and the next job runs normally. Addresses 127.0.0.41-42.
+// behind, and the next job runs normally. Addresses 127.0.4.41-42 (the job
+// factory test has 127.0.0.41-42 and may run at the same time).
 #include "scalelink/link_files.h"
 #include "scalelink/uploader.h"
 
@@ -39,7 +40,7 @@ protected:
         test::DatabaseTest::SetUp();
         echo.answerAll = true;
         for (int number : {41, 42}) {
-            const QString ip = QStringLiteral("127.0.0.%1").arg(number);
+            const QString ip = QStringLiteral("127.0.4.%1").arg(number);
             sql("insert into SETUP (NUM, IP, Type, Name, HDWidth, Flag, UPLDBusy, UPLDActive) "
                 "values (?, ?, 0, ?, 0, ?, ?, ?)",
                 {number, ip, QStringLiteral("Scale %1").arg(number), false, false, false});
