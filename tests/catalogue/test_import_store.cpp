@@ -244,6 +244,43 @@ TEST_P(ImportStore, PluTableKeepsItsIndexesWhetherTheProductStepFailsOrSucceeds)
     }
 }
 
+// Hundreds of products, more than one batch of held inserts on a server: a PLU
+// repeated later in the file is updated after its held insert, and a row the
+// database refuses names its own line, however late the refusal comes.
+TEST_P(ImportStore, LongFilesStoreEveryRowAndARefusedRowNamesItsLine) {
+    const auto file = [](int first, int lines, int repeatAt, int repeated) {
+        QByteArray text;
+        for (int i = 0; i < lines; ++i) {
+            const int plu = i + 1 == repeatAt ? repeated : first + i;
+            const int price = i + 1 == repeatAt ? 99 : 1 + i % 50;
+            text += QStringLiteral("A,%1,%1,1,1,0,0,%2,0,0,Product %1\n")
+                        .arg(plu)
+                        .arg(price)
+                        .toLatin1();
+        }
+        return text;
+    };
+    harness->drop("a.txt", file(1, 600, 450, 10));
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(count("TPLU"), 599);
+    EXPECT_EQ(count("TPLU2"), 599);
+    EXPECT_EQ(value("SELECT UNITPRICE FROM TPLU WHERE PLUNUMBER = 10").toDouble(), 99.0);
+    EXPECT_EQ(value("SELECT COMMODITY1 FROM TPLU WHERE PLUNUMBER = 600").toString(), "Product 600");
+
+    if (connection().dialect().engine() == catalogue::Engine::SQLite)
+        sql("CREATE TRIGGER refuse_1299 BEFORE INSERT ON TPLU WHEN NEW.PLUNUMBER = 1299 "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    else
+        sql("ALTER TABLE TPLU ADD CONSTRAINT refuse_1299 CHECK (PLUNUMBER <> 1299)");
+    harness->drop("b.txt", file(1000, 600, 0, 0)); // PLU 1299 is on line 300
+    EXPECT_FALSE(harness->run());
+    EXPECT_EQ(count("TPLU"), 599);
+    EXPECT_EQ(count("TPLU2"), 599);
+    ASSERT_TRUE(harness->failed("b.txt"));
+    EXPECT_TRUE(harness->failureNote("b.txt").contains("line 300"))
+        << harness->failureNote("b.txt").toStdString();
+}
+
 TEST_P(ImportStore, ABadLineMovesItsFileAsideAndLeavesTheOthersWaiting) {
     harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\nD,1,77\n");
     harness->drop("b.txt", "A,1,2,1,1,0,0,1,0,0,Two\nQ what is this\n");

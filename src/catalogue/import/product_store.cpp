@@ -7,6 +7,7 @@
 
 #include "catalogue/import/bound_statement.h"
 #include "catalogue/import/deferred_indexes.h"
+#include "catalogue/import/insert_batches.h"
 #include "catalogue/import/line_text.h"
 
 #include "catalogue/operations/sql_transaction.h"
@@ -134,7 +135,7 @@ private:
 class ProductStore {
 public:
     explicit ProductStore(const StoreContext& context)
-        : c_(context), s_(context.settings), db_(context.db()) {}
+        : c_(context), s_(context.settings), db_(context.db()), batches_(db_) {}
 
     bool run(const std::vector<SourceFile>& files, StoreFailure& failure);
 
@@ -154,6 +155,11 @@ private:
                    int labelFormat);
     void writePlu2(qint64 plu, const ProductRecord& record, bool isNew);
     BoundStatement& updateQuery(const Assignments& assignments);
+    // Runs a statement that reads or changes rows the held inserts may touch.
+    void runAfterHeldInserts(BoundStatement& statement) {
+        batches_.flush();
+        statement.exec();
+    }
     bool formatIsAtica() const {
         return s_.format() == ImportFormat::Atica || s_.format() == ImportFormat::AticaNew;
     }
@@ -162,6 +168,7 @@ private:
     const StoreContext& c_;
     const ImportSettings& s_;
     QSqlDatabase db_;
+    InsertBatches batches_; // before the statements made from it
 
     QHash<qint64, StoredPlu> plus_;
     QHash<QString, qint64> byArticle_;
@@ -205,6 +212,7 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
             fileIndex = static_cast<int>(f);
             for (const ProductRecord& record : files[f].parse.lines.products) {
                 line = record.line;
+                batches_.setRowTag(qint64(fileIndex) << 32 | qint64(record.line));
                 store(record);
                 progress.position(++position);
             }
@@ -212,6 +220,7 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
         progress.flush();
         fileIndex = -1;
         line = 0;
+        batches_.flush();
         deferred.rebuild();
         transaction.commit();
         return true;
@@ -221,6 +230,11 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
         failure = {fileIndex, line, abort.reason};
     } catch (const DatabaseError& error) {
         progress.flush();
+        if (const auto tag = batches_.failedTag()) {
+            // A held insert failed later than its own line was read.
+            fileIndex = int(*tag >> 32);
+            line = int(*tag & 0xFFFFFFFF);
+        }
         c_.operation.reportDatabaseError(46, "Working with PLU table", error.message());
         c_.notify(kPluWriteFailed);
         failure = {fileIndex, line, error.message()};
@@ -280,16 +294,16 @@ void ProductStore::prepareInserts() {
                  placeholders(16), ingredients, QString::number(s_.autoProp ? 1 : 0), blanks,
                  d.boolLiteral(true), d.boolLiteral(s_.markImport));
     };
-    insertPlu_ = BoundStatement::prepare(db_, insertSql(true));
-    insertPluPlain_ = BoundStatement::prepare(db_, insertSql(false));
-    insertPlu2_ = BoundStatement::prepare(
-        db_, QStringLiteral("INSERT INTO TPLU2 (PLUNUMBER, EANDATA2, MULTI1TYPE, MULTI1DATA, "
-                            "MULTI2TYPE, MULTI2DATA, MINWEIGHT, MAXWEIGHT, BLOCKLOAD, "
-                            "ITOGMULTI1TYPE, ITOGMULTI1DATA, ITOGMULTI2TYPE, ITOGMULTI2DATA, "
-                            "PERCENTTARE, PACKLABELFORMAT, APPROVED, PLUPICTS, FILIAXDELETED) "
-                            "VALUES (?, '', 4, ?, 4, '', 0, 0, %1, 4, ?, 4, '', ?, 0, ?, "
-                            "'00000000000000000000', ?)")
-                 .arg(d.boolLiteral(false)));
+    insertPlu_ = batches_.prepare(insertSql(true));
+    insertPluPlain_ = batches_.prepare(insertSql(false));
+    insertPlu2_ = batches_.prepare(
+        QStringLiteral("INSERT INTO TPLU2 (PLUNUMBER, EANDATA2, MULTI1TYPE, MULTI1DATA, "
+                       "MULTI2TYPE, MULTI2DATA, MINWEIGHT, MAXWEIGHT, BLOCKLOAD, "
+                       "ITOGMULTI1TYPE, ITOGMULTI1DATA, ITOGMULTI2TYPE, ITOGMULTI2DATA, "
+                       "PERCENTTARE, PACKLABELFORMAT, APPROVED, PLUPICTS, FILIAXDELETED) "
+                       "VALUES (?, '', 4, ?, 4, '', 0, 0, %1, 4, ?, 4, '', ?, 0, ?, "
+                       "'00000000000000000000', ?)")
+            .arg(d.boolLiteral(false)));
     insertPlu2_->bind(1, s_.defEan128c.left(50));
     insertPlu2_->bind(2, s_.defItogEan128c.left(50));
     updatePlu2_ = BoundStatement::prepare(
@@ -477,11 +491,11 @@ void ProductStore::updateExisting(qint64 plu, const ProductRecord& record,
     for (const auto& entry : set.entries())
         query.bindVariant(index++, entry.second);
     query.bind(index, plu);
-    query.exec();
+    runAfterHeldInserts(query);
 
     if (!unchanged && marked_.contains(plu)) {
         deleteMarks_->bind(0, plu);
-        deleteMarks_->exec();
+        runAfterHeldInserts(*deleteMarks_);
         marked_.remove(plu);
     }
 }
@@ -550,12 +564,12 @@ void ProductStore::writePlu2(qint64 plu, const ProductRecord& record, bool isNew
             updatePlu2New_->bind(1, !s_.confirmNewPlu);
             updatePlu2New_->bind(2, record.deleted);
             updatePlu2New_->bind(3, plu);
-            updatePlu2New_->exec();
+            runAfterHeldInserts(*updatePlu2New_);
         } else {
             updatePlu2_->bind(0, percentTare);
             updatePlu2_->bind(1, record.deleted);
             updatePlu2_->bind(2, plu);
-            updatePlu2_->exec();
+            runAfterHeldInserts(*updatePlu2_);
         }
         return;
     }
