@@ -83,7 +83,13 @@ TEST_P(ProgramTerminationTest, ProgramEndsInOrderOnEitherSignal) {
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra"), {});
         ASSERT_TRUE(program.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return catchesSigterm(program.processId()); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return program.state() != QProcess::Running || catchesSigterm(program.processId());
+            },
+            30000));
+        ASSERT_EQ(program.state(), QProcess::Running)
+            << program.readAllStandardError().toStdString();
         // Most runs reach the main window first; the result must not depend on it.
         QThread::msleep(1500);
         ::kill(pid_t(program.processId()), signalNumber);
