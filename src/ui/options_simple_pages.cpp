@@ -6,6 +6,8 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace zendra::ui {
 
 namespace {
@@ -24,13 +26,23 @@ template <typename Records> int indexOf(const Records& records, qint64 code) {
     return records.empty() ? -1 : 0;
 }
 
+// Group and department names are 50-character columns: typing stops there, so
+// no name is cut or refused on saving, whichever engine holds the catalogue. A
+// longer stored name is shown whole.
+constexpr int kNameColumnLength = 50;
+
+void showName(QLineEdit* field, const QString& name) {
+    field->setMaxLength(std::max<int>(kNameColumnLength, int(name.size())));
+    field->setText(name);
+}
+
 } // namespace
 
 SectionsPage::SectionsPage(catalogue::TDM1& dm, QWidget* parent)
     : OptionsPageWidget(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")) {
     number_ = readOnlyField(this);
     name_ = new QLineEdit(this);
-    name_->setMaxLength(100);
+    name_->setMaxLength(kNameColumnLength);
     name_->setObjectName(QStringLiteral("departmentName"));
     auto* layout = new QFormLayout(this);
     layout->addRow(texts_.text(30, "Department N"), number_);
@@ -63,11 +75,11 @@ void SectionsPage::move(int step) {
 void SectionsPage::showCurrent() {
     if (current_ < 0) {
         number_->clear();
-        name_->clear();
+        showName(name_, QString());
         return;
     }
     number_->setText(QString::number(records_[std::size_t(current_)].code));
-    name_->setText(records_[std::size_t(current_)].name);
+    showName(name_, records_[std::size_t(current_)].name);
 }
 
 void SectionsPage::error(int number, const char* text) {
@@ -130,7 +142,7 @@ GroupsPage::GroupsPage(catalogue::TDM1& dm, QWidget* parent)
     department_ = new QLineEdit(this);
     department_->setObjectName(QStringLiteral("groupDepartment"));
     name_ = new QLineEdit(this);
-    name_->setMaxLength(100);
+    name_->setMaxLength(kNameColumnLength);
     name_->setObjectName(QStringLiteral("groupName"));
     auto* layout = new QFormLayout(this);
     layout->addRow(texts_.text(32, "Group N"), number_);
@@ -165,13 +177,13 @@ void GroupsPage::showCurrent() {
     if (current_ < 0) {
         number_->clear();
         department_->clear();
-        name_->clear();
+        showName(name_, QString());
         return;
     }
     const catalogue::GroupRecord& record = records_[std::size_t(current_)];
     number_->setText(QString::number(record.code));
     department_->setText(QString::number(record.department));
-    name_->setText(record.name);
+    showName(name_, record.name);
 }
 
 void GroupsPage::error(int number, const char* text) {

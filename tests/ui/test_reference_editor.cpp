@@ -165,6 +165,14 @@ TEST_P(ReferenceEditorTest, SectionsAndGroupsPagesSaveTheirRecords) {
     }
     EXPECT_EQ(value(QStringLiteral("select MGROUPNAME from TMGROUP where MGROUPCODE=1")),
               QStringLiteral("Cheese"));
+    // Typing stops at the column's 50 characters, so a long name is never refused
+    // by one engine and kept whole by the other.
+    page->nameField()->setText(QString(60, QLatin1Char('n')));
+    MessageBoxAnswerer none({QMessageBox::Ok});
+    EXPECT_TRUE(page->save());
+    EXPECT_TRUE(none.texts.isEmpty()) << none.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("select MGROUPNAME from TMGROUP where MGROUPCODE=1")),
+              QString(50, QLatin1Char('n')));
 }
 
 ZENDRA_ON_BOTH_ENGINES(ReferenceEditorTest);
