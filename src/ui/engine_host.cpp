@@ -5,6 +5,7 @@
 #include "catalogue/operations/operation_context.h"
 #include "catalogue/tdm1.h"
 #include "channels/job_factory.h"
+#include "core/engine_request_server.h"
 #include "core/mail_notice.h"
 #include "scalelink/catalogue_record_source.h"
 #include "supervision/echo_test.h"
@@ -45,6 +46,13 @@ EngineHost::EngineHost(catalogue::TDM1& dm, platform::NotificationSink& sink,
             : std::function<std::optional<int>()>([] { return std::optional<int>(); });
     engine_ = std::make_unique<core::TEngine>(*jobs_, sink, settings_, hooks, clock_,
                                               core::EngineOptions{options.startTimers});
+    // Other processes of this user (zendra-cli signal, upload, ...) reach this
+    // engine through the request socket. When another engine of the user holds
+    // it, the window still works on its own.
+    QString error;
+    requests_ = core::listenForEngineRequests(*engine_, &error);
+    if (!requests_)
+        qWarning("zendra: requests of other processes are not served here: %s", qPrintable(error));
     engine_->start();
 }
 
@@ -59,7 +67,8 @@ void EngineHost::mailNotice(const QString& text, bool success) {
 void EngineHost::shutDown() {
     if (!engine_)
         return;
-    engine_.reset(); // terminate request, then waits for the running job to end
+    requests_.reset(); // no request reaches an engine that is ending
+    engine_.reset();   // terminate request, then waits for the running job to end
 }
 
 } // namespace zendra::ui

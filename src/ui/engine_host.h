@@ -3,12 +3,16 @@
 // the engine settings from the settings store, the import on the engine thread,
 // and the e-mail notices of the notification list.
 //
+// The engine also serves the requests of other processes of the same user (the
+// request socket), as `zendra-cli serve` does.
+//
 // Threads: create and destroy on the GUI thread. Destruction raises the
 // terminate request and waits for the job in progress to end.
 #pragma once
 #include "core/clock.h"
 #include "core/engine.h"
 #include "core/settings_engine_source.h"
+#include "platform/request_socket.h"
 #include "platform/tcp_client.h"
 #include "supervision/echo_test.h"
 
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<scalelink::CatalogueRecordServices> records_;
     std::unique_ptr<channels::ChannelJobFactory> jobs_;
     std::unique_ptr<core::TEngine> engine_;
+    std::unique_ptr<platform::RequestServer> requests_; // after the engine it feeds
 };
 
 } // namespace zendra::ui

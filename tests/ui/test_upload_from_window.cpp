@@ -3,6 +3,7 @@
 #include "ui_fixture.h"
 
 #include "devsim/scale_simulator.h"
+#include "platform/request_socket.h"
 #include "ui/notification_panel.h"
 #include "ui/tree_form.h"
 
@@ -74,6 +75,32 @@ TEST_P(UploadFromWindowTest, UploadSendsTheBoundPlusAndShowsTheJobLines) {
     EXPECT_TRUE(window.action(QStringLiteral("upload"))->isEnabled());
     window.close(); // ends the engine after its job
     EXPECT_EQ(window.engineHost(), nullptr);
+}
+
+// Another process of the user (zendra-cli signal, upload) reaches the window's
+// engine through the request socket, and the lines show in the window.
+TEST_P(UploadFromWindowTest, UploadRequestedByAnotherProcessRunsInTheWindow) {
+    devsim::ScaleSimulator scale(QStringLiteral("127.0.0.75"), 75);
+    QString error;
+    ASSERT_TRUE(scale.start(&error)) << error.toStdString();
+    catalogueForScale(75);
+    auto owned = openWindow();
+    ASSERT_NE(owned->engineHost(), nullptr);
+    TTreeForm& window = *owned;
+    ASSERT_TRUE(platform::requestServerRunning());
+
+    QString detail;
+    ASSERT_EQ(platform::sendRequest(QStringLiteral("ZENDRAStartUpload_Event"), &detail),
+              platform::SendResult::Sent)
+        << detail.toStdString();
+    const auto lines = [&window] { return window.notifications()->lines().join('\n'); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lines().contains(QStringLiteral(" : datacom sucessfully completed!")); },
+        60000))
+        << lines().toStdString();
+    EXPECT_EQ(scale.received(0x25).size(), 2u);
+    window.close();
+    EXPECT_FALSE(platform::requestServerRunning()) << "the socket goes with the engine";
 }
 
 TEST_P(UploadFromWindowTest, EndingTheEngineLetsTheRunningJobFinish) {
