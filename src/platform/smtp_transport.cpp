@@ -1,20 +1,15 @@
-// SMTP delivery of one message through libcurl.
+// SMTP delivery of one message through libcurl (loaded on first use).
 #include "platform/smtp_transport.h"
 
+#include "platform/curl_library.h"
+
 #include <QHostAddress>
-#include <curl/curl.h>
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace zendra::platform {
 namespace {
-
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Header values must not carry line breaks of their own.
 QString oneLine(const QString& text) {
@@ -73,10 +68,12 @@ int recordServerText(CURL*, curl_infotype type, char* data, size_t size, void* u
 }
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    const CurlLibrary* library;
+    void operator()(CURL* curl) const { library->easy_cleanup(curl); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* library;
+    void operator()(curl_slist* list) const { library->slist_free_all(list); }
 };
 
 } // namespace
@@ -105,8 +102,11 @@ SmtpOutcome sendSmtpMessage(const SmtpMessage& message) {
         return {SmtpStage::ConnectFailed,
                 QStringLiteral("'%1' is not a dotted IPv4 address").arg(message.server)};
 
-    initialiseCurlOnce();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    QString loadError;
+    const CurlLibrary* lib = CurlLibrary::load(&loadError);
+    if (!lib)
+        return {SmtpStage::SocketError, loadError};
+    std::unique_ptr<CURL, CurlDeleter> curl(lib->easy_init(), CurlDeleter{lib});
     if (!curl)
         return {SmtpStage::SocketError, QStringLiteral("the transfer could not be created")};
 
@@ -114,34 +114,35 @@ SmtpOutcome sendSmtpMessage(const SmtpMessage& message) {
         QStringLiteral("smtp://%1:%2").arg(address.toString()).arg(message.port).toLatin1();
     const QByteArray from = angleAddress(message.sender);
     const QByteArray to = angleAddress(message.recipient);
-    std::unique_ptr<curl_slist, ListDeleter> recipients(curl_slist_append(nullptr, to.constData()));
+    std::unique_ptr<curl_slist, ListDeleter> recipients(lib->slist_append(nullptr, to.constData()),
+                                                        ListDeleter{lib});
     Upload upload{composeSmtpMessage(message), 0};
     QByteArray serverText;
     const long timeoutMs = long(message.timeout.count());
 
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, readBody);
-    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, timeoutMs / 1000));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs * 4);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, recordServerText);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &serverText);
+    lib->easy_setopt(c, CURLOPT_URL, url.constData());
+    lib->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
+    lib->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+    lib->easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+    lib->easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    lib->easy_setopt(c, CURLOPT_READFUNCTION, readBody);
+    lib->easy_setopt(c, CURLOPT_READDATA, &upload);
+    lib->easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
+    lib->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    lib->easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, timeoutMs / 1000));
+    lib->easy_setopt(c, CURLOPT_TIMEOUT_MS, timeoutMs * 4);
+    lib->easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    lib->easy_setopt(c, CURLOPT_DEBUGFUNCTION, recordServerText);
+    lib->easy_setopt(c, CURLOPT_DEBUGDATA, &serverText);
 
-    const CURLcode result = curl_easy_perform(c);
+    const CURLcode result = lib->easy_perform(c);
     const QString detail =
-        result == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(result));
+        result == CURLE_OK ? QString() : QString::fromUtf8(lib->easy_strerror(result));
     if (serverText.isEmpty()) {
         curl_off_t connectTime = 0;
-        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
+        lib->easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
         if (result == CURLE_COULDNT_CONNECT || connectTime == 0)
             return {SmtpStage::ConnectFailed, detail};
         return {SmtpStage::NoGreeting, detail};
