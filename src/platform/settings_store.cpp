@@ -70,19 +70,20 @@ public:
         : settings_(filePath, QSettings::IniFormat), filePath_(filePath), problems_(problems) {
         problems_.clear();
         const QFileInfo info(filePath);
+        const QByteArray bytes = info.exists() ? fileBytes(filePath) : QByteArray("");
         if (info.exists() && (!info.isFile() || !info.isReadable())) {
             problems_.append(QStringLiteral("settings file %1 cannot be read").arg(filePath));
             blocked_ = true;
+        } else if (holdsStreamedValues(bytes)) {
+            // Never let the library rebuild such values (it would on any look-up,
+            // even in a file with a format error): refused like a bad format.
+            problems_.append(describeStatus(QSettings::FormatError, filePath));
+            blocked_ = true;
+            return;
         } else if (const QString text = describeStatus(settings_.status(), filePath);
                    !text.isEmpty()) {
             problems_.append(text);
             blocked_ = true;
-        } else if (const QByteArray bytes = info.exists() ? fileBytes(filePath) : QByteArray("");
-                   holdsStreamedValues(bytes)) {
-            // Never let the library rebuild such values: refused like a bad format.
-            problems_.append(describeStatus(QSettings::FormatError, filePath));
-            blocked_ = true;
-            return;
         } else if (info.exists() && !isText(bytes)) {
             // Readable parts are used; the next write keeps a copy of the file.
             problems_.append(QStringLiteral("settings file %1 holds bytes that are not text; "

@@ -78,30 +78,38 @@ TEST(SettingsValueForms, RecognisedInEverySpelling) {
 }
 
 TEST(SettingsValueForms, StoreRefusesTheFileWithoutDecodingIt) {
-    test::TestEnvironment environment;
-    SettingsStore store;
-    QDir().mkpath(QFileInfo(store.filePath()).absolutePath());
-    // A value whose stream asks for a time zone name of about 2 GB.
-    const QByteArray file = "[Communication]\nUploadInterval=5\n[General]\n"
-                            "Started=@DateTime(\\0\\0\\0\\x9\x90\x90\x90\x90\\1\\0\\0\\0)\n";
-    {
-        QFile out(store.filePath());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(file);
+    // Values whose streams ask for gigabytes (a time zone name, a block of bytes),
+    // the second in a file whose first section has a format error.
+    const QByteArray files[] = {
+        "[Communication]\nUploadInterval=5\n[General]\n"
+        "Started=@DateTime(\\0\\0\\0\\x9\x90\x90\x90\x90\\1\\0\\0\\0)\n",
+        "[Communication\nUploadInterval=5\n[General]\n"
+        "Started=@DateTime(\\0\\0\\0\\X1\x85\x30\\0\\0b0\\0)\n",
+    };
+    for (const QByteArray& file : files) {
+        test::TestEnvironment environment;
+        SettingsStore store;
+        QDir().mkpath(QFileInfo(store.filePath()).absolutePath());
+        {
+            QFile out(store.filePath());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        EXPECT_FALSE(store.isUsable());
+        ASSERT_EQ(store.problems().size(), 1);
+        EXPECT_TRUE(store.problems().first().contains(QStringLiteral("not a valid settings file")));
+        EXPECT_EQ(
+            store.readInteger(QStringLiteral("Communication"), QStringLiteral("UploadInterval"))
+                .status,
+            ReadStatus::Missing);
+        EXPECT_TRUE(store.valueNames(QStringLiteral("General")).isEmpty());
+        // Never rewritten, so nothing of it is lost.
+        EXPECT_FALSE(store.writeInteger(QStringLiteral("Communication"), QStringLiteral("X"), 1));
+        EXPECT_FALSE(store.deleteKey(QStringLiteral("General")));
+        QFile in(store.filePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), file);
     }
-    EXPECT_FALSE(store.isUsable());
-    ASSERT_EQ(store.problems().size(), 1);
-    EXPECT_TRUE(store.problems().first().contains(QStringLiteral("not a valid settings file")));
-    EXPECT_EQ(
-        store.readInteger(QStringLiteral("Communication"), QStringLiteral("UploadInterval")).status,
-        ReadStatus::Missing);
-    EXPECT_TRUE(store.valueNames(QStringLiteral("General")).isEmpty());
-    // Never rewritten, so nothing of it is lost.
-    EXPECT_FALSE(store.writeInteger(QStringLiteral("Communication"), QStringLiteral("X"), 1));
-    EXPECT_FALSE(store.deleteKey(QStringLiteral("General")));
-    QFile in(store.filePath());
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(in.readAll(), file);
 }
 
 TEST(SettingsValueForms, TextsThatLookLikeStreamedFormsRoundTrip) {
