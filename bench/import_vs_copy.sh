@@ -18,12 +18,7 @@ runs="${1:-5}"
 work="${BENCH_WORK:-/tmp/zendra-copy-bench}/copy"
 [ -x "$driver" ] || { echo "build bench_import_bench in $build first" >&2; exit 2; }
 
-started=""
-server="${ZENDRA_BENCH_PG_URL:-}"
-if [ -z "$server" ]; then
-    server=$(scripts/pg-test-server start)
-    started=yes
-fi
+server="${ZENDRA_BENCH_PG_URL:-$(scripts/pg-test-server start)}"
 base="${server%/*}"
 cleanup() {
     psql "$server" -qc "drop database if exists zendra_bench_import" \
@@ -31,16 +26,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
-export XDG_STATE_HOME="$work/home/state" XDG_RUNTIME_DIR="$work/home/run"
-export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
-rm -rf "$work"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++)
-    printf "A,23%010d,%d,1,%d,0,0,%d.%02d,5,0,Product number %d\r\n",
-           i, i, 1 + i % 9, 1 + i % 500, i % 100, i }' > "$work/products.txt"
-cut -c3- "$work/products.txt" | tr -d '\r' > "$work/products.csv"
+source bench/import_data.sh
+import_environment
+import_files
 
 fresh() { # fresh NAME: an empty database of that name
     psql "$server" -qc "drop database if exists $1" -c "create database $1" >/dev/null 2>&1

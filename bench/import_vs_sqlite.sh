@@ -16,27 +16,10 @@ driver="$root/$build/bench/bench_import_bench"
 rows="${ROWS:-100000}"
 work="${BENCH_WORK:-/tmp/zendra-import-bench}"
 
-environment() {
-    export XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
-    export XDG_STATE_HOME="$work/home/state" XDG_RUNTIME_DIR="$work/home/run"
-    export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
-}
-
-prepare() {
-    rm -rf "$work"
-    mkdir -p "$work/home/config" "$work/home/data" "$work/home/state" "$work/home/run"
-    chmod 700 "$work/home/run"
-    # Format 1 lines: barcode, article (= PLU number), department, group, goods
-    # type, price base, price, date, tare, name.
-    awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++)
-        printf "A,23%010d,%d,1,%d,0,0,%d.%02d,5,0,Product number %d\r\n",
-               i, i, 1 + i % 9, 1 + i % 500, i % 100, i }' > "$work/products.txt"
-    # The same rows without the line kind, for sqlite3.
-    cut -c3- "$work/products.txt" | tr -d '\r' > "$work/products.csv"
-}
+source bench/import_data.sh
 
 zendra_once() {
-    environment
+    import_environment
     rm -rf "$work/run"
     mkdir -p "$work/run"
     "$driver" "$work/run" "$work/products.txt"
@@ -68,7 +51,7 @@ esac
 
 runs="${1:-5}"
 [ -x "$driver" ] || { echo "build bench_import_bench in $build first" >&2; exit 2; }
-prepare
+import_files
 zendra_once # warm-up, also checks that the import works
 count=$(sqlite3 "$work/run/orvane.db" "SELECT COUNT(*) FROM TPLU")
 [ "$count" = "$rows" ] || { echo "import stored $count of $rows rows" >&2; exit 1; }
