@@ -66,15 +66,18 @@ QString matchName(const QStringList& names, const QString& wanted) {
 // the stored spellings of the existing parts, so "Plu" finds "PLU".
 class OpenKey {
 public:
-    OpenKey(const QString& filePath, const QString& key, QStringList& problems)
+    OpenKey(const QString& filePath, const QString& key, QStringList& problems,
+            SettingsStore::CheckedContents& checked)
         : settings_(filePath, QSettings::IniFormat), filePath_(filePath), problems_(problems) {
         problems_.clear();
         const QFileInfo info(filePath);
         const QByteArray bytes = info.exists() ? fileBytes(filePath) : QByteArray("");
+        if (checked.bytes.isNull() || checked.bytes != bytes)
+            checked = {bytes, holdsStreamedValues(bytes), isText(bytes)};
         if (info.exists() && (!info.isFile() || !info.isReadable())) {
             problems_.append(QStringLiteral("settings file %1 cannot be read").arg(filePath));
             blocked_ = true;
-        } else if (holdsStreamedValues(bytes)) {
+        } else if (checked.streamedValues) {
             // Never let the library rebuild such values (it would on any look-up,
             // even in a file with a format error): refused like a bad format.
             problems_.append(describeStatus(QSettings::FormatError, filePath));
@@ -84,7 +87,7 @@ public:
                    !text.isEmpty()) {
             problems_.append(text);
             blocked_ = true;
-        } else if (info.exists() && !isText(bytes)) {
+        } else if (info.exists() && !checked.text) {
             // Readable parts are used; the next write keeps a copy of the file.
             problems_.append(QStringLiteral("settings file %1 holds bytes that are not text; "
                                             "unreadable lines are ignored")
@@ -205,22 +208,22 @@ QString SettingsStore::defaultFilePath() {
 }
 
 bool SettingsStore::keyExists(const QString& key) const {
-    OpenKey open(filePath_, key, problems_);
+    OpenKey open(filePath_, key, problems_, checked_);
     return open.keyExists();
 }
 
 bool SettingsStore::valueExists(const QString& key, const QString& name) const {
-    OpenKey open(filePath_, key, problems_);
+    OpenKey open(filePath_, key, problems_, checked_);
     return !open.storedName(name).isEmpty();
 }
 
 QStringList SettingsStore::valueNames(const QString& key) const {
-    OpenKey open(filePath_, key, problems_);
+    OpenKey open(filePath_, key, problems_, checked_);
     return open.keyExists() ? open.settings().childKeys() : QStringList();
 }
 
 SettingsKey SettingsStore::readKey(const QString& key) const {
-    OpenKey open(filePath_, key, problems_);
+    OpenKey open(filePath_, key, problems_, checked_);
     SettingsKey result;
     result.exists_ = open.keyExists();
     if (!result.exists_)
@@ -308,7 +311,7 @@ bool SettingsStore::writeValues(const QString& key, const QList<StoredValue>& va
 bool SettingsStore::writeKeys(const QList<KeyValues>& keys) {
     if (keys.isEmpty())
         return true;
-    OpenKey open(filePath_, keys.first().key, problems_);
+    OpenKey open(filePath_, keys.first().key, problems_, checked_);
     if (open.blocked())
         return false;
     for (const KeyValues& key : keys) {
@@ -320,7 +323,7 @@ bool SettingsStore::writeKeys(const QList<KeyValues>& keys) {
 }
 
 bool SettingsStore::deleteValue(const QString& key, const QString& name) {
-    OpenKey open(filePath_, key, problems_);
+    OpenKey open(filePath_, key, problems_, checked_);
     const QString stored = open.storedName(name);
     if (stored.isEmpty())
         return !open.blocked();
@@ -329,7 +332,7 @@ bool SettingsStore::deleteValue(const QString& key, const QString& name) {
 }
 
 bool SettingsStore::deleteKey(const QString& key) {
-    OpenKey open(filePath_, key, problems_);
+    OpenKey open(filePath_, key, problems_, checked_);
     if (!open.keyExists())
         return !open.blocked();
     open.settings().remove(QString()); // everything in the current group
@@ -337,7 +340,7 @@ bool SettingsStore::deleteKey(const QString& key) {
 }
 
 bool SettingsStore::isUsable() const {
-    OpenKey open(filePath_, QString(), problems_);
+    OpenKey open(filePath_, QString(), problems_, checked_);
     return !open.blocked();
 }
 

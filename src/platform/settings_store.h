@@ -109,9 +109,18 @@ public:
     static std::optional<int> integerFromText(const QString& text);
     static std::optional<bool> booleanFromText(const QString& text);
 
+    // What the checks of a file's contents found, kept for the next access:
+    // the same bytes need not be scanned again.
+    struct CheckedContents {
+        QByteArray bytes;
+        bool streamedValues = false;
+        bool text = true;
+    };
+
 private:
     QString filePath_;
     mutable QStringList problems_;
+    mutable CheckedContents checked_;
 };
 
 } // namespace zendra::platform

@@ -6,6 +6,10 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace zendra::scalelink {
 namespace {
 
@@ -39,8 +43,7 @@ QString pluQueryText() {
     return QStringLiteral("select ") + columns.join(QLatin1Char(',')) +
            QStringLiteral(" from TPLU p left join TPLU2 q on q.PLUNUMBER = p.PLUNUMBER"
                           " where p.WGRP in (select ObjNUM from WAAGLOAD"
-                          " where WAGNum = ? and ObjTAG = ?)"
-                          " order by p.PLUNUMBER");
+                          " where WAGNum = ? and ObjTAG = ?)");
 }
 
 // Tare weights in grams by tare number; texts that are no numbers count as 0.
@@ -112,6 +115,18 @@ template <std::size_t N, typename Fonts> std::array<int, N> fontsOf(const Fonts&
     return codes;
 }
 
+void inPluOrder(std::vector<QByteArray>& records,
+                std::vector<std::pair<std::int64_t, std::size_t>>& order) {
+    if (std::is_sorted(order.begin(), order.end()))
+        return;
+    std::sort(order.begin(), order.end());
+    std::vector<QByteArray> sorted;
+    sorted.reserve(records.size());
+    for (const auto& entry : order)
+        sorted.push_back(std::move(records[entry.second]));
+    records = std::move(sorted);
+}
+
 } // namespace
 
 PluRecordSettings pluRecordSettings(const catalogue::Settings& settings) {
@@ -141,6 +156,9 @@ PluRecordList loadPluRecords(const QSqlDatabase& db, const ScaleDevice& device,
         bool anyPlu = false;
         PluRow row;
         RecordText scratch(1024);
+        // PLU numbers of the records, to put them in PLU order once they are built:
+        // cheaper than letting the database sort whole rows.
+        std::vector<std::pair<std::int64_t, std::size_t>> order;
         while (reader->next()) {
             anyPlu = true;
             readRow(*reader, tares, row);
@@ -153,8 +171,10 @@ PluRecordList loadPluRecords(const QSqlDatabase& db, const ScaleDevice& device,
                 return list;
             }
             // An exact copy: the scratch buffer keeps its room for the next record.
+            order.emplace_back(row.pluNumber, list.records.size());
             list.records.emplace_back(scratch.digits().constData(), scratch.digits().size());
         }
+        inPluOrder(list.records, order);
         if (!anyPlu)
             list.error = QStringLiteral("no PLU is bound to device %1").arg(device.number);
     } catch (const catalogue::DatabaseError& error) {

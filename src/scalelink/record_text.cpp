@@ -25,6 +25,16 @@ int strictHex(char c) {
 
 } // namespace
 
+RecordText& RecordText::appendReversed(const char* buffer, int count) {
+    // One append per field: appending digit by digit costs a capacity check each.
+    const qsizetype at = digits_.size();
+    digits_.resize(at + count);
+    char* out = digits_.data() + at;
+    while (count > 0)
+        *out++ = buffer[--count];
+    return *this;
+}
+
 RecordText& RecordText::appendHead(std::int64_t key, int lengthBytes) {
     appendBCD8(key);
     return appendU16(static_cast<std::uint32_t>(lengthBytes));
@@ -45,9 +55,7 @@ RecordText& RecordText::appendDecimal(std::int64_t value, int width) {
         buffer[n++] = '0';
     if (negative)
         buffer[n++] = '-';
-    while (n > 0)
-        digits_.append(buffer[--n]);
-    return *this;
+    return appendReversed(buffer, n);
 }
 
 RecordText& RecordText::appendHexNumber(std::uint32_t value, int width) {
@@ -59,9 +67,7 @@ RecordText& RecordText::appendHexNumber(std::uint32_t value, int width) {
     } while (value != 0);
     while (n < width && n < 16)
         buffer[n++] = '0';
-    while (n > 0)
-        digits_.append(buffer[--n]);
-    return *this;
+    return appendReversed(buffer, n);
 }
 
 RecordText& RecordText::appendText(const QByteArray& bytes) {
@@ -78,10 +84,16 @@ RecordText& RecordText::appendText(const QByteArray& bytes) {
 
 RecordText& RecordText::appendTextFixed(const QByteArray& bytes, int width, char fill) {
     appendText(bytes.left(width));
+    if (bytes.size() >= width)
+        return *this;
     const auto f = static_cast<unsigned char>(fill);
-    for (qsizetype i = bytes.size(); i < width; ++i) {
-        digits_.append(kUpperDigits[f >> 4]);
-        digits_.append(kUpperDigits[f & 0xF]);
+    const qsizetype at = digits_.size();
+    const qsizetype fillBytes = width - bytes.size();
+    digits_.resize(at + 2 * fillBytes);
+    char* out = digits_.data() + at;
+    for (qsizetype i = 0; i < fillBytes; ++i) {
+        *out++ = kUpperDigits[f >> 4];
+        *out++ = kUpperDigits[f & 0xF];
     }
     return *this;
 }

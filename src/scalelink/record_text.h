@@ -49,6 +49,9 @@ public:
     qsizetype sizeInBytes() const { return digits_.size() / 2; }
 
 private:
+    // Appends buffer[count - 1] down to buffer[0].
+    RecordText& appendReversed(const char* buffer, int count);
+
     QByteArray digits_;
 };
 

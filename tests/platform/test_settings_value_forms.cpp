@@ -89,10 +89,17 @@ TEST(SettingsValueForms, StoreRefusesTheFileWithoutDecodingIt) {
     for (const QByteArray& file : files) {
         test::TestEnvironment environment;
         SettingsStore store;
-        QDir().mkpath(QFileInfo(store.filePath()).absolutePath());
+        // The store has read a sound file before: what it found there must not
+        // carry over to the new contents.
+        ASSERT_TRUE(store.writeInteger(QStringLiteral("Communication"),
+                                       QStringLiteral("UploadInterval"), 7));
+        ASSERT_EQ(
+            store.readInteger(QStringLiteral("Communication"), QStringLiteral("UploadInterval"))
+                .value,
+            7);
         {
             QFile out(store.filePath());
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             out.write(file);
         }
         EXPECT_FALSE(store.isUsable());

@@ -83,6 +83,21 @@ TEST_P(RecordLoaders, PlusOfTheBoundGroupsWithTheirTares) {
     EXPECT_EQ(recordTextToBytes(withTare.records[0]).mid(30, 2).toHex(' ').toStdString(), "00 00");
 }
 
+TEST_P(RecordLoaders, RecordsComeInPluOrderAcrossTheBoundGroups) {
+    addPlu(9, 6, 1.0, QStringLiteral("Nine"));
+    addPlu(2, 5, 1.0, QStringLiteral("Two"));
+    addPlu(5, 6, 1.0, QStringLiteral("Five"));
+    addPlu(7, 5, 1.0, QStringLiteral("Seven"));
+    bind(1, 6, 10);
+    bind(1, 5, 10);
+    const auto records = recordsFor(0);
+    ASSERT_TRUE(records);
+    std::vector<std::int64_t> keys;
+    for (const QByteArray& record : *records)
+        keys.push_back(recordTextKey(record).value_or(-1));
+    EXPECT_EQ(keys, (std::vector<std::int64_t>{2, 5, 7, 9}));
+}
+
 TEST_P(RecordLoaders, NoPluOrAValueThatDoesNotFitFailsTheDevice) {
     EXPECT_FALSE(recordsFor(0)) << "no group bound";
     bind(1, 5, 10);
