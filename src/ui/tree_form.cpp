@@ -48,6 +48,7 @@ TTreeForm::TTreeForm(catalogue::TDM1& dm, TreeFormOptions options, QWidget* pare
     buildMenus();
     buildPopup();
     buildLayout();
+    connectDeviceWindows();
 
     connect(panel_, &NotificationPanel::jobCommandsEnabled, this,
             &TTreeForm::setJobCommandsEnabled);
@@ -395,8 +396,8 @@ void TTreeForm::onSelectionChanged() {
     case TreeLevel::None:
         break;
     }
-    // The binding dialog is not part of this build: the item stays disabled.
-    action(QStringLiteral("bindPlu"))->setEnabled(false);
+    action(QStringLiteral("bindPlu"))
+        ->setEnabled(selection_.level == TreeLevel::Group && dm_.currentUser().administrator);
     action(QStringLiteral("copyPlu"))->setEnabled(selection_.level == TreeLevel::Plu);
     action(QStringLiteral("pastePlu"))
         ->setEnabled(selection_.level == TreeLevel::Plu && pasteAllowed_);
@@ -428,6 +429,10 @@ void TTreeForm::showEvent(QShowEvent* event) {
     tree_->setFocus();
     if (options_.createEngine) {
         EngineHostOptions engineOptions = std::move(options_.engine);
+        if (!engineOptions.selectedDevice) {
+            engineOptions.selectedDevice = [this] { return selectedDevice_.number(); };
+            engineOptions.selectedDeviceType = [this] { return selectedDevice_.type(); };
+        }
         engineOptions.rebuildTree = [this] {
             QMetaObject::invokeMethod(
                 this, [this] { UpdateTree(); }, Qt::QueuedConnection);
@@ -448,6 +453,8 @@ bool TTreeForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TTreeForm::EndEngine() {
+    if (monitor_)
+        monitor_->close();
     engine_.reset(); // terminate request; waits for the job in progress
 }
 

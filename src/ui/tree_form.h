@@ -8,6 +8,8 @@
 // shown and ended (terminate request, wait for the running job) when it closes.
 #pragma once
 #include "ui/catalogue_tree.h"
+#include "ui/devices/monitor_form.h"
+#include "ui/devices/selected_device.h"
 #include "ui/engine_host.h"
 #include "ui/options_form.h"
 #include "ui/ui_texts.h"
@@ -29,8 +31,9 @@ class GuiNotificationSink;
 class PropertyList;
 
 struct TreeFormOptions {
-    bool createEngine = true; // tests may run without the engine
-    EngineHostOptions engine; // how the engine is assembled
+    bool createEngine = true;   // tests may run without the engine
+    EngineHostOptions engine;   // how the engine is assembled
+    MonitorFormOptions monitor; // how the monitoring window polls
 };
 
 struct TreeSelection {
@@ -75,6 +78,12 @@ public:
     void ExportToFile(const QString& fileName);
     void About();
     void OpenUsers();
+    void OpenDevices();
+    void OpenMonitoring();
+    void OpenUploadConfiguration();
+    void OpenUploadObjects();
+    // The binding dialog of the selected group.
+    void BindGroup();
     // What closing does before the window goes: the terminate request to the
     // engine, then the wait for the job in progress. Also used when the program
     // is told to end (SIGTERM, SIGINT).
@@ -94,6 +103,9 @@ public:
     QMenu* settingsMenu() const { return settingsMenu_; }
     QMenu* popupMenu() const { return popup_; }
     QAction* action(const QString& name) const;
+    TFMonitor* monitorWindow() const { return monitor_; }
+    // The device chosen in the device list, served by the clear-PLU job.
+    std::optional<int> selectedDeviceNumber() const;
     // Sets the popup's enabling for the current selection (as on opening it).
     void preparePopup();
 
@@ -107,6 +119,7 @@ private:
     void buildMenus();
     void buildPopup();
     void buildLayout();
+    void connectDeviceWindows();
     void applyRights();
     void applyFilterBar();
     void setJobCommandsEnabled(bool enabled);
@@ -143,6 +156,8 @@ private:
     QMenu* popupDelete_ = nullptr;
     QMenu* popupProperties_ = nullptr;
     QMap<QString, QAction*> actions_;
+    SelectedDevice selectedDevice_;
+    TFMonitor* monitor_ = nullptr;
 };
 
 } // namespace zendra::ui

@@ -89,6 +89,21 @@ AddDeviceResult Devices::AddDevice(const QString& ip, int type, const QString& n
     }
 }
 
+bool Devices::UpdateDevice(int device, int type, const QString& name, int headWidth) const {
+    if (type < 0 || type > kHighestDeviceType)
+        return false;
+    try {
+        QSqlQuery update = runSql(
+            context_.db(),
+            QStringLiteral("update SETUP set Name=?, Type=?, HDWidth=?, UPLDBusy=? where NUM=?"),
+            {name, type, deviceTypeHasHeadWidth(type) ? headWidth : 0, false, device});
+        return update.numRowsAffected() > 0;
+    } catch (const DatabaseError& error) {
+        context_.reportDatabaseError(57, "Saving scale table", error.message());
+        return false;
+    }
+}
+
 std::optional<QList<DeviceRecord>> Devices::ListDevices() const {
     try {
         QSqlQuery query =
@@ -140,6 +155,43 @@ std::optional<QList<int>> Devices::ActiveDevices(int userId) const {
     } catch (const DatabaseError& error) {
         context_.reportDatabaseError(56, "Updating configurations table", error.message());
         return std::nullopt;
+    }
+}
+
+std::optional<QList<UploadConfigurationRow>> Devices::UploadConfiguration(int userId) const {
+    try {
+        QSqlQuery query = runSql(
+            context_.db(),
+            QStringLiteral("select c.ScaleNUM, s.IP, s.Name, s.Type, c.UPLDActive from USERCNF c "
+                           "left join SETUP s on s.NUM = c.ScaleNUM where c.USERID=? "
+                           "order by c.ScaleNUM"),
+            {userId});
+        QList<UploadConfigurationRow> rows;
+        const QString blank = QStringLiteral(" ");
+        while (query.next()) {
+            const bool known = !query.isNull(1);
+            rows.append({query.value(0).toInt(), known ? query.value(1).toString() : blank,
+                         known ? query.value(2).toString() : blank,
+                         known ? query.value(3).toInt() : -1, query.value(4).toBool()});
+        }
+        return rows;
+    } catch (const DatabaseError& error) {
+        context_.reportDatabaseError(56, "Updating configurations table", error.message());
+        return std::nullopt;
+    }
+}
+
+bool Devices::SetAllUploadActive(int userId, bool active) const {
+    try {
+        runSql(context_.db(), QStringLiteral("update USERCNF set UPLDActive=? where USERID=?"),
+               {active, userId});
+        return true;
+    } catch (const DatabaseError& error) {
+        if (active)
+            context_.reportDatabaseError(19, "Working with devices table", error.message());
+        else
+            context_.reportDatabaseError(18, "Working with configurations table", error.message());
+        return false;
     }
 }
 

@@ -1,6 +1,6 @@
 // The device list (table SETUP): adding a device with its user configuration and
-// keyboard layout rows, listing devices, and a user's choice of the devices his
-// uploads serve (USERCNF.UPLDActive). Deleting is in deletion.h.
+// keyboard layout rows, changing and listing devices, and a user's choice of the
+// devices his uploads serve (USERCNF.UPLDActive). Deleting is in deletion.h.
 // Belongs to the thread of the context's connection.
 #pragma once
 
@@ -18,6 +18,15 @@ struct DeviceRecord {
     QString name;
     int headWidth = 0;
     bool busy = false;
+};
+
+// One row of a user's upload configuration, with the device's fields beside it.
+struct UploadConfigurationRow {
+    int device = 0;
+    QString ip;
+    QString name;
+    int type = 0;
+    bool active = false;
 };
 
 enum class AddDeviceResult {
@@ -46,12 +55,21 @@ public:
     // keyboard layout row, all in one transaction.
     AddDeviceResult AddDevice(const QString& ip, int type, const QString& name,
                               int headWidth) const;
+    // Save of the device list: name, type and head width (0 for the types
+    // without one) of an existing device, and its busy mark cleared. The IP and
+    // number stay. False for an unknown device or after an error (reported).
+    bool UpdateDevice(int device, int type, const QString& name, int headWidth) const;
     // Every device in number order; nullopt after an error (reported).
     std::optional<QList<DeviceRecord>> ListDevices() const;
     // Whether the user's uploads go to the device; adds the user's row if missing.
     bool SetUploadActive(int userId, int device, bool active) const;
     // Devices the user's uploads go to.
     std::optional<QList<int>> ActiveDevices(int userId) const;
+    // The user's USERCNF rows in device number order, with IP, name and type of
+    // the device (blank when the device row is missing); nullopt after an error.
+    std::optional<QList<UploadConfigurationRow>> UploadConfiguration(int userId) const;
+    // Every row of the user ticked (or unticked), in one transaction.
+    bool SetAllUploadActive(int userId, bool active) const;
 
 private:
     const OperationContext& context_;
