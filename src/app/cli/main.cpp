@@ -51,6 +51,8 @@ constexpr CommandGroup kGroups[] = {
     {"send-passwords", "send-passwords   send the scale passwords", runSendPasswordsCommand},
     {"branch", "branch add NAME DIR | list | enable ID | disable ID   keep the export branches",
      runBranchCommand},
+    {"monitor", "monitor [--once] [--json]   show which devices answer, one line per change",
+     runMonitorCommand},
 };
 
 void printHelp(QTextStream& out) {
