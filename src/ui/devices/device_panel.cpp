@@ -40,24 +40,24 @@ TFDevicePanel::TFDevicePanel(int device, const QString& name, const QString& ip,
     : QFrame(parent), device_(device) {
     registerDeviceStatePictures();
     setFixedHeight(kHeight);
-    setMinimumWidth(375);
+    setMinimumWidth(kStateX + 24);
     auto place = [this](QLabel* label, int x, int width) {
         label->setGeometry(x, 0, width, kHeight);
         label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
         label->setTextFormat(Qt::PlainText);
         return label;
     };
-    place(new QLabel(QString::number(device), this), 4, 33);
-    place(new QLabel(name, this), 48, 180);
-    place(new QLabel(ip, this), 240, 100);
-    for (int x : {40, 232, 344}) {
+    place(new QLabel(QString::number(device), this), kNumberX, kNameX - kNumberX - 14);
+    place(new QLabel(name, this), kNameX, kIpX - kNameX - 14);
+    place(new QLabel(ip, this), kIpX, kStateX - kIpX - 14);
+    for (int x : {kNameX - 10, kIpX - 10, kStateX - 10}) {
         auto* line = new QFrame(this);
         line->setFrameShape(QFrame::VLine);
         line->setFrameShadow(QFrame::Raised);
         line->setGeometry(x, 2, 10, kHeight - 4);
     }
     picture_ = new QLabel(this);
-    picture_->setGeometry(351, 3, 18, 18);
+    picture_->setGeometry(kStateX, 3, 18, 18);
     setState(State::Unknown);
 }
 

@@ -16,6 +16,11 @@ class TFDevicePanel : public QFrame {
 public:
     enum class State { Unknown, Answering, NotAnswering, Busy };
     static constexpr int kHeight = 25;
+    // Left edges of the columns, shared with the window's headings.
+    static constexpr int kNumberX = 4;
+    static constexpr int kNameX = 60;
+    static constexpr int kIpX = 254;
+    static constexpr int kStateX = 366;
 
     TFDevicePanel(int device, const QString& name, const QString& ip, QWidget* parent = nullptr);
 

@@ -17,7 +17,7 @@ namespace zendra::ui {
 namespace {
 
 constexpr int kMargin = 16; // window to group box, and group box to scroll box
-constexpr int kWidth = 430;
+constexpr int kWidth = 450;
 
 } // namespace
 
@@ -57,11 +57,14 @@ TFMonitor::TFMonitor(catalogue::TDM1& dm, MonitorFormOptions options, QWidget* p
         int number;
         const char* text;
         int x;
-    } headings[] = {
-        {4, "Number", 4}, {5, "Scale name", 48}, {6, "IP address", 240}, {7, "Status", 340}};
+        int width;
+    } headings[] = {{4, "Number", TFDevicePanel::kNumberX, 52},
+                    {5, "Scale name", TFDevicePanel::kNameX, 180},
+                    {6, "IP address", TFDevicePanel::kIpX, 108},
+                    {7, "Status", TFDevicePanel::kStateX - 8, 60}};
     for (const auto& heading : headings) {
         auto* label = new QLabel(texts_.text(heading.number, heading.text), group_);
-        label->setGeometry(kMargin / 2 + heading.x, 6, 110, 18);
+        label->setGeometry(kMargin / 2 + 2 + heading.x, 6, heading.width, 18);
     }
     scroll_ = new QScrollArea(group_);
     scroll_->setWidgetResizable(true);
