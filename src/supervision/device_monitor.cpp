@@ -4,18 +4,10 @@
 #include "localisation/language_convertor.h"
 #include "supervision/ping_process.h"
 
-#include <chrono>
 #include <exception>
 #include <vector>
 
 namespace zendra::supervision {
-namespace {
-
-// A group of busy devices starts no echo; without this wait a list of busy
-// devices would be re-read in a tight loop for as long as the uploads run.
-constexpr std::chrono::seconds kIdleGroupPause(1);
-
-} // namespace
 
 QList<QList<int>> monitorGroups(int count) {
     QList<QList<int>> groups;
@@ -52,9 +44,9 @@ void TTCPMonitor::WaitFor() {
         thread_.join();
 }
 
-void TTCPMonitor::pause() {
+bool TTCPMonitor::waitUntil(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, kIdleGroupPause, [this] { return stop_.load(); });
+    return !wake_.wait_until(lock, until, [this] { return stop_.load(); });
 }
 
 void TTCPMonitor::run() {
@@ -71,13 +63,17 @@ void TTCPMonitor::run() {
         sink_.post(platform::monitorNotification(0, kMonitorListUnreadable));
     } else {
         const QList<QList<int>> groups = monitorGroups(int(devices->size()));
+        std::optional<std::chrono::steady_clock::time_point> lastStart;
         // An empty list has nothing to poll: ending beats spinning.
         for (int pass = 0; !groups.isEmpty() && !stopRequested(); ++pass) {
             if (options_.passes > 0 && pass >= options_.passes)
                 break;
             for (const QList<int>& group : groups) {
+                if (lastStart && !waitUntil(*lastStart + options_.minimumGroupPeriod))
+                    break;
                 if (stopRequested())
                     break;
+                lastStart = std::chrono::steady_clock::now();
                 if (!pollGroup(*devices, group, *source))
                     break; // the pass ends on an error; the next one starts
             }
@@ -110,7 +106,6 @@ bool TTCPMonitor::pollGroup(const QList<MonitoredDevice>& devices, const QList<i
                         QString::fromUtf8(error.what())});
         ok = false;
     }
-    const bool pinged = !echoes.empty();
     // Last started first, as each is waited for and destroyed.
     while (!echoes.empty()) {
         echoes.back()->waitFor();
@@ -122,8 +117,6 @@ bool TTCPMonitor::pollGroup(const QList<MonitoredDevice>& devices, const QList<i
             numbers << devices.at(index).number;
         options_.groupDone(numbers);
     }
-    if (ok && !pinged)
-        pause();
     return ok;
 }
 

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,9 @@ QList<QList<int>> monitorGroups(int count);
 struct MonitorOptions {
     // Passes over the list before the thread ends by itself; 0 runs until stopped.
     int passes = 0;
+    // A group starts no sooner than this after the one before it started, so
+    // devices that answer at once (or are all busy) are not polled in a tight loop.
+    std::chrono::milliseconds minimumGroupPeriod{1000};
     // Called on the monitor thread after each group's echoes ended, with the
     // device numbers of the group.
     std::function<void(const QList<int>&)> groupDone;
@@ -89,7 +93,8 @@ private:
     bool pollGroup(const QList<MonitoredDevice>& devices, const QList<int>& group,
                    MonitorDeviceSource& source);
     bool stopRequested() const { return stop_; }
-    void pause();
+    // Waits until `until` or a stop request; false when stopped.
+    bool waitUntil(std::chrono::steady_clock::time_point until);
 
     EchoTest& echo_;
     MonitorDeviceSourceFactory sourceFactory_;

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace zendra;
 using namespace zendra::supervision;
@@ -120,9 +121,11 @@ QList<MonitoredDevice> devicesUpTo(int count) {
 
 class DeviceMonitorTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TTCPMonitor> start(EchoTest& echo, SourceScript script, int passes) {
+    std::unique_ptr<TTCPMonitor> start(EchoTest& echo, SourceScript script, int passes,
+                                       std::chrono::milliseconds period = {}) {
         MonitorOptions options;
         options.passes = passes;
+        options.minimumGroupPeriod = period;
         options.groupDone = [this](const QList<int>& group) {
             std::lock_guard lock(mutex_);
             groups_ << group;
@@ -221,6 +224,19 @@ TEST_F(DeviceMonitorTest, StopFinishesTheRunningGroupAndLeavesNoThread) {
     EXPECT_EQ(echo.inFlight(), 0);
     EXPECT_EQ(groups().size(), 1) << "no group after the stop";
     EXPECT_EQ(echo.asked().size(), 10);
+}
+
+TEST_F(DeviceMonitorTest, GroupsThatEndAtOnceWaitForTheNextAndAStopCutsTheWaitShort) {
+    // Every device busy: no echo at all, yet the list is not re-read in a loop.
+    ScriptedEcho echo({});
+    auto monitor = start(echo, {devicesUpTo(3), {1, 2, 3}, 0}, 0, std::chrono::hours(1));
+    while (groups().isEmpty())
+        std::this_thread::yield();
+    monitor->Terminate();
+    monitor->WaitFor();
+    EXPECT_EQ(groups().size(), 1) << "the next group waits for the period";
+    EXPECT_TRUE(echo.asked().isEmpty());
+    EXPECT_EQ(sink_.all().size(), 3u);
 }
 
 } // namespace
