@@ -119,6 +119,7 @@ bool TFMonitor::buildPanels() {
     // Each new panel goes on top: made in descending order, shown ascending.
     for (auto device = devices->crbegin(); device != devices->crend(); ++device) {
         auto* panel = new TFDevicePanel(device->number, device->name, device->ip, panelBox_);
+        convertForm(panel, dm_.texts()); // device names may be Georgian
         panelLayout_->insertWidget(0, panel);
         panels_.prepend(panel);
     }
