@@ -101,9 +101,13 @@ bool TTCPMonitor::pollGroup(const QList<MonitoredDevice>& devices, const QList<i
                                                             std::uint32_t(device.number), sink_));
         }
     } catch (const std::exception& error) {
-        errors_.report({language_.GetText(QStringLiteral("tcpmonitor"), 3,
-                                          QStringLiteral("Error in monitoring process")),
-                        QString::fromUtf8(error.what())});
+        // A lasting fault (database gone) would open a window every pass: it
+        // is reported again only after a group went through.
+        if (!errorReported_)
+            errors_.report({language_.GetText(QStringLiteral("tcpmonitor"), 3,
+                                              QStringLiteral("Error in monitoring process")),
+                            QString::fromUtf8(error.what())});
+        errorReported_ = true;
         ok = false;
     }
     // Last started first, as each is waited for and destroyed.
@@ -117,6 +121,8 @@ bool TTCPMonitor::pollGroup(const QList<MonitoredDevice>& devices, const QList<i
             numbers << devices.at(index).number;
         options_.groupDone(numbers);
     }
+    if (ok)
+        errorReported_ = false;
     return ok;
 }
 

@@ -102,6 +102,7 @@ private:
     platform::ErrorSink& errors_;
     const localisation::TLanguageConvertor& language_;
     MonitorOptions options_;
+    bool errorReported_ = false; // monitor thread only
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{true};
     std::mutex mutex_;

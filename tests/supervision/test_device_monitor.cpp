@@ -197,12 +197,12 @@ TEST_F(DeviceMonitorTest, UnreadableDeviceListEndsTheMonitorAfterReportingIt) {
     EXPECT_TRUE(echo.asked().isEmpty());
 }
 
-TEST_F(DeviceMonitorTest, ErrorDuringAPassIsReportedAndTheNextPassStarts) {
+TEST_F(DeviceMonitorTest, ErrorDuringAPassIsReportedOnceAndTheNextPassStarts) {
     ScriptedEcho echo({QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
     auto monitor = start(echo, {devicesUpTo(15), {}, 3}, 2);
     monitor->WaitFor();
     const auto reports = errors_.reports();
-    ASSERT_EQ(reports.size(), 2u) << "once per pass";
+    ASSERT_EQ(reports.size(), 1u) << "the same fault in the next pass is not reported again";
     EXPECT_EQ(reports.front().summary, QStringLiteral("Error in monitoring process"));
     EXPECT_EQ(reports.front().details, QStringLiteral("connection lost"));
     // Devices started before the failure are still waited for; the rest of the
@@ -210,6 +210,13 @@ TEST_F(DeviceMonitorTest, ErrorDuringAPassIsReportedAndTheNextPassStarts) {
     QStringList asked = echo.asked();
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"127.0.0.1", "127.0.0.1", "127.0.0.2", "127.0.0.2"}));
+}
+
+TEST_F(DeviceMonitorTest, AFaultThatReturnsAfterAGoodGroupIsReportedAgain) {
+    ScriptedEcho echo({});
+    auto monitor = start(echo, {devicesUpTo(15), {}, 13}, 2); // the second group fails
+    monitor->WaitFor();
+    EXPECT_EQ(errors_.reports().size(), 2u);
 }
 
 TEST_F(DeviceMonitorTest, StopFinishesTheRunningGroupAndLeavesNoThread) {
