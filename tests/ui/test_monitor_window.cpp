@@ -1,17 +1,20 @@
 // The monitoring window on a real database with a scripted echo test: one panel
 // per device in number order, busy devices shown busy without an echo, the
 // sizing rule, a close that leaves no thread once the running group ended, the
-// main window's commands for the device windows, and a screenshot.
+// main window's commands for the device windows (the binding dialog from the
+// tree for administrators only), and a screenshot.
 #include "ui_fixture.h"
 #include "window_screenshot.h"
 
 #include "supervision/echo_test.h"
+#include "ui/devices/binding_dialog.h"
 #include "ui/devices/device_panel.h"
 #include "ui/devices/monitor_form.h"
 #include "ui/tree_form.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QSet>
 #include <condition_variable>
 #include <mutex>
@@ -184,6 +187,32 @@ TEST_P(MonitorWindowTest, MainWindowOpensTheDeviceWindowsFromItsMenus) {
     main.OpenDevices();
     EXPECT_FALSE(main.monitorWindow()->isVisible());
     EXPECT_TRUE(processEventsUntil([&] { return !main.monitorWindow()->monitorRunning(); }));
+}
+
+TEST_P(MonitorWindowTest, TheTreeOpensTheGroupsBindingDialogForAdministratorsOnly) {
+    addDepartment(1);
+    addGroup(3, 1, QStringLiteral("Cheese"));
+    for (const bool administrator : {true, false}) {
+        SCOPED_TRACE(administrator);
+        recreateDm();
+        logIn(administrator);
+        TTreeForm main(dm(), TreeFormOptions{false, {}});
+        main.show();
+        main.tree()->setCurrentItem(main.tree()->groupItem(3));
+        EXPECT_EQ(main.action(QStringLiteral("bindPlu"))->isEnabled(), administrator);
+        QString title;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<TFSelWaag*>(QApplication::activeModalWidget())) {
+                title =
+                    dialog->windowTitle() + QStringLiteral(" / ") + dialog->objectLabel()->text();
+                dialog->reject();
+            }
+        });
+        main.BindGroup();
+        EXPECT_EQ(title, administrator
+                             ? QStringLiteral("Ling a commodity group to scales / Cheese №3")
+                             : QString());
+    }
 }
 
 TEST_P(MonitorWindowTest, ScreenshotOfTheMonitoringWindow) {
