@@ -35,6 +35,7 @@ QWidget* directoryRow(QWidget* parent, QLineEdit* field, QToolButton* button) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     field->setReadOnly(true);
+    field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 36);
     layout->addWidget(field, 1);
     layout->addWidget(button);
     return row;
@@ -117,7 +118,7 @@ void TFSetAlias::buildParameters(QWidget* page) {
         // A server database has no folder of ours to move.
         databaseRow->setEnabled(false);
         databaseDir_->setText(dm_.database().location().describe());
-        databaseNote->setText(QStringLiteral("PostgreSQL"));
+        databaseNote->setText(QStringLiteral("PostgreSQL: no database folder to move"));
     } else {
         databaseNote->hide();
     }
