@@ -42,6 +42,7 @@ TFKeyType::TFKeyType(catalogue::TDM1& dm, QWidget* parent)
     keyboardArea->setWidget(keyboard_);
     keyboardArea->setWidgetResizable(false);
     keyboardArea->setFrameShape(QFrame::NoFrame);
+    keyboardArea_ = keyboardArea;
 
     kind_ = new QComboBox(this);
     kind_->setObjectName(QStringLiteral("kind"));
@@ -130,6 +131,11 @@ void TFKeyType::ChooseDevice(int index) {
     layout_ = std::move(row);
     const int type = layout_->type;
     keyboard_->build(type, layout_->keys, dm_.settings().Communication.GroupToDVC);
+    // The whole keyboard in view where the screen allows; scroll bars beyond.
+    const QSize wanted = keyboard_->sizeHint() + QSize(4, 4);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableGeometry().size() - QSize(380, 140) : wanted;
+    keyboardArea_->setMinimumSize(wanted.boundedTo(room));
 
     {
         const QSignalBlocker blocker(kind_);
@@ -145,6 +151,7 @@ void TFKeyType::ChooseDevice(int index) {
         operatorKey_->show();
     }
     FillChoices();
+    adjustSize();
     if (isVisible())
         placeWindow();
 }

@@ -64,6 +64,7 @@ private:
     QTableWidget* choices_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QCheckBox* operatorKey_ = nullptr;
+    QWidget* keyboardArea_ = nullptr;
 };
 
 } // namespace zendra::ui

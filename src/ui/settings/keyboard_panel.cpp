@@ -67,10 +67,14 @@ void KeyButton::paintEvent(QPaintEvent*) {
     painter.drawText(box, Qt::AlignCenter, number);
 
     if (!caption_.isEmpty()) {
-        painter.setFont(font());
+        // Long captions ("Subtotal" on a small key) shrink rather than wrap.
+        QFont text = font();
         const QRect bottom = frame.adjusted(2, box.bottom() + 1, -2, -2);
-        painter.drawText(bottom, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWrapAnywhere,
-                         caption_);
+        while (text.pointSizeF() > 5.0 &&
+               QFontMetrics(text).horizontalAdvance(caption_) > bottom.width())
+            text.setPointSizeF(text.pointSizeF() - 0.5);
+        painter.setFont(text);
+        painter.drawText(bottom, Qt::AlignHCenter | Qt::AlignBottom, caption_);
     }
     if (hasFocus()) {
         QStyleOptionFocusRect option;
