@@ -6,6 +6,7 @@
 #include "ui_fixture.h"
 
 #include "ui/settings/app_settings_form.h"
+#include "ui/tree_form.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace zendra::ui;
 
@@ -294,6 +296,37 @@ TEST_P(AppSettingsTest, MaintenanceRunsOnlyAfterYes) {
 TEST_P(AppSettingsTest, Screenshot) {
     TFSetAlias window(dm());
     saveScreenshot(window, "ui-app-settings.png");
+}
+
+TEST_P(AppSettingsTest, MainWindowOpensEachSettingsWindow) {
+    TTreeForm main(dm(), TreeFormOptions{false, {}});
+    main.show();
+    const struct {
+        const char* action;
+        const char* title;
+    } cases[] = {{"scalesPasswords", "Scale passwords"},
+                 {"packersSettings", "Packers settings"},
+                 {"markiratorsSettings", "Markirator settings"},
+                 {"hi700Settings", "Настройки маркиратора HI-700"},
+                 {"databaseSettings", "Common application parameters"}};
+    for (const auto& c : cases) {
+        QAction* action = main.action(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr) << c.action;
+        EXPECT_TRUE(action->isEnabled()) << c.action;
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* window = QApplication::activeModalWidget()) {
+                opened = window->windowTitle();
+                window->close();
+            }
+        });
+        action->trigger();
+        EXPECT_EQ(opened, QString::fromUtf8(c.title)) << c.action;
+    }
+    // Without scales the keyboard window stays closed after its warning.
+    MessageBoxAnswerer answers({QMessageBox::Ok});
+    main.action(QStringLiteral("layouts"))->trigger();
+    EXPECT_EQ(answers.texts, QStringList{"No scales in system"});
 }
 
 } // namespace
