@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace zendra::ui;
@@ -145,6 +146,18 @@ TEST_P(AppSettingsTest, SmtpCheckRefusesBadAddressesAndMissingValues) {
         {{"10", "0", "0", "1"}, "a@b", "c@d", "", {"Parameters succesfully saved"}},
         {{"010", "0", "0", "1"}, "a@b", "c@d", "e@f", {"Parameters succesfully saved"}},
     };
+    {
+        // Typing into the address boxes and the port: digits only.
+        TFSetAlias window(dm());
+        QLineEdit* first = child<QLineEdit>(window, "SMTPIP1");
+        first->clear();
+        QTest::keyClicks(first, QStringLiteral("1a.9x25"));
+        EXPECT_EQ(first->text(), QStringLiteral("192"));
+        QLineEdit* port = child<QLineEdit>(window, "SMTPSocketPort");
+        port->clear();
+        QTest::keyClicks(port, QStringLiteral("-2b5"));
+        EXPECT_EQ(port->text(), QStringLiteral("25"));
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ip.join(QLatin1Char('.')).toStdString() + " " + c.errors);
         TFSetAlias window(dm());
