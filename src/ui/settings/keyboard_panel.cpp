@@ -163,7 +163,9 @@ void KeyboardPanel::showValue(KeyButton* button) {
     }
     const QString hint =
         deviceType_ == 5 ? texts_.text(17, "Articul : ") : texts_.text(10, "Articul : ");
-    button->setContent(keyCaption(stored, groupToDvc_), hint + QString::number(stored));
+    // The language file keeps no trailing blank, so the separator is added here.
+    button->setContent(keyCaption(stored, groupToDvc_),
+                       hint.trimmed() + QLatin1Char(' ') + QString::number(stored));
 }
 
 QSize KeyboardPanel::sizeHint() const {
