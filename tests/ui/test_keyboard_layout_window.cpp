@@ -274,11 +274,16 @@ TEST_P(KeyboardLayoutTest, Screenshots) {
     }
     TFKeyType window(dm());
     ASSERT_TRUE(window.prepare());
-    saveScreenshot(window, "ui-keyboard-type0.png");
+    // The test screen is small: the window is made large enough for the whole keyboard.
+    const auto shoot = [&](const char* file) {
+        window.resize(window.keyboard()->sizeHint() + QSize(340, 90));
+        saveScreenshot(window, file);
+    };
+    shoot("ui-keyboard-type0.png");
     chooseDevice(window, QStringLiteral("Big"));
-    saveScreenshot(window, "ui-keyboard-type8.png");
+    shoot("ui-keyboard-type8.png");
     chooseDevice(window, QStringLiteral("Self service"));
-    saveScreenshot(window, "ui-keyboard-type5.png");
+    shoot("ui-keyboard-type5.png");
 }
 
 } // namespace
