@@ -126,6 +126,10 @@ void IngredientFonts::setFontSize(int line, int code) {
     setMemberAt(*this, kIngredientFonts, line, code);
 }
 
+void IngredientFonts::setMFontSize(int line, int code) {
+    setMemberAt(*this, kIngredientMFonts, line, code);
+}
+
 int MessageFonts::fontSize(int line) const {
     return memberAt(*this, kMessageFonts, line);
 }

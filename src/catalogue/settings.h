@@ -137,6 +137,7 @@ struct IngredientFonts {
     int fontSize(int line) const;  // FontSize<line>, 1-based; 0 when out of range
     int mFontSize(int line) const; // MFontSize<line>
     void setFontSize(int line, int code);
+    void setMFontSize(int line, int code);
 };
 
 struct INGRIDIENTSettings : IngredientFonts {};
@@ -368,6 +369,9 @@ public:
     bool SaveBASEDIR();
     bool SaveNETDIR();
     bool SaveINOUTDIR();
+    // Writes the named in-memory values of one key, in one file access; the
+    // general settings dialog stores its values in its own order with it.
+    bool SaveValues(const QString& key, const QStringList& names) { return saveValues(key, names); }
 
     // Single-value writers: set the member and write it.
     bool WriteIngStrLength(int value);

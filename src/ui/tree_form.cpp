@@ -102,7 +102,8 @@ void TTreeForm::buildActions() {
     makeAction(QStringLiteral("delete"), texts_.text(14, "Delete"), &TTreeForm::DeleteCommand);
     disabledAction(QStringLiteral("nutrifacts"), texts_.text(15, "Nutrifacts"));
     disabledAction(QStringLiteral("messages"), texts_.text(16, "Messages"));
-    disabledAction(QStringLiteral("layouts"), texts_.text(17, "Layouts"));
+    makeAction(QStringLiteral("layouts"), texts_.text(17, "Layouts"),
+               &TTreeForm::OpenKeyboardLayouts);
     auto* exit = new QAction(texts_.text(18, "Exit"), this);
     exit->setObjectName(QStringLiteral("exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -127,17 +128,22 @@ void TTreeForm::buildMenus() {
     settingsMenu_->setObjectName(QStringLiteral("settingsMenu"));
     settingsMenu_->addAction(
         disabledAction(QStringLiteral("scalesSettings"), texts_.text(25, "Scales settings")));
-    settingsMenu_->addAction(
-        disabledAction(QStringLiteral("scalesPasswords"), texts_.text(26, "Scales passwords")));
-    settingsMenu_->addAction(
-        disabledAction(QStringLiteral("packersSettings"), texts_.text(27, "Packers settings")));
-    settingsMenu_->addAction(disabledAction(QStringLiteral("markiratorsSettings"),
-                                            texts_.text(28, "Markirators settings")));
-    settingsMenu_->addAction(
-        disabledAction(QStringLiteral("hi700Settings"), QStringLiteral("Настройки Hi700")));
+    settingsMenu_->addAction(makeAction(QStringLiteral("scalesPasswords"),
+                                        texts_.text(26, "Scales passwords"),
+                                        &TTreeForm::OpenScalePasswords));
+    settingsMenu_->addAction(makeAction(QStringLiteral("packersSettings"),
+                                        texts_.text(27, "Packers settings"),
+                                        &TTreeForm::OpenPackerSettings));
+    settingsMenu_->addAction(makeAction(QStringLiteral("markiratorsSettings"),
+                                        texts_.text(28, "Markirators settings"),
+                                        &TTreeForm::OpenLabellerSettings));
+    settingsMenu_->addAction(makeAction(QStringLiteral("hi700Settings"),
+                                        QStringLiteral("Настройки Hi700"),
+                                        &TTreeForm::OpenHi700Settings));
     settingsMenu_->addAction(disabledAction(QStringLiteral("devices"), texts_.text(29, "Devices")));
-    settingsMenu_->addAction(disabledAction(QStringLiteral("databaseSettings"),
-                                            texts_.text(30, "Database and import settings")));
+    settingsMenu_->addAction(makeAction(QStringLiteral("databaseSettings"),
+                                        texts_.text(30, "Database and import settings"),
+                                        &TTreeForm::OpenApplicationSettings));
     settingsMenu_->addAction(
         makeAction(QStringLiteral("import"), texts_.text(31, "Import"), &TTreeForm::ImportNow));
     auto* exportAction = new QAction(QStringLiteral("Экспорт данных"), this);

@@ -84,6 +84,13 @@ public:
     void OpenUploadObjects();
     // The binding dialog of the selected group.
     void BindGroup();
+    // Settings windows (tree_form_settings.cpp).
+    void OpenKeyboardLayouts();
+    void OpenScalePasswords();
+    void OpenPackerSettings();
+    void OpenLabellerSettings();
+    void OpenHi700Settings();
+    void OpenApplicationSettings();
     // What closing does before the window goes: the terminate request to the
     // engine, then the wait for the job in progress. Also used when the program
     // is told to end (SIGTERM, SIGINT).
