@@ -134,12 +134,50 @@ void CatalogueTree::populate(QTreeWidgetItem* item) {
     if (level != TreeLevel::Department && level != TreeLevel::Group)
         return;
     BusyCursor busy;
-    const QSignalBlocker blocker(this);
-    qDeleteAll(item->takeChildren());
-    if (level == TreeLevel::Department)
-        addGroups(item);
-    else
-        addPlus(item);
+    // Deleting the old children moves Qt's current node to `item` while the
+    // signals are blocked. The current node, or the nearest of its parents that
+    // is rebuilt, is made current again; when that is not the same node the
+    // window is told, so that its selection follows.
+    QTreeWidgetItem* const current = currentItem();
+    const std::vector<NodeKey> path = pathBelow(item, current);
+    {
+        const QSignalBlocker blocker(this);
+        qDeleteAll(item->takeChildren());
+        if (level == TreeLevel::Department)
+            addGroups(item);
+        else
+            addPlus(item);
+        QTreeWidgetItem* node = item;
+        for (const NodeKey& step : path) {
+            QTreeWidgetItem* child = childWith(node, step);
+            if (!child)
+                break;
+            node = child;
+        }
+        if (!path.empty())
+            setCurrentItem(node);
+    }
+    if (!path.empty() && NodeKey{levelOf(currentItem()), keyOf(currentItem())} != path.back())
+        Q_EMIT currentItemChanged(currentItem(), nullptr);
+}
+
+std::vector<CatalogueTree::NodeKey> CatalogueTree::pathBelow(const QTreeWidgetItem* ancestor,
+                                                             const QTreeWidgetItem* node) {
+    std::vector<NodeKey> path;
+    for (; node && node != ancestor; node = node->parent())
+        path.insert(path.begin(), NodeKey{levelOf(node), keyOf(node)});
+    if (node != ancestor)
+        path.clear(); // not below it
+    return path;
+}
+
+QTreeWidgetItem* CatalogueTree::childWith(QTreeWidgetItem* parent, const NodeKey& key) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (levelOf(child) == key.level && keyOf(child) == key.key)
+            return child;
+    }
+    return nullptr;
 }
 
 void CatalogueTree::addGroups(QTreeWidgetItem* department) {

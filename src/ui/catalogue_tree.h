@@ -10,6 +10,7 @@
 
 #include <QTreeWidget>
 #include <optional>
+#include <vector>
 
 namespace zendra::catalogue {
 class TDM1;
@@ -56,7 +57,17 @@ public:
     QString pluCaption(const std::array<QString, 4>& names) const;
 
 private:
+    struct NodeKey {
+        TreeLevel level = TreeLevel::None;
+        qint64 key = 0;
+        bool operator==(const NodeKey&) const = default;
+    };
     void populate(QTreeWidgetItem* item);
+    // Levels and keys from the child of `ancestor` down to `node`; empty when
+    // `node` is not below `ancestor`.
+    static std::vector<NodeKey> pathBelow(const QTreeWidgetItem* ancestor,
+                                          const QTreeWidgetItem* node);
+    static QTreeWidgetItem* childWith(QTreeWidgetItem* parent, const NodeKey& key);
     void expandBuilt(QTreeWidgetItem* item);
     void addGroups(QTreeWidgetItem* department);
     void addPlus(QTreeWidgetItem* group);

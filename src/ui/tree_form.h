@@ -111,6 +111,8 @@ private:
     void applyFilterBar();
     void setJobCommandsEnabled(bool enabled);
     void onSelectionChanged();
+    // Takes the selection from the tree's current node when they differ.
+    void followCurrentNode();
     void selectItem(QTreeWidgetItem* item);
     void clearSelection();
     QAction* makeAction(const QString& name, const QString& text, void (TTreeForm::*slot)());

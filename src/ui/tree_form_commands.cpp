@@ -49,6 +49,7 @@ void TTreeForm::GetTransReport() {
 }
 
 void TTreeForm::AddCommand() {
+    followCurrentNode();
     switch (selection_.level) {
     case TreeLevel::None:
     case TreeLevel::Department:
@@ -64,6 +65,7 @@ void TTreeForm::AddCommand() {
 }
 
 void TTreeForm::PropertiesCommand() {
+    followCurrentNode();
     switch (selection_.level) {
     case TreeLevel::None:
     case TreeLevel::Department:
@@ -81,6 +83,7 @@ void TTreeForm::PropertiesCommand() {
 void TTreeForm::DeleteCommand() {
     if (tree_->topLevelItemCount() == 0)
         return;
+    followCurrentNode();
     switch (selection_.level) {
     case TreeLevel::None:
     case TreeLevel::Department:
