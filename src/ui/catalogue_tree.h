@@ -8,6 +8,7 @@
 #pragma once
 #include "catalogue/tree/tree_queries.h"
 
+#include <QSet>
 #include <QTreeWidget>
 #include <optional>
 #include <vector>
@@ -27,6 +28,13 @@ struct TreeSearch {
     std::optional<int> group;        // group to expand after the rebuild
 };
 
+// Which branches are open, so that a rebuild can leave the tree as it was.
+struct TreeShape {
+    QSet<qint64> collapsedDepartments;
+    QSet<qint64> expandedGroups;
+    int scrollPosition = 0;
+};
+
 class CatalogueTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -43,6 +51,15 @@ public:
     void rebuild(const TreeSearch& search = {});
     // Collapses the group, rebuilds its PLUs and expands it again.
     void rebuildGroup(QTreeWidgetItem* group, const TreeSearch& search = {});
+
+    // Renames the department and group nodes after their records when the
+    // tree still holds the catalogue's departments and groups in the same
+    // places. False (nothing renamed) when they differ or cannot be read: the
+    // tree must then be built again.
+    bool renameFromCatalogue();
+    TreeShape shape() const;
+    // Opens and closes the branches of a freshly built tree as they were.
+    void restoreShape(const TreeShape& shape);
 
     // Node of the searched PLU found while building (nullptr when none).
     QTreeWidgetItem* foundPlu() const { return foundPlu_; }

@@ -167,7 +167,7 @@ void TTreeForm::DepartmentProperty() {
             last = page->currentCode();
     }
     // Departments may have been added, renamed or deleted in the editor.
-    UpdateTree();
+    showEditorResult();
     QTreeWidgetItem* item = tree_->departmentItem(opened);
     if (!item)
         item = tree_->departmentItem(last);
@@ -191,7 +191,7 @@ void TTreeForm::GroupProperty() {
     }
     // Groups may have been added, moved to another department or deleted (with
     // their PLUs) in the editor.
-    UpdateTree();
+    showEditorResult();
     QTreeWidgetItem* item = tree_->groupItem(opened);
     if (!item)
         item = tree_->groupItem(last);
@@ -348,6 +348,16 @@ void TTreeForm::UpdateTree() {
     selection_ = {};
     properties_->clear();
     tree_->rebuild();
+}
+
+void TTreeForm::showEditorResult() {
+    // Renamed records only change captions, and the tree stays as the user left
+    // it; other changes need a rebuild, which opens the same branches again.
+    if (tree_->renameFromCatalogue())
+        return;
+    const TreeShape shape = tree_->shape();
+    UpdateTree();
+    tree_->restoreShape(shape);
 }
 
 void TTreeForm::UpdateCurrentGoodsTree() {

@@ -166,6 +166,23 @@ TEST_P(MainWindowTest, SearchFindsByNumberAndByNameAndRefusesBadInput) {
     }
 }
 
+TEST_P(MainWindowTest, AFailedSearchIsReportedOnceInItsWarning) {
+    smallCatalogue();
+    logIn();
+    auto window = openWindow();
+    sql(QStringLiteral("drop table TPLU"));
+    errors().clear();
+    for (bool byName : {false, true}) {
+        SCOPED_TRACE(byName ? "by name" : "by number");
+        window->searchField()->setText(QStringLiteral("11"));
+        (byName ? window->searchByName() : window->searchByNumber())->setChecked(true);
+        MessageBoxAnswerer answers({QMessageBox::Ok});
+        window->Search();
+        EXPECT_EQ(answers.texts, QStringList{"Error in the process of searching for PLU!"});
+        EXPECT_TRUE(errors().reports().empty()) << reportsText();
+    }
+}
+
 TEST_P(MainWindowTest, EmptyCatalogueDeletesNothingAndAddCreatesADepartment) {
     logIn();
     auto window = openWindow();
