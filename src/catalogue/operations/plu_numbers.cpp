@@ -10,6 +10,10 @@
 namespace zendra::catalogue {
 
 std::optional<QString> PluNumbers::InvalidPluNumbers() const {
+    return InvalidPluNumbers(context_.settings.Communication.GroupToDVC);
+}
+
+std::optional<QString> PluNumbers::InvalidPluNumbers(bool groupToDvc) const {
     try {
         const QString cast = context_.connection.engine() == Engine::PostgreSQL
                                  ? QStringLiteral("cast(plunumber as varchar(64))")
@@ -19,7 +23,7 @@ std::optional<QString> PluNumbers::InvalidPluNumbers() const {
                    QStringLiteral("select plunumber, commodity1 from tplu where %1 like ? order by "
                                   "plunumber")
                        .arg(cast),
-                   {invalidPluNumberPattern(context_.settings.Communication.GroupToDVC)});
+                   {invalidPluNumberPattern(groupToDvc)});
         QString list;
         while (query.next())
             list += QLatin1Char('\n') + query.value(0).toString() + QLatin1Char(' ') +

@@ -18,6 +18,8 @@ public:
     // "000000": a line break, the number, a blank and COMMODITY1. Empty when
     // there are none; nullopt after an error (reported).
     std::optional<QString> InvalidPluNumbers() const;
+    // The same for the given state of GroupToDVC, checked before it is changed.
+    std::optional<QString> InvalidPluNumbers(bool groupToDvc) const;
 
     // The ARTNR of the PLU with this number when it differs from `article`;
     // nullopt when the number is free or belongs to the same article (and after
