@@ -242,6 +242,11 @@ std::optional<QString> Settings::valueText(const QString& path) const {
     return valueToText(def->get(*this), def->info.type);
 }
 
+std::optional<QVariant> Settings::parseValueText(const QString& path, const QString& text) {
+    const detail::ValueDef* def = defOfPath(path);
+    return def ? valueFromText(text, def->info.type) : std::nullopt;
+}
+
 Settings::SetResult Settings::setValueText(const QString& path, const QString& text,
                                            QString* message) {
     const detail::ValueDef* def = defOfPath(path);

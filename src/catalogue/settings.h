@@ -405,6 +405,9 @@ public:
     // In-memory value as text: booleans true/false, DateTime in ISO form.
     std::optional<QString> valueText(const QString& path) const;
     enum class SetResult { Ok, UnknownValue, WrongForm, WriteFailed };
+    // The text parsed by the value's type; nullopt for an unknown value or a
+    // text of the wrong form.
+    static std::optional<QVariant> parseValueText(const QString& path, const QString& text);
     // Parses text by the value's type, sets the member and writes the value.
     SetResult setValueText(const QString& path, const QString& text, QString* message = nullptr);
     // Every known value as ("KEY/VALUE", text), keys in their usual order.

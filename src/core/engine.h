@@ -61,7 +61,9 @@ public:
     // Waits until the engine thread has ended (after a terminate request).
     void waitForEnd();
 
-    void raise(EngineRequest request) { events_.raise(request); }
+    // True when the request will be served, false when it is dropped (a job
+    // runs, or a request before it in wait order is pending).
+    bool raise(EngineRequest request) { return events_.raise(request); }
     void RequestUpload() { raise(EngineRequest::StartUpload); }
     void RequestClearPLU() { raise(EngineRequest::ClearPLU); }
     void RequestReport() { raise(EngineRequest::DownLoadReport); }

@@ -10,9 +10,9 @@ std::unique_ptr<platform::RequestServer> listenForEngineRequests(TEngine& engine
     auto handler = [&engine](const QString& name) {
         const std::optional<EngineRequest> request = engineRequestFromName(name.toStdString());
         if (!request)
-            return false;
-        engine.raise(*request);
-        return true;
+            return platform::RequestAnswer::Unknown;
+        return engine.raise(*request) ? platform::RequestAnswer::Taken
+                                      : platform::RequestAnswer::Dropped;
     };
     return platform::RequestServer::listen(handler, error, directory);
 }

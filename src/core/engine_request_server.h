@@ -1,5 +1,6 @@
 // Connects the engine to the request socket: a request name received from any
-// process of the same user raises that engine request.
+// process of the same user raises that engine request, and the sender hears
+// whether it was taken or dropped because a job runs.
 #pragma once
 
 #include "platform/request_socket.h"

@@ -11,12 +11,17 @@ std::optional<EngineRequest> engineRequestFromName(std::string_view name) {
     return std::nullopt;
 }
 
-void EngineEvents::raise(EngineRequest request) {
+bool EngineEvents::raise(EngineRequest request) {
+    bool served = false;
     {
         std::lock_guard lock(mutex_);
+        const std::optional<EngineRequest> before = lowestSet();
+        served = request == EngineRequest::Terminate ||
+                 (waiting_ && (!before || int(*before) >= int(request)));
         set_[std::size_t(request)] = true;
     }
     changed_.notify_all();
+    return served;
 }
 
 void EngineEvents::resetAndEnterWait() {

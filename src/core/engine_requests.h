@@ -36,7 +36,10 @@ std::optional<EngineRequest> engineRequestFromName(std::string_view name);
 
 class EngineEvents {
 public:
-    void raise(EngineRequest request);
+    // True when the request will be served: terminate always; any other only
+    // while the owner waits and no request before it in wait order is set.
+    // False means it is dropped.
+    bool raise(EngineRequest request);
     // Resets every event but terminate and marks the owner as waiting (one step,
     // so that a request raised after it is never lost).
     void resetAndEnterWait();

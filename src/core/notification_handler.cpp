@@ -23,6 +23,25 @@ constexpr std::uint16_t kImportStart = 30;
 constexpr std::uint16_t kImportEnd = 31;
 constexpr std::uint16_t kImportBackupStarted = 34;
 
+// The locale's long time format without its time zone: hours to seconds as
+// the user's system writes them ("14:00:05", "2:00:05 PM").
+QString timeWithSeconds(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t')) {
+            while (result.endsWith(QLatin1Char(' ')))
+                result.chop(1);
+            continue;
+        }
+        result += c;
+    }
+    return result.trimmed();
+}
+
 } // namespace
 
 NotificationHandler::NotificationHandler(const localisation::TLanguageConvertor& language,
@@ -37,8 +56,9 @@ QString NotificationHandler::text(int number, const char* defaultText) const {
 
 QString NotificationHandler::linePrefix(int kind, std::uint32_t device) const {
     const QDateTime now = clock_.now();
-    const QString stamp = QLocale::system().toString(now.date(), QLocale::ShortFormat) +
-                          QLatin1Char(' ') + now.time().toString(QStringLiteral("HH:mm:ss"));
+    const QLocale locale; // the system's, unless the program chose another
+    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                          now.time().toString(timeWithSeconds(locale));
     return stamp + text(82, " : device #") + QString::number(device) + QStringLiteral(" : ") +
            objectKindText(language_, kind);
 }

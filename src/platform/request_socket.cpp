@@ -259,12 +259,18 @@ void RequestServer::serveClient(int client) {
         return;
     }
     const QString name = QString::fromLatin1(line);
-    if (!handler_ || !handler_(name)) {
-        qWarning("request socket: unknown request '%s' ignored", line.constData());
-        writeAll(client, "ERR unknown request\n");
+    switch (handler_ ? handler_(name) : RequestAnswer::Unknown) {
+    case RequestAnswer::Taken:
+        writeAll(client, "OK\n");
         return;
+    case RequestAnswer::Dropped:
+        writeAll(client, "BUSY\n");
+        return;
+    case RequestAnswer::Unknown:
+        break;
     }
-    writeAll(client, "OK\n");
+    qWarning("request socket: unknown request '%s' ignored", line.constData());
+    writeAll(client, "ERR unknown request\n");
 }
 
 SendResult sendRequest(const QString& name, QString* detail, const QString& directory) {
@@ -288,7 +294,9 @@ SendResult sendRequest(const QString& name, QString* detail, const QString& dire
         return SendResult::Failed;
     }
     message = QString::fromUtf8(reply);
-    return reply == "OK" ? SendResult::Sent : SendResult::Rejected;
+    if (reply == "OK")
+        return SendResult::Sent;
+    return reply == "BUSY" ? SendResult::Busy : SendResult::Rejected;
 }
 
 bool requestServerRunning(const QString& directory) {

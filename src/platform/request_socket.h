@@ -1,8 +1,9 @@
 // Engine requests from other processes of the same user: a Unix-domain stream
 // socket in the user's runtime directory (mode 0600). A client sends one request
 // name and a line feed and reads one reply line: "OK" when the name was taken,
-// "ERR ..." otherwise. The server checks the peer's credentials (same user only)
-// and holds a lock file, so a second server of the same user is refused.
+// "BUSY" when the engine was busy and dropped it, "ERR ..." otherwise. The server checks the peer's
+// credentials (same user only) and holds a lock file, so a second server of the same user is
+// refused.
 //
 // Threads: a RequestServer owns one listening thread, which calls the handler;
 // construct and destroy it on one thread. sendRequest may be called anywhere.
@@ -33,10 +34,16 @@ private:
     UniqueFd fd_;
 };
 
+// What the server's handler made of a request name.
+enum class RequestAnswer {
+    Taken,   // the request will be served
+    Dropped, // a known request, dropped because the engine is busy
+    Unknown, // no such request
+};
+
 class RequestServer {
 public:
-    // Gets a request name; true when it names a known request.
-    using Handler = std::function<bool(const QString& name)>;
+    using Handler = std::function<RequestAnswer(const QString& name)>;
 
     // Claims the user's engine lock and listens in `directory` (the runtime
     // directory by default). Null with a message in *error when another server
@@ -65,6 +72,7 @@ private:
 
 enum class SendResult {
     Sent,     // the server took the request
+    Busy,     // the engine was busy and dropped the request
     Rejected, // the server answered with an error (unknown name, ...)
     NoServer, // nobody listens for this user
     Failed,   // the exchange broke off

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace zendra::ui {
@@ -134,12 +135,50 @@ void CatalogueTree::populate(QTreeWidgetItem* item) {
     if (level != TreeLevel::Department && level != TreeLevel::Group)
         return;
     BusyCursor busy;
-    const QSignalBlocker blocker(this);
-    qDeleteAll(item->takeChildren());
-    if (level == TreeLevel::Department)
-        addGroups(item);
-    else
-        addPlus(item);
+    // Deleting the old children moves Qt's current node to `item` while the
+    // signals are blocked. The current node, or the nearest of its parents that
+    // is rebuilt, is made current again; when that is not the same node the
+    // window is told, so that its selection follows.
+    QTreeWidgetItem* const current = currentItem();
+    const std::vector<NodeKey> path = pathBelow(item, current);
+    {
+        const QSignalBlocker blocker(this);
+        qDeleteAll(item->takeChildren());
+        if (level == TreeLevel::Department)
+            addGroups(item);
+        else
+            addPlus(item);
+        QTreeWidgetItem* node = item;
+        for (const NodeKey& step : path) {
+            QTreeWidgetItem* child = childWith(node, step);
+            if (!child)
+                break;
+            node = child;
+        }
+        if (!path.empty())
+            setCurrentItem(node);
+    }
+    if (!path.empty() && NodeKey{levelOf(currentItem()), keyOf(currentItem())} != path.back())
+        Q_EMIT currentItemChanged(currentItem(), nullptr);
+}
+
+std::vector<CatalogueTree::NodeKey> CatalogueTree::pathBelow(const QTreeWidgetItem* ancestor,
+                                                             const QTreeWidgetItem* node) {
+    std::vector<NodeKey> path;
+    for (; node && node != ancestor; node = node->parent())
+        path.insert(path.begin(), NodeKey{levelOf(node), keyOf(node)});
+    if (node != ancestor)
+        path.clear(); // not below it
+    return path;
+}
+
+QTreeWidgetItem* CatalogueTree::childWith(QTreeWidgetItem* parent, const NodeKey& key) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (levelOf(child) == key.level && keyOf(child) == key.key)
+            return child;
+    }
+    return nullptr;
 }
 
 void CatalogueTree::addGroups(QTreeWidgetItem* department) {
@@ -177,6 +216,76 @@ void CatalogueTree::addPlus(QTreeWidgetItem* group) {
             foundPlu_ = item; // the last one in the list wins
     }
     group->addChildren(items);
+}
+
+bool CatalogueTree::renameFromCatalogue() {
+    if (!dm_.connected())
+        return false;
+    catalogue::TreeQueries queries(dm_.operations().context);
+    const auto departments = queries.Departments();
+    if (!departments || int(departments->size()) != topLevelItemCount())
+        return false;
+    std::vector<std::pair<QTreeWidgetItem*, QString>> captions;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        const catalogue::TreeDepartment& department = (*departments)[std::size_t(i)];
+        if (keyOf(item) != department.code)
+            return false;
+        captions.emplace_back(item, department.name);
+        if (!department.hasGroups) {
+            if (item->childCount() != 0)
+                return false;
+            continue;
+        }
+        const auto groups = queries.Groups(department.code);
+        if (!groups || int(groups->size()) != item->childCount())
+            return false;
+        for (int j = 0; j < item->childCount(); ++j) {
+            QTreeWidgetItem* group = item->child(j);
+            const catalogue::TreeGroup& record = (*groups)[std::size_t(j)];
+            if (levelOf(group) != TreeLevel::Group || keyOf(group) != record.code)
+                return false;
+            captions.emplace_back(group, record.name);
+        }
+    }
+    const QSignalBlocker blocker(this);
+    for (const auto& [item, caption] : captions)
+        item->setText(0, caption);
+    return true;
+}
+
+TreeShape CatalogueTree::shape() const {
+    TreeShape shape;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* department = topLevelItem(i);
+        if (department->childCount() > 0 && !department->isExpanded())
+            shape.collapsedDepartments.insert(keyOf(department));
+        for (int j = 0; j < department->childCount(); ++j) {
+            const QTreeWidgetItem* group = department->child(j);
+            if (levelOf(group) == TreeLevel::Group && group->isExpanded())
+                shape.expandedGroups.insert(keyOf(group));
+        }
+    }
+    shape.scrollPosition = verticalScrollBar()->value();
+    return shape;
+}
+
+void CatalogueTree::restoreShape(const TreeShape& shape) {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* department = topLevelItem(i);
+        for (int j = 0; j < department->childCount(); ++j) {
+            QTreeWidgetItem* group = department->child(j);
+            if (levelOf(group) == TreeLevel::Group && shape.expandedGroups.contains(keyOf(group)))
+                expandBuilt(group);
+        }
+        if (shape.collapsedDepartments.contains(keyOf(department))) {
+            const QSignalBlocker blocker(this);
+            department->setExpanded(false);
+            updateIcon(department);
+        }
+    }
+    executeDelayedItemsLayout(); // the scroll range must know the opened branches
+    verticalScrollBar()->setValue(shape.scrollPosition);
 }
 
 QTreeWidgetItem* CatalogueTree::departmentItem(int code) const {

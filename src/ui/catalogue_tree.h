@@ -8,8 +8,10 @@
 #pragma once
 #include "catalogue/tree/tree_queries.h"
 
+#include <QSet>
 #include <QTreeWidget>
 #include <optional>
+#include <vector>
 
 namespace zendra::catalogue {
 class TDM1;
@@ -24,6 +26,13 @@ struct TreeSearch {
     std::optional<qint64> pluNumber; // searched number, last selected or new PLU
     QString name;                    // searched name text (upper-case compare)
     std::optional<int> group;        // group to expand after the rebuild
+};
+
+// Which branches are open, so that a rebuild can leave the tree as it was.
+struct TreeShape {
+    QSet<qint64> collapsedDepartments;
+    QSet<qint64> expandedGroups;
+    int scrollPosition = 0;
 };
 
 class CatalogueTree : public QTreeWidget {
@@ -43,6 +52,15 @@ public:
     // Collapses the group, rebuilds its PLUs and expands it again.
     void rebuildGroup(QTreeWidgetItem* group, const TreeSearch& search = {});
 
+    // Renames the department and group nodes after their records when the
+    // tree still holds the catalogue's departments and groups in the same
+    // places. False (nothing renamed) when they differ or cannot be read: the
+    // tree must then be built again.
+    bool renameFromCatalogue();
+    TreeShape shape() const;
+    // Opens and closes the branches of a freshly built tree as they were.
+    void restoreShape(const TreeShape& shape);
+
     // Node of the searched PLU found while building (nullptr when none).
     QTreeWidgetItem* foundPlu() const { return foundPlu_; }
     QTreeWidgetItem* foundGroup() const { return foundGroup_; }
@@ -56,7 +74,17 @@ public:
     QString pluCaption(const std::array<QString, 4>& names) const;
 
 private:
+    struct NodeKey {
+        TreeLevel level = TreeLevel::None;
+        qint64 key = 0;
+        bool operator==(const NodeKey&) const = default;
+    };
     void populate(QTreeWidgetItem* item);
+    // Levels and keys from the child of `ancestor` down to `node`; empty when
+    // `node` is not below `ancestor`.
+    static std::vector<NodeKey> pathBelow(const QTreeWidgetItem* ancestor,
+                                          const QTreeWidgetItem* node);
+    static QTreeWidgetItem* childWith(QTreeWidgetItem* parent, const NodeKey& key);
     void expandBuilt(QTreeWidgetItem* item);
     void addGroups(QTreeWidgetItem* department);
     void addPlus(QTreeWidgetItem* group);

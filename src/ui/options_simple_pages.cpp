@@ -122,14 +122,24 @@ bool SectionsPage::save() {
 void SectionsPage::remove() {
     if (current_ < 0)
         return;
+    const catalogue::ReferenceEdits edits(dm_.operations().context);
+    const int code = currentCode();
+    // Groups must not lose their department: the tree's rule and its words.
+    const std::optional<bool> hasGroups = edits.DepartmentHasGroups(code);
+    if (!hasGroups) {
+        error(392, "Error working with \"departments\" table");
+        return;
+    }
+    if (*hasGroups) {
+        const UiTexts tree(dm_.texts(), QStringLiteral("treeview"));
+        langMessageBox(this, tree.text(142, "Delete groups of the section!"),
+                       tree.text(143, "Warning"), QMessageBox::Warning);
+        return;
+    }
     if (!confirm(this, texts_.text(390, "Delete current record?"),
                  texts_.text(391, "Confirmation")))
         return;
-    const catalogue::ReferenceEdits edits(dm_.operations().context);
-    const int code = currentCode();
-    // Groups must not lose their department: the tree's rule holds here too.
-    const std::optional<bool> hasGroups = edits.DepartmentHasGroups(code);
-    if (!hasGroups || *hasGroups || !edits.DeleteDepartment(code)) {
+    if (!edits.DeleteDepartment(code)) {
         error(392, "Error working with \"departments\" table");
         return;
     }
@@ -241,12 +251,22 @@ bool GroupsPage::save() {
 void GroupsPage::remove() {
     if (current_ < 0)
         return;
-    if (!confirm(this, texts_.text(434, "Delete current record?"),
-                 texts_.text(435, "Confirmation")))
-        return;
     // The group goes with its PLUs and bindings, as from the tree: PLUs
-    // without a group would be unreachable.
-    if (!dm_.operations().deletion.DeleteGroup(currentCode()))
+    // without a group would be unreachable. So a group that still has PLUs
+    // is deleted only after the tree's own question, which names them.
+    const std::optional<bool> hasPlus =
+        catalogue::ReferenceEdits(dm_.operations().context).GroupHasPlus(currentCode());
+    if (!hasPlus) {
+        error(353, "Error working with \"groups\" table");
+        return;
+    }
+    const UiTexts tree(dm_.texts(), QStringLiteral("treeview"));
+    const bool confirmed =
+        *hasPlus ? confirm(this, tree.text(148, "Delete the group and all binded PLU's?"),
+                           tree.text(149, "Confirmation"))
+                 : confirm(this, texts_.text(434, "Delete current record?"),
+                           texts_.text(435, "Confirmation"));
+    if (!confirmed || !dm_.operations().deletion.DeleteGroup(currentCode()))
         return;
     showObject(-1);
 }

@@ -361,6 +361,7 @@ void TTreeForm::setJobCommandsEnabled(bool enabled) {
 }
 
 void TTreeForm::preparePopup() {
+    followCurrentNode();
     const TreeLevel level = selection_.level;
     const bool none = level == TreeLevel::None;
     const bool department = level == TreeLevel::Department;
@@ -407,6 +408,18 @@ void TTreeForm::onSelectionChanged() {
     action(QStringLiteral("copyPlu"))->setEnabled(selection_.level == TreeLevel::Plu);
     action(QStringLiteral("pastePlu"))
         ->setEnabled(selection_.level == TreeLevel::Plu && pasteAllowed_);
+}
+
+void TTreeForm::followCurrentNode() {
+    const QTreeWidgetItem* item = tree_->currentItem();
+    const TreeLevel level = CatalogueTree::levelOf(item);
+    const qint64 key = CatalogueTree::keyOf(item);
+    const qint64 stored = level == TreeLevel::Department ? selection_.department
+                          : level == TreeLevel::Group    ? selection_.group
+                          : level == TreeLevel::Plu      ? selection_.plu
+                                                         : 0;
+    if (level != selection_.level || key != stored)
+        onSelectionChanged();
 }
 
 void TTreeForm::selectItem(QTreeWidgetItem* item) {

@@ -131,6 +131,10 @@ private:
     void applyFilterBar();
     void setJobCommandsEnabled(bool enabled);
     void onSelectionChanged();
+    // Takes the selection from the tree's current node when they differ.
+    void followCurrentNode();
+    // After the department or group editor: the tree shows what it left.
+    void showEditorResult();
     void selectItem(QTreeWidgetItem* item);
     void clearSelection();
     QAction* makeAction(const QString& name, const QString& text, void (TTreeForm::*slot)());

@@ -49,6 +49,7 @@ void TTreeForm::GetTransReport() {
 }
 
 void TTreeForm::AddCommand() {
+    followCurrentNode();
     switch (selection_.level) {
     case TreeLevel::None:
     case TreeLevel::Department:
@@ -64,6 +65,7 @@ void TTreeForm::AddCommand() {
 }
 
 void TTreeForm::PropertiesCommand() {
+    followCurrentNode();
     switch (selection_.level) {
     case TreeLevel::None:
     case TreeLevel::Department:
@@ -81,6 +83,7 @@ void TTreeForm::PropertiesCommand() {
 void TTreeForm::DeleteCommand() {
     if (tree_->topLevelItemCount() == 0)
         return;
+    followCurrentNode();
     switch (selection_.level) {
     case TreeLevel::None:
     case TreeLevel::Department:
@@ -164,7 +167,7 @@ void TTreeForm::DepartmentProperty() {
             last = page->currentCode();
     }
     // Departments may have been added, renamed or deleted in the editor.
-    UpdateTree();
+    showEditorResult();
     QTreeWidgetItem* item = tree_->departmentItem(opened);
     if (!item)
         item = tree_->departmentItem(last);
@@ -188,7 +191,7 @@ void TTreeForm::GroupProperty() {
     }
     // Groups may have been added, moved to another department or deleted (with
     // their PLUs) in the editor.
-    UpdateTree();
+    showEditorResult();
     QTreeWidgetItem* item = tree_->groupItem(opened);
     if (!item)
         item = tree_->groupItem(last);
@@ -345,6 +348,16 @@ void TTreeForm::UpdateTree() {
     selection_ = {};
     properties_->clear();
     tree_->rebuild();
+}
+
+void TTreeForm::showEditorResult() {
+    // Renamed records only change captions, and the tree stays as the user left
+    // it; other changes need a rebuild, which opens the same branches again.
+    if (tree_->renameFromCatalogue())
+        return;
+    const TreeShape shape = tree_->shape();
+    UpdateTree();
+    tree_->restoreShape(shape);
 }
 
 void TTreeForm::UpdateCurrentGoodsTree() {

@@ -82,6 +82,10 @@ TFUsers::TFUsers(catalogue::TDM1& dm, QWidget* parent)
     save->setObjectName(QStringLiteral("save"));
     auto* cancel = new QPushButton(texts_.text(25, "Cancel"), editPage);
     cancel->setObjectName(QStringLiteral("cancel"));
+    // Enter anywhere on the page presses Save through the dialog's default
+    // button: a field that saved on Enter as well would save twice, because
+    // the line edit passes the key on to the dialog.
+    save->setDefault(true);
     connect(save, &QPushButton::clicked, this, &TFUsers::Save);
     connect(cancel, &QPushButton::clicked, this, &TFUsers::Cancel);
     auto* form = new QFormLayout(editPage);
@@ -95,8 +99,6 @@ TFUsers::TFUsers(catalogue::TDM1& dm, QWidget* parent)
     editButtons->addWidget(save);
     editButtons->addWidget(cancel);
     form->addRow(editButtons);
-    for (QLineEdit* field : {name_, login_, password_, repeat_})
-        connect(field, &QLineEdit::returnPressed, this, &TFUsers::Save);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), editPage);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &TFUsers::Cancel);

@@ -5,6 +5,7 @@
 #include "support/environment.h"
 
 #include "platform/icmp_echo.h"
+#include "platform/unique_fd.h"
 
 #include "support/cli_runner.h"
 #include <QDir>
@@ -15,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -151,6 +156,83 @@ TEST(CliServe, SignalFromAnotherProcessMakesTheServerUpload) {
     EXPECT_EQ(rows[1], std::make_tuple(0, 15, 11)); // end-of-job row: successful upload
     // The day's upload is recorded for the scheduled upload.
     EXPECT_EQ(cli({"settings", "get", "Communication/TodayUploading"}), QStringLiteral("true"));
+}
+
+// A scale that takes the connection and never acknowledges: the job that
+// serves it keeps the engine busy until the test lets it go.
+class SilentScale {
+public:
+    SilentScale(const char* ip, int port) : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        const int on = 1;
+        ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(port));
+        ::inet_pton(AF_INET, ip, &address.sin_addr);
+        listening_ =
+            ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::listen(listener_.get(), 4) == 0;
+    }
+    bool listening() const { return listening_; }
+    // Waits until the job has connected.
+    bool waitForJob() {
+        pollfd ready{listener_.get(), POLLIN, 0};
+        if (::poll(&ready, 1, 30000) != 1)
+            return false;
+        connection_.reset(::accept(listener_.get(), nullptr, nullptr));
+        return connection_.valid();
+    }
+    // Hangs up, so that the job fails at once and ends.
+    void release() {
+        connection_.reset();
+        listener_.reset();
+    }
+
+private:
+    zendra::platform::UniqueFd listener_;
+    zendra::platform::UniqueFd connection_;
+    bool listening_ = false;
+};
+
+TEST(CliServe, ARequestTheBusyEngineDropsIsReportedAsFailed) {
+    if (!zendra::platform::availableIcmpSocket())
+        GTEST_SKIP() << "the echo test before each scale needs an ICMP datagram or raw socket";
+    zendra::test::TestEnvironment environment;
+    useEnglishTexts(environment);
+    const QString group = cli({"group", "add", cli({"dept", "add", "Main"}), "Fruit"});
+    cli({"plu", "add", group});
+    cli({"device", "add", "--ip", "127.0.3.64", "--type", "0", "--name", "Counter"});
+    cli({"device", "activate", "64"});
+    cli({"bind", "10", group, "64"});
+    for (const char* kind : {"PRN", "SCROLLMSG", "LOG", "ING", "SHP", "DEP", "MGR"})
+        cli({"settings", "set", QStringLiteral("UPLDFiles/%1").arg(kind), "false"});
+    SilentScale scale("127.0.3.64", 2064);
+    ASSERT_TRUE(scale.listening());
+
+    Background server(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-cli"), {"serve"});
+    ASSERT_TRUE(server.waitFor("requests on")) << server.err().toStdString();
+    const Result started = runCli({"signal", "ZENDRAStartUpload_Event"});
+    ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+    ASSERT_TRUE(scale.waitForJob());
+
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {{{"upload"}, "busy with another job; ZENDRAStartUpload_Event was dropped"},
+                 {{"report"}, "busy with another job; ZENDRADownLoadReport_Event was dropped"},
+                 {{"signal", "ZENDRAStartImport_Event"},
+                  "busy with another job; ZENDRAStartImport_Event was dropped"}};
+    for (const auto& c : cases) {
+        const Result dropped = runCli(c.args);
+        EXPECT_EQ(dropped.exitCode, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(dropped.err.contains(QString::fromUtf8(c.says))) << dropped.err.toStdString();
+        EXPECT_FALSE(dropped.out.contains("was passed")) << dropped.out.toStdString();
+    }
+
+    scale.release();
+    ASSERT_TRUE(server.waitFor(" : datacom failed!")) << server.out().toStdString();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_FALSE(server.out().contains("Import")) << "the dropped import never ran";
 }
 
 TEST(CliJobs, OneShotJobsAndTheirExitCodes) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -131,6 +133,64 @@ TEST(CliSettings, BadArgumentsExitWithStatusTwo) {
     // The refused value left the stored one alone.
     EXPECT_EQ(runCli({"settings", "get", "Communication/UploadInterval"}).out,
               QStringLiteral("30\n"));
+}
+
+// Switching GroupToDVC is refused while PLU numbers exist that a device could
+// not show under the new state, and the refusal lists them.
+TEST(CliSettings, GroupToDvcChangesOnlyWhileEveryPluNumberStaysValid) {
+    zendra::test::TestEnvironment environment;
+    const auto ok = [](const QStringList& args) {
+        const Result result = runCli(args);
+        EXPECT_EQ(result.exitCode, 0)
+            << args.join(' ').toStdString() << ": " << result.err.toStdString();
+        return result.out.trimmed();
+    };
+    const QString group = ok({"group", "add", ok({"dept", "add", "Main"}), "Fruit"});
+    for (const char* name : {"Pears", "Plums"})
+        ok({"plu", "set", ok({"plu", "add", group}), QStringLiteral("COMMODITY1=%1").arg(name)});
+    const QString database =
+        ok({"settings", "get", "Communication/BASEDIR"}) + QStringLiteral("/orvane.db");
+    const auto renumber = [&database](qint64 from, qint64 to) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "renumber");
+            db.setDatabaseName(database);
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(QStringLiteral("update TPLU set PLUNUMBER=%1 where PLUNUMBER=%2")
+                                       .arg(to)
+                                       .arg(from)));
+        }
+        QSqlDatabase::removeDatabase("renumber");
+    };
+    renumber(1, 100000);
+    renumber(2, 1000000);
+
+    const QString refusal = QStringLiteral("Couldn't save settings - invalid PLU numbers found:");
+    const struct {
+        std::pair<qint64, qint64> renumbered; // before the attempt, {0, 0} for none
+        const char* value;
+        int exitCode;
+        const char* listed; // the lines after the refusal
+        const char* stored;
+    } cases[] = {
+        {{0, 0}, "true", 1, "100000 Pears\n1000000 Plums", "false"},
+        {{0, 0}, "false", 1, "1000000 Plums", "false"},
+        {{1000000, 2}, "false", 0, "", "false"},
+        {{0, 0}, "1", 1, "100000 Pears", "false"},
+        {{100000, 100001}, "true", 0, "", "true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        if (c.renumbered.first != 0)
+            renumber(c.renumbered.first, c.renumbered.second);
+        const Result result = runCli({"settings", "set", "communication/grouptodvc", c.value});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_EQ(result.err.trimmed(), QStringLiteral("zendra-cli: ") + refusal +
+                                                QLatin1Char('\n') + QString::fromUtf8(c.listed));
+        }
+        EXPECT_EQ(ok({"settings", "get", "Communication/GroupToDVC"}), QString::fromUtf8(c.stored));
+    }
 }
 
 TEST(CliSettings, DamagedFilesAreReportedWithDefaults) {

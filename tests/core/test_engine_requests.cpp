@@ -31,6 +31,19 @@ TEST(EngineEvents, RequestsRaisedTogetherAreServedOnePerWakeUpInWaitOrder) {
     EXPECT_EQ(events.waitAny(), EngineRequest::UploadPSWD);
 }
 
+TEST(EngineEvents, RaisingSaysWhetherTheRequestIsServedOrDropped) {
+    core::EngineEvents events;
+    EXPECT_FALSE(events.raise(EngineRequest::StartImport)) << "nobody waits: a job runs";
+    events.resetAndEnterWait();
+    EXPECT_TRUE(events.raise(EngineRequest::DownLoadReport));
+    EXPECT_FALSE(events.raise(EngineRequest::DownLoadTransReport))
+        << "after a pending request in wait order";
+    EXPECT_TRUE(events.raise(EngineRequest::StartUpload)) << "before it in wait order";
+    EXPECT_EQ(events.waitAny(), EngineRequest::StartUpload);
+    EXPECT_FALSE(events.raise(EngineRequest::UploadPSWD)) << "the job runs";
+    EXPECT_TRUE(events.raise(EngineRequest::Terminate)) << "never dropped";
+}
+
 TEST(EngineEvents, TerminateSurvivesTheReset) {
     core::EngineEvents events;
     events.raise(EngineRequest::StartImport);

@@ -26,7 +26,10 @@ protected:
             [this](const QString& name) {
                 std::lock_guard lock(mutex_);
                 received_ << name;
-                return name.startsWith(QLatin1String("ZENDRA"));
+                if (!name.startsWith(QLatin1String("ZENDRA")))
+                    return platform::RequestAnswer::Unknown;
+                return name.contains(QLatin1String("Busy")) ? platform::RequestAnswer::Dropped
+                                                            : platform::RequestAnswer::Taken;
             },
             error);
     }
@@ -74,7 +77,8 @@ TEST_F(RequestSocket, RequestsReachTheHandler) {
               SendResult::Sent);
     EXPECT_EQ(platform::sendRequest(QStringLiteral("Nonsense"), &detail), SendResult::Rejected);
     EXPECT_EQ(detail, QStringLiteral("ERR unknown request"));
-    EXPECT_EQ(received(), QStringList({"ZENDRAStartUpload_Event", "Nonsense"}));
+    EXPECT_EQ(platform::sendRequest(QStringLiteral("ZENDRABusy_Event"), &detail), SendResult::Busy);
+    EXPECT_EQ(received(), QStringList({"ZENDRAStartUpload_Event", "Nonsense", "ZENDRABusy_Event"}));
 
     const QString path = server->socketPath();
     server.reset();

@@ -154,6 +154,61 @@ TEST_P(EditorsFromTreeTest, GroupsAndSectionsEditorsLeaveTheTreeAsTheDatabase) {
     EXPECT_EQ(window_->selection().department, 2) << "the department the editor ended on";
 }
 
+TEST_P(EditorsFromTreeTest, RenamingInTheGroupsAndSectionsEditorsKeepsTheOpenBranches) {
+    CatalogueTree* tree = window_->tree();
+    addGroup(2, 1, QStringLiteral("Milk"));
+    addPlu(20, 2, QStringLiteral("Kefir"));
+    window_->UpdateTree();
+    tree->groupItem(1)->setExpanded(true);
+    tree->groupItem(2)->setExpanded(true);
+    const auto rename = [](const char* name) {
+        return [name](TFOptions& editor) {
+            QLineEdit* field = editor.page()->findChild<QLineEdit*>(
+                qobject_cast<GroupsPage*>(editor.page()) ? QStringLiteral("groupName")
+                                                         : QStringLiteral("departmentName"));
+            field->setText(QString::fromUtf8(name));
+            EXPECT_TRUE(editor.page()->save());
+        };
+    };
+    const struct {
+        const char* what;
+        bool group; // the group editor, else the department editor
+        std::function<void(TFOptions&)> work;
+        const char* caption;
+        bool sameNodes; // only captions changed
+    } cases[] = {
+        {"group renamed", true, rename("Yoghurt"), "Yoghurt", true},
+        {"department renamed", false, rename("Dairy"), "Dairy", true},
+        {"group added", true,
+         [](TFOptions& editor) {
+             auto* page = static_cast<GroupsPage*>(editor.page());
+             page->nameField()->setText(QStringLiteral("Butter"));
+             page->add();
+         },
+         "Yoghurt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTreeWidgetItem* edam = tree->pluItem(10);
+        ASSERT_NE(edam, nullptr);
+        tree->setCurrentItem(c.group ? tree->groupItem(2) : tree->departmentItem(1));
+        EditorDriver driver(c.work);
+        c.group ? window_->GroupProperty() : window_->DepartmentProperty();
+        ASSERT_TRUE(driver.done());
+        QTreeWidgetItem* edited = c.group ? tree->groupItem(2) : tree->departmentItem(1);
+        ASSERT_NE(edited, nullptr);
+        EXPECT_EQ(edited->text(0), QString::fromUtf8(c.caption));
+        EXPECT_EQ(tree->currentItem(), edited);
+        EXPECT_TRUE(tree->groupItem(1)->isExpanded());
+        EXPECT_TRUE(tree->groupItem(2)->isExpanded());
+        EXPECT_EQ(groupCaptions(), (QStringList{"Edam", "Brie"})) << "PLU nodes are there";
+        if (c.sameNodes) {
+            EXPECT_EQ(tree->pluItem(10), edam) << "nothing was built again";
+        }
+    }
+    EXPECT_EQ(tree->departmentItem(1)->childCount(), 3);
+}
+
 ZENDRA_ON_BOTH_ENGINES(EditorsFromTreeTest);
 
 } // namespace

@@ -159,6 +159,35 @@ TEST_P(UsersWindowTest, EditAcceptsAPasswordInUseAndDeleteRemovesTheConfiguratio
         value(QStringLiteral("select count(*) from USERCNF where USERID=?"), {number}).toInt(), 0);
 }
 
+TEST_P(UsersWindowTest, EnterInAFieldSavesOnce) {
+    logIn();
+    TFUsers users(dm());
+    users.show();
+    users.New();
+    const struct {
+        const char* password;
+        const char* repeat;
+        QMessageBox::StandardButton answer;
+        const char* message;
+    } cases[] = {{"one", "two", QMessageBox::Ok, "Invalid password input"},
+                 {"pw", "pw", QMessageBox::Cancel, "Add new record?"}};
+    for (const auto& c : cases) {
+        for (QLineEdit* field : {users.nameField(), users.repeatField()}) {
+            SCOPED_TRACE(c.message);
+            fill(users, "Ann", "ann", c.password, c.repeat);
+            MessageBoxAnswerer answers({c.answer, c.answer});
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_EQ(answers.texts, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_TRUE(users.editing());
+        }
+    }
+    MessageBoxAnswerer answers({QMessageBox::Ok});
+    QTest::keyClick(users.passwordField(), Qt::Key_Enter);
+    EXPECT_EQ(answers.texts, QStringList{"Add new record?"});
+    EXPECT_FALSE(users.editing());
+    EXPECT_EQ(value(QStringLiteral("select count(*) from USERS where UserLogin='ann'")).toInt(), 1);
+}
+
 ZENDRA_ON_BOTH_ENGINES(LoginTest);
 ZENDRA_ON_BOTH_ENGINES(UsersWindowTest);
 

@@ -166,6 +166,23 @@ TEST_P(MainWindowTest, SearchFindsByNumberAndByNameAndRefusesBadInput) {
     }
 }
 
+TEST_P(MainWindowTest, AFailedSearchIsReportedOnceInItsWarning) {
+    smallCatalogue();
+    logIn();
+    auto window = openWindow();
+    sql(QStringLiteral("drop table TPLU"));
+    errors().clear();
+    for (bool byName : {false, true}) {
+        SCOPED_TRACE(byName ? "by name" : "by number");
+        window->searchField()->setText(QStringLiteral("11"));
+        (byName ? window->searchByName() : window->searchByNumber())->setChecked(true);
+        MessageBoxAnswerer answers({QMessageBox::Ok});
+        window->Search();
+        EXPECT_EQ(answers.texts, QStringList{"Error in the process of searching for PLU!"});
+        EXPECT_TRUE(errors().reports().empty()) << reportsText();
+    }
+}
+
 TEST_P(MainWindowTest, EmptyCatalogueDeletesNothingAndAddCreatesADepartment) {
     logIn();
     auto window = openWindow();
@@ -251,6 +268,67 @@ TEST_P(MainWindowTest, CreatingAndDeletingPlusChangesOnlyTheirGroup) {
     MessageBoxAnswerer warning({QMessageBox::Ok});
     window->CreateDepartment();
     EXPECT_EQ(warning.texts, QStringList{"Section level not selected!"});
+}
+
+// Building a group's PLU nodes again (collapse and expand) must leave the
+// window's selection on the tree's current node: department codes are not group
+// codes, so a stale PLU selection would add to or delete from the wrong place.
+TEST_P(MainWindowTest, SelectionFollowsTheCurrentNodeWhenItsGroupIsBuiltAgain) {
+    addDepartment(1);
+    addGroup(7, 1);
+    addDepartment(7);
+    addGroup(5, 7);
+    addPlu(100500, 5, QStringLiteral("Gouda"));
+    addPlu(100502, 5, QStringLiteral("Edam"));
+    logIn();
+    auto window = openWindow();
+    CatalogueTree* tree = window->tree();
+    const auto collapseAndExpand = [tree] {
+        tree->groupItem(5)->setExpanded(false);
+        tree->groupItem(5)->setExpanded(true);
+    };
+    const auto expectSelectionOnCurrentNode = [&] {
+        const QTreeWidgetItem* current = tree->currentItem();
+        ASSERT_EQ(window->selection().level, CatalogueTree::levelOf(current));
+        const qint64 key = CatalogueTree::keyOf(current);
+        EXPECT_EQ(window->selection().level == TreeLevel::Plu ? window->selection().plu
+                                                              : window->selection().group,
+                  key);
+    };
+    tree->groupItem(5)->setExpanded(true);
+
+    // The PLU is still there: it stays selected, and Add makes a PLU in its group.
+    tree->setCurrentItem(tree->pluItem(100500));
+    collapseAndExpand();
+    EXPECT_EQ(tree->currentItem(), tree->pluItem(100500));
+    expectSelectionOnCurrentNode();
+    window->AddCommand();
+    ASSERT_EQ(window->selection().level, TreeLevel::Plu);
+    const qint64 created = window->selection().plu;
+    EXPECT_EQ(value(QStringLiteral("select WGRP from TPLU where PLUNUMBER=?"), {created}).toInt(),
+              5);
+
+    // Delete removes the PLU that is shown selected, and only its node.
+    tree->setCurrentItem(tree->pluItem(100500));
+    collapseAndExpand();
+    {
+        MessageBoxAnswerer answers({QMessageBox::Ok});
+        window->DeleteCommand();
+        EXPECT_EQ(answers.texts, QStringList{"Delete PLU?"});
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TPLU where PLUNUMBER=100500")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TPLU where PLUNUMBER=100502")).toInt(), 1);
+    ASSERT_NE(tree->groupItem(5), nullptr);
+    EXPECT_EQ(tree->pluItem(100500), nullptr);
+    EXPECT_NE(tree->pluItem(100502), nullptr);
+
+    // The PLU went meanwhile (another workstation): the group is selected.
+    tree->setCurrentItem(tree->pluItem(100502));
+    sql(QStringLiteral("delete from TPLU where PLUNUMBER=100502"));
+    collapseAndExpand();
+    EXPECT_EQ(tree->currentItem(), tree->groupItem(5));
+    expectSelectionOnCurrentNode();
+    EXPECT_EQ(window->selection().group, 5);
 }
 
 TEST_P(MainWindowTest, CopiedPluPropertiesArePastedIntoTheSelectedPlu) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <thread>
 
 using namespace zendra::ui;
@@ -70,6 +71,26 @@ TEST_P(NotificationListTest, AJobStartClearsTheListOnlyWhenItHoldsMoreThanAHundr
         EXPECT_EQ(panel().list()->count(), lines == 101 ? 0 : 100) << lines << " lines";
         post(statusNotification(11, 0, 0));
     }
+}
+
+TEST_P(NotificationListTest, StatusLinesCarryTheShortDateAndTheTimeWithSecondsOfTheLocale) {
+    const QLocale saved;
+    const struct {
+        const char* locale;
+        const char* line;
+    } cases[] = {
+        {"en_US", R"(^\d{1,2}/\d{1,2}/\d{2} \d{1,2}:\d{2}:\d{2} [AP]M : device #7 : )"},
+        {"de_DE", R"(^\d{2}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} : device #7 : )"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        post(statusNotification(2, 0, 7));
+        const QString line = panel().lines().last();
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.line)).match(line).hasMatch())
+            << line.toStdString();
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_P(NotificationListTest, ProgressAndCurrentRecordReachTheirControls) {

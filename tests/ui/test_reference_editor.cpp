@@ -175,6 +175,46 @@ TEST_P(ReferenceEditorTest, SectionsAndGroupsPagesSaveTheirRecords) {
               QString(50, QLatin1Char('n')));
 }
 
+TEST_P(ReferenceEditorTest, DeletingGroupsAndDepartmentsSaysWhatGoesAndWhy) {
+    addGroup(2, 1, QStringLiteral("Empty"));
+    const auto count = [this](const char* table) {
+        return value(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
+    };
+    {
+        TFOptions editor(dm(), OptionsPage::Sections, 1);
+        MessageBoxAnswerer answers({QMessageBox::Ok});
+        editor.page()->remove();
+        EXPECT_EQ(answers.texts, QStringList{"Delete groups of the section!"});
+        EXPECT_EQ(count("TDEPART"), 1);
+    }
+    TFOptions editor(dm(), OptionsPage::Groups, 1);
+    const struct {
+        int group;
+        QMessageBox::StandardButton answer;
+        const char* question;
+        int groupsLeft;
+        int plusLeft;
+    } cases[] = {
+        {1, QMessageBox::Cancel, "Delete the group and all binded PLU's?", 2, 2},
+        {1, QMessageBox::Ok, "Delete the group and all binded PLU's?", 1, 0},
+        {2, QMessageBox::Ok, "Delete current record?", 0, 0}, // no PLUs: the plain question
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        editor.page()->showObject(c.group);
+        MessageBoxAnswerer answers({c.answer});
+        editor.page()->remove();
+        EXPECT_EQ(answers.texts, QStringList{QString::fromUtf8(c.question)});
+        EXPECT_EQ(count("TMGROUP"), c.groupsLeft);
+        EXPECT_EQ(count("TPLU"), c.plusLeft);
+    }
+    TFOptions sections(dm(), OptionsPage::Sections, 1);
+    MessageBoxAnswerer answers({QMessageBox::Ok});
+    sections.page()->remove();
+    EXPECT_EQ(answers.texts, QStringList{"Delete current record?"});
+    EXPECT_EQ(count("TDEPART"), 0);
+}
+
 ZENDRA_ON_BOTH_ENGINES(ReferenceEditorTest);
 
 } // namespace

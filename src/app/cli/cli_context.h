@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <optional>
 
 namespace zendra::cli {
 
@@ -13,9 +14,9 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct CliContext {
-    QString databaseUrl; // --database URL, empty when not given
-    QString login;       // --login
-    QString password;    // --password
+    QString databaseUrl;             // --database URL, empty when not given
+    QString login;                   // --login
+    std::optional<QString> password; // --password or --password-file; asked for when missing
     QTextStream& out;
     QTextStream& err;
 

@@ -1,6 +1,8 @@
 // Data-module session of one zendra-cli command; see cli_session.h.
 #include "app/cli/cli_session.h"
 
+#include "app/cli/secret_input.h"
+
 namespace zendra::cli {
 
 CliSession::CliSession(CliContext& context)
@@ -20,8 +22,19 @@ bool CliSession::open() {
 
 bool CliSession::logIn() {
     const bool serverMode = context_.login.isEmpty();
+    if (!serverMode && !context_.password) {
+        context_.password = secretFromEnvironmentOrTerminal(
+            kPasswordVariable, context_.err,
+            QStringLiteral("Password for %1: ").arg(context_.login));
+        if (!context_.password) {
+            fail(QStringLiteral("no password for %1: give --password-file FILE, set %2 or run "
+                                "on a terminal")
+                     .arg(context_.login, QLatin1String(kPasswordVariable)));
+            return false;
+        }
+    }
     const bool ok =
-        serverMode ? dm_->LogInServerMode() : dm_->LogIn(context_.login, context_.password);
+        serverMode ? dm_->LogInServerMode() : dm_->LogIn(context_.login, *context_.password);
     if (ok)
         return true;
     const QString refused = serverMode

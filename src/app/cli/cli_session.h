@@ -17,6 +17,9 @@
 
 namespace zendra::cli {
 
+// The environment variable that may hold the --login user's password.
+inline constexpr char kPasswordVariable[] = "ZENDRA_PASSWORD";
+
 class CliSession {
 public:
     explicit CliSession(CliContext& context);
@@ -26,8 +29,9 @@ public:
 
     // Creates the data module; false (reports printed) when the database failed.
     bool open();
-    // Logs in as --login/--password, else as the service account; false (message
-    // printed) when refused.
+    // Logs in as --login with its password (--password, --password-file, else
+    // ZENDRA_PASSWORD or a prompt on the terminal), else as the service
+    // account; false (message printed) when refused.
     bool logIn();
     // Prints "zendra-cli: <message>" unless the message is empty, then the pending
     // reports; returns kExitFailure.

@@ -29,6 +29,10 @@ int passToRunningEngine(CliContext& context, core::EngineRequest request) {
                     << " was passed to it (its lines appear there)\n";
         context.out.flush();
         return kExitOk;
+    case platform::SendResult::Busy:
+        context.err << "zendra-cli: the running engine of this user is busy with another job; "
+                    << name << " was dropped; try again later\n";
+        break;
     case platform::SendResult::NoServer:
         context.err << "zendra-cli: another job of this user is running; try again later\n";
         break;

@@ -23,6 +23,10 @@ int runSignalCommand(CliContext& context, const QStringList& args) {
         context.out << "zendra-cli: " << name << " sent to the engine\n";
         context.out.flush();
         return kExitOk;
+    case platform::SendResult::Busy:
+        context.err << "zendra-cli: the engine is busy with another job; " << name
+                    << " was dropped\n";
+        break;
     case platform::SendResult::NoServer:
         context.err << "zendra-cli: no engine is running for this user\n";
         break;

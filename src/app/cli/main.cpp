@@ -1,6 +1,7 @@
 // zendra-cli: headless server mode and administration commands.
 #include "app/cli/cli_context.h"
 #include "app/cli/commands.h"
+#include "app/cli/secret_input.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -20,7 +21,9 @@ constexpr CommandGroup kGroups[] = {
      runSettingsCommand},
     {"db", "db check | backup | maintain | move DIR   check, copy, maintain or move the database",
      runDbCommand},
-    {"user", "user list | add NAME LOGIN PASSWORD [--admin] | delete LOGIN   keep the users",
+    {"user",
+     "user list | add NAME LOGIN [PASSWORD | --password-file FILE] [--admin] | delete LOGIN   "
+     "keep the users",
      runUserCommand},
     {"dept", "dept add NAME   add a department", runDeptCommand},
     {"group", "group add DEPT NAME   add a group of PLUs to a department", runGroupCommand},
@@ -56,16 +59,24 @@ constexpr CommandGroup kGroups[] = {
 };
 
 void printHelp(QTextStream& out) {
-    out << "Usage: zendra-cli [--database URL] [--login LOGIN --password PASSWORD] "
+    out << "Usage: zendra-cli [--database URL] [--login LOGIN [--password-file FILE]] "
            "COMMAND [ARGS...]\n\n"
            "Keeps the product catalogue of weighing and labelling devices and loads it\n"
            "into them, without a window.\n\n"
            "Options:\n"
-           "  --help              show this help and exit\n"
-           "  --version           show the version and exit\n"
-           "  --database URL      use this database for one run (postgresql://user@host:port/db)\n"
-           "  --login LOGIN       run as this user (default: the service account)\n"
-           "  --password PASSWORD the user's password\n\n"
+           "  --help                  show this help and exit\n"
+           "  --version               show the version and exit\n"
+           "  --database URL          use this database for one run "
+           "(postgresql://user@host:port/db)\n"
+           "  --login LOGIN           run as this user (default: the service account)\n"
+           "  --password-file FILE    read the user's password from the first line of FILE,\n"
+           "                          which only you may read (mode 600)\n"
+           "  --password PASSWORD     the user's password; other users of this machine can\n"
+           "                          see it in the process list, so prefer the ways below\n\n"
+           "Without --password or --password-file the password is taken from ZENDRA_PASSWORD,\n"
+           "else asked for without echo when standard input is a terminal. The password of\n"
+           "a new user (user add without PASSWORD) comes likewise from the command's\n"
+           "--password-file FILE, from ZENDRA_NEW_PASSWORD or from the terminal, typed twice.\n\n"
            "Commands:\n";
     for (const CommandGroup& group : kGroups)
         out << "  " << group.usage << "\n";
@@ -74,7 +85,7 @@ void printHelp(QTextStream& out) {
 int run(const QStringList& arguments) {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    CliContext context{QString(), QString(), QString(), out, err};
+    CliContext context{QString(), QString(), std::nullopt, out, err};
 
     QStringList args = arguments.mid(1);
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
@@ -87,18 +98,31 @@ int run(const QStringList& arguments) {
             out << "zendra-cli " << ZENDRA_VERSION << "\n";
             return kExitOk;
         }
-        QString* target = nullptr;
-        if (option == QLatin1String("--database"))
-            target = &context.databaseUrl;
-        else if (option == QLatin1String("--login"))
-            target = &context.login;
-        else if (option == QLatin1String("--password"))
-            target = &context.password;
-        else
+        if (option != QLatin1String("--database") && option != QLatin1String("--login") &&
+            option != QLatin1String("--password") && option != QLatin1String("--password-file"))
             return context.usageError(QStringLiteral("unknown option '%1'").arg(option));
         if (args.isEmpty())
             return context.usageError(QStringLiteral("option '%1' needs a value").arg(option));
-        *target = args.takeFirst();
+        const QString value = args.takeFirst();
+        if (option == QLatin1String("--database")) {
+            context.databaseUrl = value;
+        } else if (option == QLatin1String("--login")) {
+            context.login = value;
+        } else {
+            if (context.password)
+                return context.usageError(
+                    QStringLiteral("give the password once: --password or --password-file"));
+            if (option == QLatin1String("--password")) {
+                context.password = value;
+                continue;
+            }
+            QString error;
+            context.password = readSecretFile(value, &error);
+            if (!context.password) {
+                err << "zendra-cli: " << error << "\n";
+                return kExitFailure;
+            }
+        }
     }
     if (args.isEmpty())
         return context.usageError(QStringLiteral("no command given"));

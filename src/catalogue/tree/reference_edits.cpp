@@ -81,4 +81,14 @@ std::optional<bool> ReferenceEdits::DepartmentHasGroups(int code) const {
     }
 }
 
+std::optional<bool> ReferenceEdits::GroupHasPlus(int code) const {
+    try {
+        return hasRow(context_.db(), QStringLiteral("Select PLUNUMBER from TPLU where WGRP=?"),
+                      {code});
+    } catch (const DatabaseError& error) {
+        context_.reportDatabaseError(46, "Working with PLU table", error.message());
+        return std::nullopt;
+    }
+}
+
 } // namespace zendra::catalogue

@@ -37,6 +37,8 @@ public:
     bool DeleteDepartment(int code) const;
     // True when the department still has groups (nullopt on an error).
     std::optional<bool> DepartmentHasGroups(int code) const;
+    // True when PLUs still belong to the group (nullopt on an error).
+    std::optional<bool> GroupHasPlus(int code) const;
 
     static constexpr int kNameLength = 50;
 

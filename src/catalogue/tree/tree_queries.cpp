@@ -4,6 +4,7 @@
 #include "catalogue/dialect.h"
 #include "localisation/language_convertor.h"
 
+#include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -202,7 +203,9 @@ std::optional<int> TreeQueries::GroupOfPlu(qint64 number, bool* failed) const {
         return query.value(0).toInt();
     } catch (const DatabaseError& error) {
         *failed = true;
-        report(168, "Error in the process of searching for PLU!", error.message());
+        // The window shows its own warning; an error window as well would
+        // report one failure twice.
+        qWarning("PLU search: %s", qPrintable(error.message()));
         return std::nullopt;
     }
 }
@@ -221,7 +224,9 @@ std::optional<int> TreeQueries::GroupOfFirstPluNamed(const QString& prefix, bool
         return std::nullopt;
     } catch (const DatabaseError& error) {
         *failed = true;
-        report(168, "Error in the process of searching for PLU!", error.message());
+        // The window shows its own warning; an error window as well would
+        // report one failure twice.
+        qWarning("PLU search: %s", qPrintable(error.message()));
         return std::nullopt;
     }
 }

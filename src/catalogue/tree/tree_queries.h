@@ -72,7 +72,8 @@ public:
     // Devices the object is bound to (distinct, ascending).
     std::optional<std::vector<int>> BoundDevices(int objectNumber, int objectTag) const;
     // The group of the PLU with this number; nullopt when there is none.
-    // `failed` is set on a database error (reported).
+    // `failed` is set on a database error, which is only logged: the caller
+    // warns the user itself.
     std::optional<int> GroupOfPlu(qint64 number, bool* failed) const;
     // The group of the first PLU (number order) whose first name line begins
     // with `prefix`, ignoring case.
