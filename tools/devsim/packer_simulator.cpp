@@ -4,6 +4,9 @@
 #include <QHostAddress>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace zendra::devsim {
 namespace {
 
@@ -90,6 +93,14 @@ bool PackerSimulator::start(QString* error) {
 
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setChildProcessModifier([] {
+        // The server must stop on SIGTERM even when the caller blocks it for
+        // itself, and must not outlive a caller that is killed.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     // Debian's interpreter: the one first on PATH may lack pyftpdlib.
     process_->start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"), QString::fromUtf8(kServerScript), ip_,
