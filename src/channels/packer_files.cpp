@@ -53,12 +53,6 @@ private:
     localisation::LanguageMode mode_;
 };
 
-bool parseWhole(QByteArrayView field, std::int64_t& value) {
-    bool ok = false;
-    value = field.trimmed().toLongLong(&ok);
-    return ok;
-}
-
 } // namespace
 
 PackerFileNames packerFileNames(const QString& ip) {
@@ -283,34 +277,6 @@ QByteArray packerMessageRecord(std::int64_t number, const std::array<QString, 8>
     }
     f.end();
     return line;
-}
-
-std::optional<catalogue::RunningTotalsRecord> parsePackerReportLine(QByteArrayView line) {
-    const QList<QByteArrayView> fields = [line] {
-        QList<QByteArrayView> parts;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= line.size(); ++i) {
-            if (i == line.size() || line[i] == ',') {
-                parts.append(line.sliced(start, i - start));
-                start = i + 1;
-            }
-        }
-        return parts;
-    }();
-    if (fields.size() < 16)
-        return std::nullopt;
-    std::int64_t plu = 0, packs = 0, grams = 0, minor = 0;
-    if (!parseWhole(fields[4], plu) || !parseWhole(fields[13], packs) ||
-        !parseWhole(fields[14], grams) || plu < 0 || plu > 0xFFFFFFFFLL)
-        return std::nullopt;
-    catalogue::RunningTotalsRecord record;
-    record.plu = static_cast<std::uint32_t>(plu);
-    record.count = packs;
-    record.weight = platform::Fixed4::fromScaled(grams, 3);
-    // Minor units: the last two digits are the decimals.
-    record.amount =
-        parseWhole(fields[15], minor) ? platform::Fixed4::fromScaled(minor, 2) : platform::Fixed4();
-    return record;
 }
 
 } // namespace zendra::channels

@@ -1,13 +1,13 @@
-// The files a packer is loaded with and the report it is read from: file names
-// by address, the PLU, ingredient and special-message records (comma-terminated
-// fields, CR LF), the PLU selection rules and the report line parser. Pure
-// functions from catalogue rows and settings to bytes; any thread.
+// The files a packer is loaded with: file names by address, the PLU,
+// ingredient and special-message records (comma-terminated fields, CR LF) and
+// the PLU selection rules. Pure functions from catalogue rows and settings to
+// bytes; any thread. The report it is read from: packer_report.h.
 //
 // Text fields go between double quotes with inner quotes doubled, in the
 // installation's 8-bit code page; numbers and barcode digits go bare.
 #pragma once
 
-#include "catalogue/sales/sales_records.h"
+#include "channels/packer_report.h"
 #include "localisation/language_table.h"
 #include "platform/fixed4.h"
 
@@ -111,10 +111,5 @@ QByteArray packerIngredientRecord(std::int64_t number, const std::array<QString,
 // One line of SPM0Dnnn.csv (41 fields); `number` is the PLU number as stored.
 QByteArray packerMessageRecord(std::int64_t number, const std::array<QString, 8>& lines,
                                const PackerRecordSettings& settings);
-
-// One line of RES1Unnn.csv (without its line end): field 5 PLU, 14 packs, 15
-// grams, 16 amount in minor units. nullopt when it has fewer than 16 fields or
-// the PLU, packs or weight are no whole numbers; an unreadable amount is 0.
-std::optional<catalogue::RunningTotalsRecord> parsePackerReportLine(QByteArrayView line);
 
 } // namespace zendra::channels

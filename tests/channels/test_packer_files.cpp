@@ -4,6 +4,7 @@
 // and special-message records, and the report line parser.
 #include "catalogue/settings.h"
 #include "channels/packer_files.h"
+#include "channels/packer_report.h"
 
 #include <gtest/gtest.h>
 
@@ -322,8 +323,10 @@ TEST(PackerFiles, ReportLines) {
 
     EXPECT_EQ(channels::parsePackerReportLine(line("1", "1", "1", "5"))->amount,
               *platform::Fixed4::parse(QStringLiteral("0.05")));
-    EXPECT_EQ(channels::parsePackerReportLine(line("1", "1", "1", "n/a"))->amount,
-              platform::Fixed4());
+    for (const char* unreadable : {"n/a", "", "9223372036854775807"})
+        EXPECT_EQ(channels::parsePackerReportLine(line("1", "1", "1", unreadable))->amount,
+                  platform::Fixed4())
+            << unreadable;
     // Exactly 16 fields is enough.
     EXPECT_TRUE(channels::parsePackerReportLine("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"));
 
@@ -333,6 +336,7 @@ TEST(PackerFiles, ReportLines) {
         line("x1", "1", "1", "1"),
         line("1", "many", "1", "1"),
         line("1", "1", "", "1"),
+        line("1", "1", "9223372036854775807", "1"), // would overflow when scaled
         "",
     };
     for (const QByteArray& bad : refused)
