@@ -209,12 +209,27 @@ private:
         return true;
     }
 
-    bool connect(platform::FtpSession& session) {
-        if (withRetries(FtpResult::ConnectFailed, [&] { return session.connect(); }) ==
-            FtpResult::Ok)
-            return true;
-        post(status::ConnectFailed);
-        return false;
+    // One file's transfer, logging in first: tried again while the login fails,
+    // then, once logged in, while the file cannot be opened.
+    template <typename Attempt> FtpResult transfer(Attempt attempt) {
+        const FtpResult result = withRetries(FtpResult::ConnectFailed, attempt);
+        return result == FtpResult::OpenFailed ? withRetries(FtpResult::OpenFailed, attempt)
+                                               : result;
+    }
+
+    // Posts the status of a failed transfer: 18, 16, or `broken` (a stop: none).
+    void postFailure(FtpResult result, std::uint16_t broken) {
+        switch (result) {
+        case FtpResult::Ok:
+        case FtpResult::Stopped:
+            return;
+        case FtpResult::ConnectFailed:
+            return post(status::ConnectFailed);
+        case FtpResult::OpenFailed:
+            return post(status::OpenFailed);
+        case FtpResult::TransferFailed:
+            return post(broken);
+        }
     }
 
     void uploadDevice(const PackerDevice& device) {
@@ -232,29 +247,20 @@ private:
         if (!reachable(device))
             return;
         platform::FtpSession session(endpoint(device));
-        if (!connect(session))
-            return;
-
         platform::ProgressThrottle progress(sink_, std::uint16_t(request_.jobCode));
         progress.setMaximum(std::uint32_t(records->size()));
-        const FtpResult result = withRetries(FtpResult::OpenFailed, [&] {
+        const FtpResult result = transfer([&] {
             return session.upload(fileName, *records, [&](std::size_t written) {
                 progress.position(std::uint32_t(written));
                 return !stop_;
             });
         });
         progress.flush();
-        switch (result) {
-        case FtpResult::Ok:
+        if (result == FtpResult::Ok)
             return post(status::Completed);
-        case FtpResult::Stopped:
+        if (result == FtpResult::Stopped)
             return post(status::Interrupted);
-        case FtpResult::TransferFailed:
-            return post(status::WriteFailed);
-        case FtpResult::ConnectFailed:
-        case FtpResult::OpenFailed:
-            return post(status::OpenFailed);
-        }
+        postFailure(result, status::WriteFailed);
     }
 
     void reportDevice(const PackerDevice& device) {
@@ -271,30 +277,20 @@ private:
         QByteArray contents;
         {
             platform::FtpSession session(endpoint(device));
-            if (!connect(session))
-                return;
-            const FtpResult read = withRetries(FtpResult::OpenFailed, [&] {
+            const FtpResult read = transfer([&] {
                 return session.download(names.report, contents, [this] { return !stop_; });
             });
-            if (read == FtpResult::Stopped)
-                return;
-            if (read == FtpResult::TransferFailed)
-                return post(status::ReadFailed);
             if (read != FtpResult::Ok)
-                return post(status::OpenFailed);
+                return postFailure(read, status::ReadFailed); // stopped: silently
         }
         if (!storeReport(device, contents))
             return post(status::InternalError);
 
         if (environment_.settings.Packer.RezeroPackReport) {
-            platform::FtpSession session(endpoint(device));
-            if (!connect(session))
-                return;
-            const FtpResult reset =
-                withRetries(FtpResult::OpenFailed, [&] { return session.upload(names.reset, {}); });
+            platform::FtpSession session(endpoint(device)); // a connection of its own
+            const FtpResult reset = transfer([&] { return session.upload(names.reset, {}); });
             if (reset != FtpResult::Ok)
-                return post(reset == FtpResult::TransferFailed ? status::WriteFailed
-                                                               : status::OpenFailed);
+                return postFailure(reset, status::WriteFailed);
         }
         post(status::Completed);
     }

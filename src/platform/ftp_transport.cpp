@@ -11,6 +11,15 @@
 namespace zendra::platform {
 namespace {
 
+// Server replies reach the header callback one line at a time; 230 (or 202,
+// nothing more needed) ends the login.
+size_t noteReply(char* data, size_t size, size_t count, void* user) {
+    const QByteArrayView line(data, qsizetype(size * count));
+    if (line.startsWith("230") || line.startsWith("202"))
+        *static_cast<bool*>(user) = true;
+    return size * count;
+}
+
 struct UploadState {
     const std::vector<QByteArray>* pieces = nullptr;
     const FtpSession::UploadProgress* progress = nullptr;
@@ -67,6 +76,7 @@ size_t writeContents(char* data, size_t size, size_t count, void* user) {
 struct FtpSession::Handle {
     const CurlLibrary* library = nullptr;
     CURL* curl = nullptr;
+    bool loggedIn = false; // on the connection libcurl keeps for the next transfer
     ~Handle() {
         if (curl)
             library->easy_cleanup(curl);
@@ -118,27 +128,16 @@ FtpResult FtpSession::prepare() {
     lib->easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, timeoutMs / 1000));
     lib->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     lib->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, std::max(1L, timeoutMs / 1000));
+    lib->easy_setopt(c, CURLOPT_HEADERFUNCTION, noteReply);
+    lib->easy_setopt(c, CURLOPT_HEADERDATA, &handle->loggedIn);
     handle_ = std::move(handle);
     return FtpResult::Ok;
 }
 
-FtpResult FtpSession::connect() {
-    if (const FtpResult prepared = prepare(); prepared != FtpResult::Ok)
-        return prepared;
-    const CurlLibrary* lib = handle_->library;
-    CURL* c = handle_->curl;
-    const QByteArray url =
-        QStringLiteral("ftp://%1:%2/").arg(endpoint_.host).arg(endpoint_.port).toLatin1();
-    lib->easy_setopt(c, CURLOPT_URL, url.constData());
-    lib->easy_setopt(c, CURLOPT_UPLOAD, 0L);
-    lib->easy_setopt(c, CURLOPT_NOBODY, 1L); // log in, transfer nothing
-    const CURLcode result = lib->easy_perform(c);
-    lib->easy_setopt(c, CURLOPT_NOBODY, 0L);
-    if (result != CURLE_OK) {
-        lastError_ = QString::fromUtf8(lib->easy_strerror(result));
-        return FtpResult::ConnectFailed;
-    }
-    return FtpResult::Ok;
+FtpResult FtpSession::failure(bool transferBegan) {
+    if (transferBegan)
+        return FtpResult::TransferFailed;
+    return handle_->loggedIn ? FtpResult::OpenFailed : FtpResult::ConnectFailed;
 }
 
 FtpResult FtpSession::upload(const QString& fileName, const std::vector<QByteArray>& pieces,
@@ -151,6 +150,7 @@ FtpResult FtpSession::upload(const QString& fileName, const std::vector<QByteArr
     for (const QByteArray& piece : pieces)
         total += piece.size();
     UploadState state{&pieces, &progress};
+    handle_->loggedIn = false;
     const QByteArray url = QStringLiteral("ftp://%1:%2/%3")
                                .arg(endpoint_.host)
                                .arg(endpoint_.port)
@@ -169,9 +169,7 @@ FtpResult FtpSession::upload(const QString& fileName, const std::vector<QByteArr
     lastError_ = QString::fromUtf8(lib->easy_strerror(result));
     if (state.stopped)
         return FtpResult::Stopped;
-    if (result == CURLE_COULDNT_CONNECT || result == CURLE_LOGIN_DENIED)
-        return FtpResult::ConnectFailed;
-    return state.began ? FtpResult::TransferFailed : FtpResult::OpenFailed;
+    return failure(state.began);
 }
 
 FtpResult FtpSession::download(const QString& fileName, QByteArray& contents,
@@ -182,6 +180,7 @@ FtpResult FtpSession::download(const QString& fileName, QByteArray& contents,
     CURL* c = handle_->curl;
     contents.clear();
     DownloadState state{&contents, &goOn};
+    handle_->loggedIn = false;
     const QByteArray url = QStringLiteral("ftp://%1:%2/%3")
                                .arg(endpoint_.host)
                                .arg(endpoint_.port)
@@ -197,9 +196,7 @@ FtpResult FtpSession::download(const QString& fileName, QByteArray& contents,
     lastError_ = QString::fromUtf8(lib->easy_strerror(result));
     if (state.stopped)
         return FtpResult::Stopped;
-    if (result == CURLE_COULDNT_CONNECT || result == CURLE_LOGIN_DENIED)
-        return FtpResult::ConnectFailed;
-    return state.began ? FtpResult::TransferFailed : FtpResult::OpenFailed;
+    return failure(state.began);
 }
 
 } // namespace zendra::platform

@@ -1,7 +1,10 @@
-// One FTP connection through libcurl (loaded on first use): log in, upload a
-// whole file from memory, download a whole file. Passive mode, binary
-// transfers; the user name and password travel only to the server. Each step
-// is one attempt; the caller decides about retries.
+// One FTP connection through libcurl (loaded on first use): upload a whole file
+// from memory or download a whole file, logging in first when not logged in
+// yet. Passive mode, binary transfers; the user name and password travel only
+// to the server. Each call is one attempt; the caller decides about retries.
+// The login is part of the transfer's own exchange: a separate login exchange
+// before it made libcurl (7.88) sometimes wait a whole second before opening
+// the data connection.
 //
 // Threads: an FtpSession belongs to the thread that made it; blocking.
 #pragma once
@@ -28,8 +31,8 @@ struct FtpEndpoint {
 
 enum class FtpResult {
     Ok,
-    ConnectFailed,  // no connection or the login was refused
-    OpenFailed,     // the server refused the file (or its data connection)
+    ConnectFailed,  // no connection, the login was refused, or a kept connection was lost
+    OpenFailed,     // logged in, but the server refused the file or its data connection
     TransferFailed, // the transfer broke off after it had begun
     Stopped,        // the caller asked to stop
 };
@@ -43,9 +46,6 @@ public:
 
     // Whether the FTP library can be loaded (*error tells why not).
     static bool available(QString* error = nullptr);
-
-    // Connects and logs in; the connection is kept for the transfers.
-    FtpResult connect();
 
     // After each piece taken whole: the count taken so far; false stops the upload.
     using UploadProgress = std::function<bool(std::size_t piecesWritten)>;
@@ -64,6 +64,7 @@ public:
 private:
     struct Handle;
     FtpResult prepare();
+    FtpResult failure(bool transferBegan);
 
     FtpEndpoint endpoint_;
     std::unique_ptr<Handle> handle_;
