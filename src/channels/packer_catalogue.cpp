@@ -34,7 +34,7 @@ QString pluQueryText() {
     return QStringLiteral("select ") + columns.join(QLatin1Char(',')) +
            QStringLiteral(" from TPLU p left join TPLU2 q on q.PLUNUMBER = p.PLUNUMBER"
                           " where p.WGRP in ") +
-           kDeviceGroups + QStringLiteral(" order by p.PLUNUMBER");
+           kDeviceGroups;
 }
 
 PackerPlu readPlu(scalelink::RowReader& r) {

@@ -34,8 +34,8 @@ public:
     // Type 3 packers the user uploads to; by number.
     std::optional<std::vector<PackerDevice>> reportDevices() const;
 
-    // The PLUs of the groups bound to the device, with their TPLU2 values, by
-    // PLU number; nullopt on a database error.
+    // The PLUs of the groups bound to the device, with their TPLU2 values, in
+    // the order the database gives them; nullopt on a database error.
     std::optional<std::vector<PackerPlu>> plus(int device) const;
     // The ingredient texts that the device's PLUs refer to, by number.
     std::optional<std::vector<IngredientText>> referredIngredients(int device) const;

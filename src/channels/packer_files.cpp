@@ -8,6 +8,7 @@
 #include "platform/codepages.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace zendra::channels {
 namespace {
@@ -19,16 +20,21 @@ class FieldWriter {
 public:
     FieldWriter(QByteArray& line, localisation::LanguageMode mode) : line_(line), mode_(mode) {}
 
-    void number(std::int64_t value) {
-        line_ += QByteArray::number(value);
-        line_ += ',';
-    }
+    // Digits straight into the line: a temporary text per number cost a third
+    // of the time of a PLU file.
+    void number(std::int64_t value) { padded(value, 0); }
     void bare(const QByteArray& value) {
         line_ += value;
         line_ += ',';
     }
     void padded(std::int64_t value, int width) {
-        bare(QByteArray::number(value).rightJustified(width, '0'));
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        const auto length = qsizetype(end - digits);
+        if (length < width)
+            line_.append(width - length, '0');
+        line_.append(digits, length);
+        line_ += ',';
     }
     void empty(int count = 1) { line_.append(count, ','); }
     void text(QString value) {
