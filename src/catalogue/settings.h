@@ -219,6 +219,7 @@ struct PackerSettings {
     int IStringLength = 46;
     bool LabelFormatFromPLU = false;
     bool LoadSpecMessages = false;
+    int FTPPort = 21; // packers listen on 21; simulators and tests use their own
 };
 
 // Key `Markirator`: labellers and HI-700.

@@ -266,6 +266,7 @@ QList<ValueDef> buildSpecs() {
         VALUE("Packer", Packer, IStringLength, kAtStart),
         VALUE("Packer", Packer, LabelFormatFromPLU, 0),
         VALUE("Packer", Packer, LoadSpecMessages, 0),
+        VALUE("Packer", Packer, FTPPort, 0),
         VALUE("Markirator", Markirator, BarPrefix, kAtStart),
         VALUE("Markirator", Markirator, BarcodeFormat, kAtStart),
         VALUE("Markirator", Markirator, LFormat, kAtStart),

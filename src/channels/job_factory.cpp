@@ -19,6 +19,7 @@ ChannelEnvironment dataModuleEnvironment(catalogue::TDM1& dm, scalelink::RecordS
                               echo,
                               [user] { return user; },
                               std::move(selectedDevice),
+                              {},
                               {}};
 }
 
@@ -43,7 +44,19 @@ std::unique_ptr<core::Job> ChannelJobFactory::create(const core::JobRequest& req
         };
         return std::make_unique<scalelink::TUploader>(request, std::move(uploader), sink);
     }
-    case core::JobClass::FtpUploader:
+    case core::JobClass::FtpUploader: {
+        FtpUploaderEnvironment packer{
+            environment_.database,
+            environment_.settings ? environment_.settings() : catalogue::Settings(),
+            environment_.language,
+            environment_.errors,
+            environment_.echo,
+            environment_.currentUserId ? environment_.currentUserId() : 0,
+            environment_.packerRetry,
+            std::chrono::milliseconds(30000),
+        };
+        return std::make_unique<TFTPUploader>(request, std::move(packer), sink);
+    }
     case core::JobClass::MarkUploader:
     case core::JobClass::Hi700:
         return nullptr;

@@ -6,6 +6,7 @@
 #include "catalogue/database.h"
 #include "catalogue/settings.h"
 #include "catalogue/tdm1.h"
+#include "channels/ftp_uploader.h"
 #include "core/job.h"
 #include "platform/error_report.h"
 #include "platform/tcp_client.h"
@@ -35,6 +36,7 @@ struct ChannelEnvironment {
     // The device selected in the device list (clear PLU); none when there is none.
     std::function<std::optional<int>()> selectedDevice;
     platform::TcpTimeouts scaleTimeouts;
+    FtpRetryTimes packerRetry;
 };
 
 // The environment of a data module that is connected and logged in: its database,

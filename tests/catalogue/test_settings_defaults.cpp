@@ -137,6 +137,7 @@ Packer/RezeroPackReport=false
 Packer/IStringLength=46
 Packer/LabelFormatFromPLU=false
 Packer/LoadSpecMessages=false
+Packer/FTPPort=21
 Markirator/BarPrefix=22
 Markirator/BarcodeFormat=1
 Markirator/LFormat=21

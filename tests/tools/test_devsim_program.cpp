@@ -70,3 +70,14 @@ TEST(DevsimProgram, BadArgumentsAndAddresses) {
     EXPECT_EQ(exitCodeOf({"scale", "--ip", "127.0.0.26", "--num", "26", "--load", "/nonexistent"}),
               1);
 }
+
+TEST(DevsimProgram, PackerRefusesBadArgumentsAndAddresses) {
+    QTemporaryDir dir;
+    const QString path = dir.path();
+    EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27"}), 2);
+    EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27", "--dir", "/nonexistent"}), 2);
+    EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27", "--dir", path, "--port", "x"}), 2);
+    EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27", "--dir", path, "--bogus"}), 2);
+    EXPECT_EQ(exitCodeOf({"packer", "--ip", "10.1.2.3", "--dir", path, "--port", "2127"}), 1);
+    EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27", "--dir", path, "--port", "70000"}), 1);
+}

@@ -1,9 +1,13 @@
 // zendra-devsim: runs a simulated device on a loopback address until it is told to
 // stop (SIGINT or SIGTERM). Each simulator kind is one entry of kKinds.
 //   zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] [--load FILE]
+//   zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] [--password TEXT]
+//                        [--refuse-login] [--refuse-writes] [--drop-data]
+#include "packer_simulator.h"
 #include "scale_simulator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 #include <QTextStream>
 #include <csignal>
@@ -26,7 +30,9 @@ QTextStream& err() {
 int usage(const QString& message) {
     err() << "zendra-devsim: " << message << "\n"
           << "usage: zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] "
-             "[--load FILE]\n";
+             "[--load FILE]\n"
+          << "       zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] "
+             "[--password TEXT] [--refuse-login] [--refuse-writes] [--drop-data]\n";
     err().flush();
     return 2;
 }
@@ -87,12 +93,72 @@ int runScale(const QStringList& args, const sigset_t& signals) {
     return 0;
 }
 
+int runPacker(const QStringList& args, const sigset_t& signals) {
+    using zendra::devsim::PackerSimulator;
+    QString ip, directory;
+    QString user = QString::fromLatin1(PackerSimulator::kDefaultUser);
+    QString password = QString::fromLatin1(PackerSimulator::kDefaultPassword);
+    int port = 21;
+    zendra::devsim::PackerFaults faults;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (option == QLatin1String("--refuse-login")) {
+            faults.refuseLogin = true;
+            continue;
+        }
+        if (option == QLatin1String("--refuse-writes")) {
+            faults.refuseWrites = true;
+            continue;
+        }
+        if (option == QLatin1String("--drop-data")) {
+            faults.dropData = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usage(QStringLiteral("option %1 needs a value").arg(option));
+        const QString value = args[++i];
+        bool ok = true;
+        if (option == QLatin1String("--ip"))
+            ip = value;
+        else if (option == QLatin1String("--port"))
+            port = value.toInt(&ok);
+        else if (option == QLatin1String("--dir"))
+            directory = value;
+        else if (option == QLatin1String("--user"))
+            user = value;
+        else if (option == QLatin1String("--password"))
+            password = value;
+        else
+            return usage(QStringLiteral("unknown option %1").arg(option));
+        if (!ok)
+            return usage(QStringLiteral("%1 needs a number").arg(option));
+    }
+    if (ip.isEmpty() || directory.isEmpty())
+        return usage(QStringLiteral("packer needs --ip and --dir"));
+    if (!QDir(directory).exists())
+        return usage(QStringLiteral("directory %1 does not exist").arg(directory));
+
+    PackerSimulator packer(ip, QDir(directory).absolutePath(), port, faults, user, password);
+    QString error;
+    if (!packer.start(&error)) {
+        err() << "zendra-devsim: " << error << "\n";
+        return 1;
+    }
+    out() << "packer FTP server listening on " << ip << ":" << packer.port() << ", serving "
+          << packer.directory() << "\n";
+    out().flush();
+    waitForStopSignal(signals);
+    packer.stop();
+    return 0;
+}
+
 struct Kind {
     const char* name;
     int (*run)(const QStringList& args, const sigset_t& signals);
 };
 const Kind kKinds[] = {
     {"scale", runScale},
+    {"packer", runPacker},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/cli/engine_runtime.h"
 #include "catalogue/dialect.h"
 #include "core/engine_requests.h"
+#include "platform/fixed4.h"
 #include "platform/request_socket.h"
 
 #include <algorithm>
@@ -59,6 +60,39 @@ std::optional<int> deviceType(CatalogueCommand& command, int device) {
     return std::nullopt;
 }
 
+// The highest row number of the sales totals, to tell this run's rows apart.
+std::optional<qint64> lastReportRow(CatalogueCommand& command) {
+    try {
+        QSqlQuery query = catalogue::runSql(command.dm.connection().db(),
+                                            QStringLiteral("SELECT MAX(ID) FROM Report"), {});
+        return query.next() ? query.value(0).toLongLong() : 0;
+    } catch (const catalogue::DatabaseError& error) {
+        command.context.err << "zendra-cli: " << error.message() << "\n";
+    }
+    return std::nullopt;
+}
+
+// Prints the sales totals stored after row `after`: what the report job read.
+void printStoredReportRows(CatalogueCommand& command, qint64 after) {
+    try {
+        QSqlQuery query = catalogue::runSql(
+            command.dm.connection().db(),
+            QStringLiteral("SELECT Scale, PLU, Quantity, Weight, Price FROM Report WHERE ID > ? "
+                           "ORDER BY Scale, PLU, ID"),
+            {after});
+        while (query.next())
+            command.context.out
+                << "stored: device " << query.value(0).toInt() << ", PLU "
+                << query.value(1).toLongLong() << ", quantity " << query.value(2).toLongLong()
+                << ", weight " << platform::Fixed4::fromDouble(query.value(3).toDouble()).toString()
+                << " kg, amount "
+                << platform::Fixed4::fromDouble(query.value(4).toDouble()).toString() << "\n";
+        command.context.out.flush();
+    } catch (const catalogue::DatabaseError& error) {
+        command.context.err << "zendra-cli: " << error.message() << "\n";
+    }
+}
+
 int runJob(CliContext& context, core::EngineRequest request, std::optional<int> device = {}) {
     if (platform::requestServerRunning()) {
         if (device)
@@ -79,9 +113,13 @@ int runJob(CliContext& context, core::EngineRequest request, std::optional<int> 
             if (!options.selectedDeviceType)
                 return command.fail(QStringLiteral("there is no device %1").arg(*device));
         }
+        const bool report = request == core::EngineRequest::DownLoadReport;
+        const std::optional<qint64> before = report ? lastReportRow(command) : std::nullopt;
         EngineRuntime runtime(command, options);
         runtime.engine().runRequest(request);
         runtime.finishNotifications();
+        if (before)
+            printStoredReportRows(command, *before);
 
         const std::vector<bool> jobs = runtime.jobOutcomes();
         const bool jobsOk = std::all_of(jobs.begin(), jobs.end(), [](bool ok) { return ok; });
