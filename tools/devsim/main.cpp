@@ -1,9 +1,13 @@
 // zendra-devsim: runs a simulated device on a loopback address until it is told to
 // stop (SIGINT or SIGTERM). Each simulator kind is one entry of kKinds.
 //   zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] [--load FILE]
+//   zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] [--silent]
+//                       [--close-mid N]
+#include "hi700_simulator.h"
 #include "scale_simulator.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 #include <QTextStream>
 #include <csignal>
@@ -12,6 +16,7 @@
 
 namespace {
 
+using zendra::devsim::Hi700Simulator;
 using zendra::devsim::ScaleSimulator;
 
 QTextStream& out() {
@@ -26,7 +31,9 @@ QTextStream& err() {
 int usage(const QString& message) {
     err() << "zendra-devsim: " << message << "\n"
           << "usage: zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] "
-             "[--load FILE]\n";
+             "[--load FILE]\n"
+          << "       zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] "
+             "[--silent] [--close-mid N]\n";
     err().flush();
     return 2;
 }
@@ -87,12 +94,75 @@ int runScale(const QStringList& args, const sigset_t& signals) {
     return 0;
 }
 
+int runHi700(const QStringList& args, const sigset_t& signals) {
+    QString ip, dump;
+    zendra::devsim::Hi700Faults faults;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (option == QLatin1String("--reject-all")) {
+            faults.rejectAll = true;
+            continue;
+        }
+        if (option == QLatin1String("--silent")) {
+            faults.silent = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usage(QStringLiteral("option %1 needs a value").arg(option));
+        const QString value = args[++i];
+        bool ok = true;
+        if (option == QLatin1String("--ip"))
+            ip = value;
+        else if (option == QLatin1String("--dump"))
+            dump = value;
+        else if (option == QLatin1String("--reject"))
+            faults.rejectNth = value.toInt(&ok);
+        else if (option == QLatin1String("--close-mid"))
+            faults.closeMidDocument = value.toInt(&ok);
+        else
+            return usage(QStringLiteral("unknown option %1").arg(option));
+        if (!ok)
+            return usage(QStringLiteral("%1 needs a number").arg(option));
+    }
+    if (ip.isEmpty())
+        return usage(QStringLiteral("hi700 needs --ip"));
+
+    Hi700Simulator device(ip);
+    device.setFaults(faults);
+    if (!dump.isEmpty()) {
+        if (!QDir().mkpath(dump)) {
+            err() << "zendra-devsim: cannot create " << dump << "\n";
+            return 1;
+        }
+        device.setDumpDir(dump);
+    }
+    QString error;
+    if (!device.start(&error)) {
+        err() << "zendra-devsim: " << error << "\n";
+        return 1;
+    }
+    out() << "hi700 listening on " << ip << ":" << Hi700Simulator::kPort << "\n";
+    out().flush();
+    waitForStopSignal(signals);
+    device.stop();
+    const auto documents = device.documents();
+    int accepted = 0;
+    for (const auto& document : documents)
+        accepted += document.accepted ? 1 : 0;
+    out() << "documents " << documents.size() << ", accepted " << accepted << "\n";
+    for (const char* table : {"plu", "barcodes", "totals", "ingredients"})
+        out() << table << " " << device.rows(QLatin1String(table)).size() << "\n";
+    out().flush();
+    return 0;
+}
+
 struct Kind {
     const char* name;
     int (*run)(const QStringList& args, const sigset_t& signals);
 };
 const Kind kKinds[] = {
     {"scale", runScale},
+    {"hi700", runHi700},
 };
 
 } // namespace
