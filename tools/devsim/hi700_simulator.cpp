@@ -224,7 +224,8 @@ bool Hi700Simulator::answer(int fd, Hi700Document document,
         std::lock_guard lock(mutex_);
         faults = faults_;
         dumpDir = dumpDir_;
-        const bool refused = faults.rejectAll || faults.rejectNth == started_;
+        const bool refused = faults.rejectAll || faults.rejectNth == started_ ||
+                             (faults.rejectFrom > 0 && started_ >= faults.rejectFrom);
         document.accepted = document.wellFormed && !refused && !faults.silent;
         documents_.push_back(document);
         if (document.accepted) {

@@ -24,6 +24,7 @@ namespace zendra::devsim {
 struct Hi700Faults {
     bool rejectAll = false;   // every document is answered without "Ok"
     int rejectNth = 0;        // document N (counted from 1) is answered without "Ok"
+    int rejectFrom = 0;       // document N and every later one are answered without "Ok"
     bool silent = false;      // documents are read but never answered
     int closeMidDocument = 0; // the connection is dropped while document N arrives
 };

@@ -2,7 +2,7 @@
 // stop (SIGINT or SIGTERM). Each simulator kind is one entry of kKinds.
 //   zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] [--load FILE]
 //   zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] [--silent]
-//                       [--close-mid N]
+//                       [--reject-from N] [--close-mid N]
 #include "hi700_simulator.h"
 #include "scale_simulator.h"
 
@@ -33,7 +33,7 @@ int usage(const QString& message) {
           << "usage: zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] "
              "[--load FILE]\n"
           << "       zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] "
-             "[--silent] [--close-mid N]\n";
+             "[--reject-from N] [--silent] [--close-mid N]\n";
     err().flush();
     return 2;
 }
@@ -117,6 +117,8 @@ int runHi700(const QStringList& args, const sigset_t& signals) {
             dump = value;
         else if (option == QLatin1String("--reject"))
             faults.rejectNth = value.toInt(&ok);
+        else if (option == QLatin1String("--reject-from"))
+            faults.rejectFrom = value.toInt(&ok);
         else if (option == QLatin1String("--close-mid"))
             faults.closeMidDocument = value.toInt(&ok);
         else

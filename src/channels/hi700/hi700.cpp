@@ -190,7 +190,10 @@ private:
                 return Next::EndJob;
             }
             log(QStringLiteral("Отправка ") + name + QStringLiteral(" ..."));
-            if (link_.exchange(bytes) != hi700::Hi700Link::Result::Accepted) {
+            const auto result = link_.exchange(bytes);
+            if (result != hi700::Hi700Link::Result::Accepted) {
+                if (result == hi700::Hi700Link::Result::Rejected)
+                    link_.postText(link_.lastReply());
                 link_.postText(QStringLiteral("Не удалось загрузить ") + name);
                 return Next::EndJob;
             }
