@@ -4,6 +4,7 @@
 // unreachable devices, the clear and ingredient jobs, the log files and the
 // engine's job factory. Addresses 127.0.7.x.
 #include "channels/hi700/hi700.h"
+#include "channels/hi700/hi700_documents.h"
 #include "channels/hi700/hi700_templates.h"
 #include "channels/job_factory.h"
 
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace zendra;
@@ -203,6 +205,338 @@ TEST_P(Hi700JobTest, PlusGoInBatchesOf80AsFiveDocumentsEach) {
     const QString pluLog = fileText(logDir() + QStringLiteral("/2_Hi700.log"));
     EXPECT_TRUE(pluLog.contains(QStringLiteral("| 161\t\tPLU №161")));
     EXPECT_FALSE(busy(2));
+}
+
+TEST_P(Hi700JobTest, CatalogueValuesReachTheDevice) {
+    Hi700Simulator& device = addDevice(3);
+    addPlu(42, 1, QStringLiteral("Tom & \"Jerry\"; <best>\x01"));
+    addPlu(43);
+    sql("update TPLU set PLUTARE = 3, SELLDATE = 12, GOODSTYPE = 1, L1Format = 20 where "
+        "PLUNUMBER = 42");
+    sql("update TPLU set PLUTARE = 9, EANDATA = '1234' where PLUNUMBER = 43");
+    sql("insert into RecR (TareTab, WghTare, Name) values ('3', '015', 'Box')");
+    sql("insert into TPLU2 (PLUNUMBER, MINWEIGHT, MAXWEIGHT, HI700ResetOnCount, "
+        "HI700ResetValue, HI700RestartTime, HI700LabelCopies, HI700BarcodeFormat, "
+        "HI700ResetValue2) values (42, 0.25, 1.5, ?, 2.5, 30, 2, 7, 12)",
+        {true});
+    settings.Markirator.Hi700LabelFormatFromPLU = true;
+    runJob(0);
+    EXPECT_EQ(sink.statusesOf(3), (std::vector<int>{1002, 14, 0})) << textsDump();
+
+    const auto plu = device.rows("plu");
+    ASSERT_EQ(plu.size(), 6u);
+    devsim::Hi700Row p42 = plu[0];
+    EXPECT_EQ(p42["PLUnumber"], "42");
+    EXPECT_EQ(p42["Commodityname1"], "Tom & \"Jerry\"; <best>");
+    EXPECT_EQ(p42["Tare"], "015");
+    EXPECT_EQ(p42["Bestbeforedate"], "12");
+    EXPECT_EQ(p42["Unitprice"], "1.25");
+    EXPECT_EQ(p42["Minweightlimit"], "250");
+    EXPECT_EQ(p42["Maxweightlimit"], "1500");
+    EXPECT_EQ(p42["Labelformatname"], "f4.fmt");
+    devsim::Hi700Row p43 = plu[1];
+    EXPECT_EQ(p43["PLUnumber"], "43");
+    EXPECT_EQ(p43["Tare"], "0") << "no such tare: the template's value stays";
+    EXPECT_EQ(p43["Labelformatname"], "f1.fmt");
+
+    const auto totals = device.rows("totals");
+    ASSERT_EQ(totals.size(), 4u);
+    devsim::Hi700Row t42 = totals[0];
+    EXPECT_EQ(t42["PLU"], "1000042");
+    EXPECT_EQ(t42["Reset_Value"], "2.5");
+    EXPECT_EQ(t42["Restart_Time"], "30");
+    EXPECT_EQ(t42["Reset_On_Count"], "TRUE");
+    EXPECT_EQ(t42["Label_Copies"], "2");
+    EXPECT_EQ(t42["Stop_Infeed"], "TRUE");
+    EXPECT_EQ(totals[1].value("Reset_Value"), "12");
+    EXPECT_EQ(totals[2].value("Reset_On_Count"), "FALSE");
+    EXPECT_EQ(totals[2].value("Label_Copies"), "1");
+
+    std::vector<devsim::Hi700Row> barcodes;
+    for (const auto& row : device.rows("barcodes"))
+        if (row.value("BarcodeRecordNumber") != "1000001") // the fixed Code128 record
+            barcodes.push_back(row);
+    ASSERT_EQ(barcodes.size(), 2u);
+    EXPECT_EQ(barcodes[0].value("BarType"), "7");
+    EXPECT_EQ(barcodes[0].value("CountryCode"), "21");
+    EXPECT_EQ(barcodes[1].value("CountryCode"), "") << "the template's value stays";
+
+    EXPECT_TRUE(fileText(logDir() + QStringLiteral("/1_Hi700.log"))
+                    .contains(QStringLiteral("Пропущено символов, недопустимых в XML - 3")));
+}
+
+TEST_P(Hi700JobTest, RefusedDocumentsAreSentSixTimes) {
+    struct Case {
+        const char* name;
+        Hi700Faults faults;
+        std::size_t documents;         // sent to the first device
+        std::vector<int> statuses;     // of the first device
+        std::vector<QString> messages; // texts, in order
+        bool secondServed;
+    } cases[] = {
+        {"PLU0 refused every time",
+         {false, 0, 6},
+         5 + 6,
+         {1002, 14},
+         {kRefused, QStringLiteral("Не удалось загрузить товары на устройство")},
+         true},
+        {"PLU0 refused once", {false, 6}, 5 + 1 + 5, {1002, 14, 0}, {}, true},
+        {"every document refused",
+         {true},
+         6 + 6 + 6,
+         {1002},
+         {kRefused, QStringLiteral("Не удалось загрузить hi700/Code128.xml")},
+         false},
+    };
+    Hi700Simulator& first = addDevice(4);
+    Hi700Simulator& second = addDevice(5);
+    addPlu(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.clear();
+        first.clearLog();
+        second.clearLog();
+        first.setFaults(c.faults);
+        runJob(0);
+        EXPECT_EQ(first.documents().size(), c.documents);
+        EXPECT_EQ(sink.statusesOf(4), c.statuses);
+        const auto shown = texts();
+        ASSERT_EQ(shown.size(), c.messages.size()) << textsDump();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i].contains(c.messages[i])) << shown[i].toStdString();
+        EXPECT_EQ(!second.documents().empty(), c.secondServed);
+        EXPECT_FALSE(busy(4));
+        EXPECT_FALSE(busy(5));
+    }
+    // A refused PLU0 is sent six times whole.
+    first.clearLog();
+    first.setFaults({false, 0, 6});
+    runJob(0);
+    const auto documents = first.documents();
+    ASSERT_EQ(documents.size(), 11u);
+    for (std::size_t i = 5; i < 11; ++i)
+        EXPECT_EQ(documents[i].bytes, documents[5].bytes);
+}
+
+TEST_P(Hi700JobTest, SilentOrDroppingDeviceFailsTheTransfer) {
+    timeouts.receive = 300ms;
+    Hi700Simulator& device = addDevice(6);
+    addPlus(100); // PLU0 of 80 PLUs takes several segments
+    struct Case {
+        const char* name;
+        Hi700Faults faults;
+        QString message;
+    } cases[] = {
+        {"silent", {false, 0, 0, true}, QStringLiteral("Не удалось загрузить hi700/Code128.xml")},
+        {"drops the connection in PLU0",
+         {false, 0, 0, false, 6},
+         QStringLiteral("Не удалось загрузить товары на устройство")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.clear();
+        device.clearLog();
+        device.setFaults(c.faults);
+        runJob(0);
+        const auto statuses = sink.statusesOf(6);
+        EXPECT_TRUE(std::count(statuses.begin(), statuses.end(), 3) +
+                        std::count(statuses.begin(), statuses.end(), 4) >
+                    0);
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 0);
+        EXPECT_TRUE(hasText(c.message)) << textsDump();
+        EXPECT_FALSE(busy(6));
+    }
+}
+
+TEST_P(Hi700JobTest, BrokenOrEmptyTemplatesStopTheDevice) {
+    Hi700Simulator& device = addDevice(7);
+    addPlus(3);
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        std::size_t documents;
+        QString message;
+    } cases[] = {
+        {"PLU1.xml", "<Write><DATAPACKET><ROWDATA/></DATAPACKET></Write>", 5,
+         QStringLiteral("Не найден шаблонный элемент ROW для шаблона hi700/PLU1.xml")},
+        {"Totals.xml", "<Write><DATAPACKET><ROWDATA>", 5,
+         QStringLiteral("Ошибка шаблона загрузки шаблона hi700/Totals.xml")},
+        {"Code128.xml", "", 2, QStringLiteral("Ошибка открытия файла hi700/Code128.xml")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = work.path() + QStringLiteral("/hi700/") + QLatin1String(c.file);
+        const QByteArray original = channels::hi700::shippedTemplate(QLatin1String(c.file));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        sink.clear();
+        device.clearLog();
+        runJob(0);
+        EXPECT_EQ(device.documents().size(), c.documents);
+        EXPECT_TRUE(hasText(c.message)) << textsDump();
+        const auto statuses = sink.statusesOf(7);
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 0);
+        for (const auto& document : device.documents())
+            EXPECT_TRUE(document.wellFormed);
+        EXPECT_FALSE(busy(7));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original);
+    }
+}
+
+TEST_P(Hi700JobTest, BusyAndUnreachableDevicesAreSkipped) {
+    Hi700Simulator& marked = addDevice(8);
+    Hi700Simulator& away = addDevice(9);
+    Hi700Simulator& ready = addDevice(10);
+    addPlu(1);
+    sql("update SETUP set UPLDBusy = ? where NUM = 8", {true});
+    echo.answerAll = false;
+    test::ScriptedEchoTest only({ipOf(8), ipOf(10)});
+    core::JobRequest request;
+    request.jobCode = 0;
+    THi700(request,
+           Hi700Environment{database(), settings, language, errors(), only, 1, std::nullopt,
+                            work.path(), logDir(), timeouts, false},
+           sink)
+        .run();
+    EXPECT_EQ(sink.statusesOf(8), (std::vector<int>{1002, 24}));
+    EXPECT_EQ(sink.statusesOf(9), (std::vector<int>{1002, 9}));
+    EXPECT_EQ(sink.statusesOf(10), (std::vector<int>{1002, 14, 0}));
+    EXPECT_EQ(marked.connectionCount() + away.connectionCount(), 0);
+    EXPECT_EQ(ready.connectionCount(), 1);
+    EXPECT_TRUE(busy(8)) << "another workstation's mark stays";
+    EXPECT_FALSE(busy(9));
+    EXPECT_FALSE(busy(10));
+}
+
+TEST_P(Hi700JobTest, StopRequestEndsTheUploadBeforeItsPlus) {
+    Hi700Simulator& device = addDevice(11);
+    addPlus(10);
+    auto job = makeJob(0);
+    job->requestStop();
+    job->run();
+    EXPECT_EQ(sink.statusesOf(11), (std::vector<int>{1002, 14, 22}));
+    EXPECT_EQ(device.documents().size(), 5u) << "clear commands and the fixed files only";
+    EXPECT_FALSE(busy(11));
+}
+
+TEST_P(Hi700JobTest, ClearJobEmptiesTheSelectedDevicesPluList) {
+    Hi700Simulator& device = addDevice(12);
+    addDevice(13); // bound too, but not selected
+    runJob(13, 12);
+    EXPECT_EQ(sink.statusesOf(12), (std::vector<int>{1002, 0}));
+    const auto documents = device.documents();
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(documents[0].bytes, channels::hi700::deselectCommand());
+    EXPECT_EQ(documents[1].bytes, channels::hi700::deleteNewPluCommand());
+    EXPECT_TRUE(devices[13]->documents().empty());
+    EXPECT_TRUE(sink.statusesOf(13).empty());
+
+    sink.clear();
+    device.setFaults({false, 0, 2}); // the Delete is refused
+    runJob(13, 12);
+    EXPECT_EQ(sink.statusesOf(12), (std::vector<int>{1002}));
+    EXPECT_EQ(texts().back(), QStringLiteral("Не удалось очистить таблицу NewPLU"));
+    EXPECT_FALSE(busy(12));
+
+    sink.clear();
+    runJob(13, std::nullopt);
+    EXPECT_TRUE(sink.all().empty());
+}
+
+TEST_P(Hi700JobTest, IngredientsGoInDocumentsOf200Rows) {
+    Hi700Simulator& device = addDevice(14);
+    addPlus(201);
+    sql("update TPLU set INGRNAME1 = ?, INGRNAME6 = ? where PLUNUMBER = 7",
+        {QStringLiteral("salt; \"sea\" & herbs"), QStringLiteral("water")});
+    runJob(9);
+    EXPECT_EQ(sink.statusesOf(14), (std::vector<int>{1002, 14, 0})) << textsDump();
+    EXPECT_EQ(shapes(device.documents()),
+              (std::vector<std::pair<QString, int>>{{"ingredients", 200}, {"ingredients", 1}}));
+    const auto rows = device.rows("ingredients");
+    ASSERT_EQ(rows.size(), 201u);
+    EXPECT_EQ(rows[6].value("Number"), "7");
+    EXPECT_EQ(rows[6].value("Name1"), "salt, 'sea' & herbs\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(rows[6].value("Name2"), "water\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(fileText(work.path() + QStringLiteral("/ingr_res.xml")).count("<ROW "), 1);
+    EXPECT_FALSE(busy(14));
+
+    sink.clear();
+    device.clearLog();
+    QFile empty(work.path() + QStringLiteral("/hi700/Ingredients.xml"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    empty.close();
+    runJob(9);
+    EXPECT_EQ(texts(), std::vector<QString>{
+                           QStringLiteral("Нет шаблона или шаблон пустой:hi700/Ingredients.xml")});
+    EXPECT_EQ(sink.statusesOf(14), (std::vector<int>{1002, 14}));
+    EXPECT_TRUE(device.documents().empty());
+    EXPECT_FALSE(busy(14));
+}
+
+TEST_P(Hi700JobTest, LargeLogFilesAreStartedAfresh) {
+    QDir().mkpath(logDir());
+    const qint64 sizes[] = {channels::kHi700LogLimit + 1, channels::kHi700LogLimit};
+    const char* names[] = {"1_Hi700.log", "2_Hi700.log"};
+    for (int i = 0; i < 2; ++i) {
+        QFile file(logDir() + QLatin1Char('/') + QLatin1String(names[i]));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(sizes[i]));
+    }
+    makeJob(0);
+    EXPECT_LT(QFileInfo(logDir() + QStringLiteral("/1_Hi700.log")).size(), 1000);
+    EXPECT_GT(QFileInfo(logDir() + QStringLiteral("/2_Hi700.log")).size(),
+              channels::kHi700LogLimit);
+}
+
+TEST_P(Hi700JobTest, EngineFactoryMakesTheJobWithTheShippedTemplates) {
+    channels::ChannelEnvironment environment{
+        database(),       [this] { return settings; },           language, errors(), nullptr, echo,
+        [] { return 1; }, [] { return std::optional<int>(12); }, {}};
+    channels::ChannelJobFactory factory(environment);
+    core::JobRequest request;
+    request.jobClass = core::JobClass::Hi700;
+    request.jobCode = 13;
+    const auto job = factory.create(request, sink);
+    auto* hi700 = dynamic_cast<THi700*>(job.get());
+    ASSERT_NE(hi700, nullptr);
+    EXPECT_TRUE(hi700->templatesFound());
+    EXPECT_TRUE(channels::hi700::missingTemplates(platform::dataDir()).isEmpty());
+    job->run(); // device 12 does not exist: nothing to serve
+    EXPECT_TRUE(sink.all().empty());
+}
+
+TEST(Hi700Templates, ShippedSetGoesOnlyIntoAWorkDirectoryWithoutOne) {
+    QTemporaryDir work;
+    ASSERT_TRUE(channels::hi700::installShippedTemplates(work.path()));
+    EXPECT_TRUE(channels::hi700::missingTemplates(work.path()).isEmpty());
+    for (const char* file : channels::hi700::kTemplateFiles) {
+        QByteArray bytes;
+        ASSERT_TRUE(channels::hi700::readTemplate(work.path(), QLatin1String(file), &bytes));
+        EXPECT_FALSE(bytes.isEmpty()) << file;
+        EXPECT_EQ(bytes, channels::hi700::shippedTemplate(QLatin1String(file)));
+        if (QLatin1String(file) != QLatin1String("Ingredients.xml")) {
+            EXPECT_TRUE(Hi700Simulator::parse(bytes, nullptr).wellFormed) << file;
+        }
+    }
+
+    // The installation's own files are left as they are.
+    const QString dir = channels::hi700::templateDir(work.path());
+    QFile own(dir + QStringLiteral("/PLU0.xml"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    own.write("own");
+    own.close();
+    ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/Text.xml")));
+    ASSERT_TRUE(channels::hi700::installShippedTemplates(work.path()));
+    QByteArray bytes;
+    ASSERT_TRUE(channels::hi700::readTemplate(work.path(), QStringLiteral("PLU0.xml"), &bytes));
+    EXPECT_EQ(bytes, "own");
+    EXPECT_EQ(channels::hi700::missingTemplates(work.path()),
+              QStringList{QStringLiteral("hi700/Text.xml")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Hi700JobTest,
