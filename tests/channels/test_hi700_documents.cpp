@@ -331,6 +331,25 @@ TEST(Hi700Documents, TextsWithQuotesSemicolonsAndControlCharactersStayWellFormed
     EXPECT_EQ(batch.droppedCharacters(), 0);
 }
 
+TEST(Hi700Documents, CopiesKeepTheTemplateRowsOrderContentAndSurroundings) {
+    QString error;
+    auto plu = TemplateDocument::parse(
+        "<?xml version=\"1.0\"?><Write table=\"PLU\"><DATAPACKET><METADATA><ROW skip=\"1\"/>"
+        "</METADATA><ROWDATA><ROW Z=\"z\" PLUnumber=\"0\" A=\"a &amp; b\"><Note>n</Note></ROW>"
+        "<ROW kept=\"yes\"/></ROWDATA></DATAPACKET></Write>",
+        QStringLiteral("hi700/PLU0.xml"), TemplateDocument::Rows::FirstRow, &error);
+    ASSERT_TRUE(plu) << error.toStdString();
+    plu->appendRow(0, {{QStringLiteral("PLUnumber"), QStringLiteral("7")},
+                       {QStringLiteral("New"), QStringLiteral("\"q\"")}});
+    const QByteArray bytes = plu->serialise();
+    EXPECT_TRUE(bytes.contains("<ROWDATA><ROW kept=\"yes\"/><ROW Z=\"z\" PLUnumber=\"7\" "
+                               "A=\"a &amp; b\" New=\"&quot;q&quot;\"><Note>n</Note></ROW>"
+                               "</ROWDATA>"))
+        << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("<METADATA><ROW skip=\"1\"/></METADATA>"));
+    EXPECT_TRUE(bytes.contains("<Write table=\"PLU\">"));
+}
+
 TEST(Hi700Documents, ResetTakesTheFilledRowsOut) {
     Batch batch = shippedBatch();
     for (int i = 1; i <= 3; ++i) {

@@ -4,9 +4,12 @@
 #include "catalogue/settings.h"
 #include "platform/fixed4.h"
 
-#include <QDomNodeList>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -88,6 +91,99 @@ QString ingredientLine(const QString& line, int* dropped) {
         }
     }
     return escaped;
+}
+
+// Attribute text as the DOM writes it: markup, quotes and line ends as references.
+void appendAttributeText(QString& out, const QString& value) {
+    const auto special = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == '&' || u == '<' || u == '>' || u == '"' || u == '\n' || u == '\r' || u == '\t';
+    };
+    if (std::none_of(value.cbegin(), value.cend(), special)) {
+        out += value;
+        return;
+    }
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\n':
+            out += QLatin1String("&#xa;");
+            break;
+        case '\r':
+            out += QLatin1String("&#xd;");
+            break;
+        case '\t':
+            out += QLatin1String("&#x9;");
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// The attributes of every element directly inside the first ROWDATA of the first
+// DATAPACKET of the root, in document order, each in the order written.
+std::vector<Attributes> rowDataAttributes(const QByteArray& bytes) {
+    QXmlStreamReader reader(bytes);
+    std::vector<Attributes> result;
+    int depth = 0;
+    bool seenPacket = false;
+    bool seenRowData = false;
+    bool inRowData = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == 3 && inRowData)
+                break;
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const QStringView name = reader.name();
+        if (depth == 2 && !seenPacket && name == QLatin1String("DATAPACKET")) {
+            seenPacket = true;
+            continue;
+        }
+        if (depth == 3 && seenPacket && !seenRowData && name == QLatin1String("ROWDATA")) {
+            seenRowData = inRowData = true;
+            continue;
+        }
+        if (depth == 4 && inRowData) {
+            Attributes attributes;
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
+            result.push_back(std::move(attributes));
+        }
+        if (depth > 1) {
+            // Nothing below is of interest: another packet, its other children, a row's content.
+            reader.skipCurrentElement();
+            --depth;
+        }
+    }
+    return result;
+}
+
+// Position of `element` among the element children of `parent`.
+int elementIndex(const QDomElement& parent, const QDomElement& element) {
+    int index = 0;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull();
+         e = e.nextSiblingElement(), ++index)
+        if (e == element)
+            return index;
+    return -1;
 }
 
 } // namespace
@@ -194,6 +290,14 @@ Attributes totalRowAttributes(const PluData& plu, int row) {
 }
 
 QString xmlCarriable(const QString& text, int* dropped) {
+    // Most texts are fine as they are and are handed back without a copy.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0xD800) || u == 0x9 || u == 0xA || u == 0xD ||
+               (u >= 0xE000 && u < 0xFFFE);
+    });
+    if (plain)
+        return text;
     QString result;
     result.reserve(text.size());
     const qsizetype size = text.size();
@@ -278,46 +382,90 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
     const QDomElement packet = root.tagName() == QLatin1String("Write")
                                    ? root.firstChildElement(QStringLiteral("DATAPACKET"))
                                    : QDomElement();
-    t.rowData_ = packet.firstChildElement(QStringLiteral("ROWDATA"));
-    if (t.rowData_.isNull())
+    QDomElement rowData = packet.firstChildElement(QStringLiteral("ROWDATA"));
+    if (rowData.isNull())
         return fail(loadError + QStringLiteral(" %1: no Write/DATAPACKET/ROWDATA").arg(name));
+    std::vector<QDomElement> templateRows;
     if (rows == Rows::FirstRow) {
-        const QDomElement first = t.rowData_.firstChildElement();
+        const QDomElement first = rowData.firstChildElement();
         if (first.isNull() || first.tagName() != QLatin1String("ROW"))
             return fail(QStringLiteral("Не найден шаблонный элемент ROW для шаблона ") + name);
-        t.templates_.push_back(first);
+        templateRows.push_back(first);
     } else {
-        for (QDomElement row = t.rowData_.firstChildElement(QStringLiteral("ROW"));
-             !row.isNull() && t.templates_.size() < 4;
+        for (QDomElement row = rowData.firstChildElement(QStringLiteral("ROW"));
+             !row.isNull() && templateRows.size() < 4;
              row = row.nextSiblingElement(QStringLiteral("ROW")))
-            t.templates_.push_back(row);
+            templateRows.push_back(row);
     }
-    for (QDomElement& row : t.templates_)
-        t.rowData_.removeChild(row);
+
+    // The attributes in the order the template gives them (the DOM keeps no order).
+    const std::vector<Attributes> ordered = rowDataAttributes(bytes);
+    for (QDomElement& row : templateRows) {
+        RowTemplate rowTemplate;
+        const int position = elementIndex(rowData, row);
+        if (position >= 0 && position < int(ordered.size()))
+            rowTemplate.attributes = ordered[std::size_t(position)];
+        if (row.hasChildNodes()) {
+            QString content;
+            QTextStream stream(&content);
+            for (QDomNode child = row.firstChild(); !child.isNull(); child = child.nextSibling())
+                child.save(stream, -1);
+            stream.flush();
+            rowTemplate.tail = QLatin1Char('>') + content + QStringLiteral("</ROW>");
+        } else {
+            rowTemplate.tail = QStringLiteral("/>");
+        }
+        t.templates_.push_back(std::move(rowTemplate));
+    }
+    for (QDomElement& row : templateRows)
+        rowData.removeChild(row);
+    static const QString kMarker = QStringLiteral("zendra-rows-1f6b2c");
+    rowData.appendChild(t.document_.createProcessingInstruction(kMarker, QString()));
+    t.placeholder_ = QStringLiteral("<?") + kMarker;
     t.encoding_ = declaredEncoding(bytes);
     return t;
 }
 
 void TemplateDocument::appendRow(int index, const Attributes& attributes, int* dropped) {
-    QDomElement row = templates_.at(std::size_t(index)).cloneNode(true).toElement();
-    for (const auto& [attribute, value] : attributes)
-        row.setAttribute(attribute, xmlCarriable(value, dropped));
-    rowData_.appendChild(row);
+    const RowTemplate& rowTemplate = templates_.at(std::size_t(index));
+    Attributes row = rowTemplate.attributes;
+    for (const auto& [name, value] : attributes) {
+        auto same = std::find_if(row.begin(), row.end(), [&name](const auto& attribute) {
+            return attribute.first == name;
+        });
+        if (same != row.end())
+            same->second = value;
+        else
+            row.emplace_back(name, value);
+    }
+    rows_ += QLatin1String("<ROW");
+    for (const auto& [name, value] : row) {
+        rows_ += QLatin1Char(' ');
+        rows_ += name;
+        rows_ += QLatin1String("=\"");
+        appendAttributeText(rows_, xmlCarriable(value, dropped));
+        rows_ += QLatin1Char('"');
+    }
+    rows_ += rowTemplate.tail;
     ++appended_;
 }
 
 QByteArray TemplateDocument::serialise() const {
-    return encodeAs(encoding_, document_.toString(-1));
+    QString text = document_.toString(-1);
+    // The writer may put a blank before the end of the instruction and a line end after it.
+    const qsizetype at = text.indexOf(placeholder_);
+    qsizetype end = at < 0 ? -1 : text.indexOf(QLatin1String("?>"), at);
+    if (end >= 0) {
+        end += 2;
+        if (end < text.size() && text.at(end) == QLatin1Char('\n'))
+            ++end;
+        text.replace(at, end - at, rows_);
+    }
+    return encodeAs(encoding_, text);
 }
 
 void TemplateDocument::reset() {
-    // Only filled rows follow the rows the template kept itself.
-    QDomNode node = rowData_.lastChild();
-    for (int left = appended_; left > 0 && !node.isNull(); --left) {
-        const QDomNode previous = node.previousSibling();
-        rowData_.removeChild(node);
-        node = previous;
-    }
+    rows_.clear();
     appended_ = 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QDomDocument>
-#include <QDomElement>
 #include <QString>
 #include <QStringList>
 
@@ -121,6 +120,9 @@ QByteArray deleteNewPluCommand();
 
 // A template document: Write/DATAPACKET/ROWDATA with its template rows taken out.
 // Filled copies of the template rows are appended; reset() takes them out again.
+// The document is held as a DOM; the copies are kept as text, in the template
+// row's attribute order, and take their place in ROWDATA when the document is
+// serialised (a DOM node per attribute of 5,000 PLUs costs seconds).
 class TemplateDocument {
 public:
     enum class Rows { FirstRow, UpToFour };
@@ -138,11 +140,17 @@ public:
     void reset();
 
 private:
+    struct RowTemplate {
+        Attributes attributes; // in the template's order, values as read
+        QString tail;          // "/>", or the row's content and end tag
+    };
+
     TemplateDocument() = default;
 
     QDomDocument document_;
-    QDomElement rowData_;
-    std::vector<QDomElement> templates_;
+    QString placeholder_; // stands in ROWDATA where the rows go
+    std::vector<RowTemplate> templates_;
+    QString rows_;
     QByteArray encoding_;
     int appended_ = 0;
 };
