@@ -413,6 +413,35 @@ TEST_P(Hi700JobTest, BusyAndUnreachableDevicesAreSkipped) {
     EXPECT_FALSE(busy(10));
 }
 
+TEST_P(Hi700JobTest, ConnectionAndDatabaseFailuresHaveTheirStatus) {
+    addPlu(1);
+    // Status 1: an address that is no dotted IPv4 address; 2: nothing listens.
+    for (const auto& [number, ip] : std::vector<std::pair<int, QString>>{
+             {15, QStringLiteral("127.0.7")}, {16, QStringLiteral("127.0.7.16")}}) {
+        sql("insert into SETUP (NUM, IP, Type, UPLDBusy) values (?, ?, 12, ?)",
+            {number, ip, false});
+        sql("insert into USERCNF (USERID, ScaleNUM, UPLDActive) values (1, ?, ?)", {number, true});
+        sql("insert into WAAGLOAD (ObjNUM, WAGNum, ObjTAG) values (1, ?, 10)", {number});
+    }
+    runJob(0);
+    EXPECT_EQ(sink.statusesOf(15), (std::vector<int>{1002, 1}));
+    EXPECT_EQ(sink.statusesOf(16), (std::vector<int>{1002, 2}));
+    EXPECT_FALSE(busy(15));
+    EXPECT_FALSE(busy(16));
+
+    // Status 7 with the database's message when the PLUs cannot be read.
+    Hi700Simulator& device = addDevice(17);
+    sql("delete from WAAGLOAD where WAGNum in (15, 16)");
+    sql("drop table RecR");
+    sink.clear();
+    runJob(0);
+    EXPECT_EQ(sink.statusesOf(17), (std::vector<int>{1002, 7}));
+    ASSERT_FALSE(texts().empty());
+    EXPECT_FALSE(texts().back().isEmpty());
+    EXPECT_EQ(device.documents().size(), 5u);
+    EXPECT_FALSE(busy(17));
+}
+
 TEST_P(Hi700JobTest, StopRequestEndsTheUploadBeforeItsPlus) {
     Hi700Simulator& device = addDevice(11);
     addPlus(10);
