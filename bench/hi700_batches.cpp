@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace zendra::channels::hi700;
 using Clock = std::chrono::steady_clock;
@@ -29,6 +30,13 @@ class Answers : public zendra::supervision::EchoTest {
 public:
     bool answers(const QString&) override { return true; }
 };
+
+// Processor time of this thread: on a shared machine wall time also counts waiting.
+long long cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 long long msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -52,6 +60,7 @@ int main(int argc, char** argv) {
     }
 
     const auto buildStart = Clock::now();
+    const long long buildCpuStart = cpuMs();
     std::vector<QByteArray> documents;
     qsizetype bytes = 0;
     Clock::duration serialising{};
@@ -78,6 +87,7 @@ int main(int argc, char** argv) {
     if (batch->count() > 0)
         flush();
     const long long buildMs = msSince(buildStart);
+    const long long buildCpuMs = cpuMs() - buildCpuStart;
 
     zendra::devsim::Hi700Simulator device(ip);
     if (!device.start(&error)) {
@@ -101,11 +111,12 @@ int main(int argc, char** argv) {
     const long long exchangeMs = msSince(sendStart);
     link.close();
 
-    std::printf("Building: %d PLUs, %zu documents, %lld bytes, %lld ms wall (%lld ms of it "
-                "serialising)\n",
-                plus, documents.size(), static_cast<long long>(bytes), buildMs,
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(serialising).count()));
+    std::printf(
+        "Building: %d PLUs, %zu documents, %lld bytes, %lld ms CPU, %lld ms wall (%lld ms of "
+        "it serialising)\n",
+        plus, documents.size(), static_cast<long long>(bytes), buildCpuMs, buildMs,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(serialising).count()));
     std::printf("Exchange: %zu documents, %lld ms wall\n", documents.size(), exchangeMs);
     return 0;
 }
