@@ -429,14 +429,14 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
 void TemplateDocument::appendRow(int index, const Attributes& attributes, int* dropped) {
     const RowTemplate& rowTemplate = templates_.at(std::size_t(index));
     Attributes row = rowTemplate.attributes;
-    for (const auto& [name, value] : attributes) {
-        auto same = std::find_if(row.begin(), row.end(), [&name](const auto& attribute) {
-            return attribute.first == name;
+    for (const auto& set : attributes) {
+        auto same = std::find_if(row.begin(), row.end(), [&set](const auto& attribute) {
+            return attribute.first == set.first;
         });
         if (same != row.end())
-            same->second = value;
+            same->second = set.second;
         else
-            row.emplace_back(name, value);
+            row.push_back(set);
     }
     rows_ += QLatin1String("<ROW");
     for (const auto& [name, value] : row) {
