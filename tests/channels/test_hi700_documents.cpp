@@ -420,6 +420,8 @@ TEST(Hi700Documents, DocumentsAreEncodedAsTheirDeclarationSays) {
     ASSERT_TRUE(plu) << error.toStdString();
     plu->appendRow(0, {{QStringLiteral("Commodityname1"), word}});
     const QByteArray bytes = plu->serialise();
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?><Write>"))
+        << "the declaration as the template has it: " << bytes.left(80).toStdString();
     EXPECT_TRUE(bytes.contains(cp1251)) << bytes.toStdString();
     EXPECT_FALSE(bytes.contains(word.toUtf8()));
 }

@@ -176,6 +176,16 @@ std::vector<Attributes> rowDataAttributes(const QByteArray& bytes) {
     return result;
 }
 
+// The XML declaration as written at the start of the bytes (after a byte-order
+// mark); empty when there is none.
+QString declarationText(const QByteArray& bytes) {
+    const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (bytes.mid(start, 5) != "<?xml")
+        return {};
+    const qsizetype end = bytes.indexOf("?>", start);
+    return end < 0 ? QString() : QString::fromLatin1(bytes.mid(start, end + 2 - start));
+}
+
 // Position of `element` among the element children of `parent`.
 int elementIndex(const QDomElement& parent, const QDomElement& element) {
     int index = 0;
@@ -422,6 +432,16 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
     static const QString kMarker = QStringLiteral("zendra-rows-1f6b2c");
     rowData.appendChild(t.document_.createProcessingInstruction(kMarker, QString()));
     t.placeholder_ = QStringLiteral("<?") + kMarker;
+    // The declaration is written back as the template has it; the DOM writer would
+    // also try (and fail, with a warning) to encode by it.
+    const QDomNode first = t.document_.firstChild();
+    if (first.isProcessingInstruction() && first.nodeName() == QLatin1String("xml")) {
+        t.declaration_ = declarationText(bytes);
+        if (t.declaration_.isEmpty())
+            t.declaration_ = QStringLiteral("<?xml ") + first.toProcessingInstruction().data() +
+                             QStringLiteral("?>");
+        t.document_.removeChild(first);
+    }
     t.encoding_ = declaredEncoding(bytes);
     return t;
 }
@@ -451,7 +471,7 @@ void TemplateDocument::appendRow(int index, const Attributes& attributes, int* d
 }
 
 QByteArray TemplateDocument::serialise() const {
-    QString text = document_.toString(-1);
+    QString text = declaration_ + document_.toString(-1);
     // The writer may put a blank before the end of the instruction and a line end after it.
     const qsizetype at = text.indexOf(placeholder_);
     qsizetype end = at < 0 ? -1 : text.indexOf(QLatin1String("?>"), at);

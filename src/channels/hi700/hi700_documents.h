@@ -148,6 +148,7 @@ private:
     TemplateDocument() = default;
 
     QDomDocument document_;
+    QString declaration_; // the template's XML declaration, if any
     QString placeholder_; // stands in ROWDATA where the rows go
     std::vector<RowTemplate> templates_;
     QString rows_;
