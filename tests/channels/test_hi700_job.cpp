@@ -8,9 +8,9 @@
 #include "channels/hi700/hi700_templates.h"
 #include "channels/job_factory.h"
 
-#include "../scalelink/scale_test_support.h"
 #include "devsim/hi700_simulator.h"
 #include "platform/paths.h"
+#include "scalelink/scale_test_support.h"
 #include "support/database_fixture.h"
 
 #include <QDir>
