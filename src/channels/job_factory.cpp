@@ -2,6 +2,7 @@
 #include "channels/job_factory.h"
 
 #include "channels/filiax_uploader.h"
+#include "channels/hi700/hi700.h"
 
 namespace zendra::channels {
 
@@ -58,8 +59,9 @@ std::unique_ptr<core::Job> ChannelJobFactory::create(const core::JobRequest& req
         return std::make_unique<TFTPUploader>(request, std::move(packer), sink);
     }
     case core::JobClass::MarkUploader:
-    case core::JobClass::Hi700:
         return nullptr;
+    case core::JobClass::Hi700:
+        return std::make_unique<THi700>(request, hi700Environment(environment_, request), sink);
     case core::JobClass::FiliaxUploader:
         return std::make_unique<TFiliaxUploader>(environment_.database, sink);
     }

@@ -112,7 +112,7 @@ TEST_P(JobFactoryTest, ClearPluReachesTheSelectedScaleOnly) {
 
 TEST_P(JobFactoryTest, ChannelsNotBuiltAreSkipped) {
     auto jobs = factory();
-    for (auto jobClass : {core::JobClass::MarkUploader, core::JobClass::Hi700})
+    for (auto jobClass : {core::JobClass::MarkUploader})
         EXPECT_EQ(jobs.create({jobClass, 0, false, false}, sink), nullptr);
     for (auto jobClass : {core::JobClass::Uploader, core::JobClass::FtpUploader})
         EXPECT_NE(jobs.create({jobClass, 0, false, false}, sink), nullptr);

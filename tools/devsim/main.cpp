@@ -3,6 +3,9 @@
 //   zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] [--load FILE]
 //   zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] [--password TEXT]
 //                        [--refuse-login] [--refuse-writes] [--drop-data]
+//   zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] [--silent]
+//                       [--reject-from N] [--close-mid N]
+#include "hi700_simulator.h"
 #include "packer_simulator.h"
 #include "scale_simulator.h"
 
@@ -16,6 +19,7 @@
 
 namespace {
 
+using zendra::devsim::Hi700Simulator;
 using zendra::devsim::ScaleSimulator;
 
 QTextStream& out() {
@@ -32,7 +36,9 @@ int usage(const QString& message) {
           << "usage: zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] "
              "[--load FILE]\n"
           << "       zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] "
-             "[--password TEXT] [--refuse-login] [--refuse-writes] [--drop-data]\n";
+             "[--password TEXT] [--refuse-login] [--refuse-writes] [--drop-data]\n"
+          << "       zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] "
+             "[--reject-from N] [--silent] [--close-mid N]\n";
     err().flush();
     return 2;
 }
@@ -152,6 +158,70 @@ int runPacker(const QStringList& args, const sigset_t& signals) {
     return 0;
 }
 
+int runHi700(const QStringList& args, const sigset_t& signals) {
+    QString ip, dump;
+    zendra::devsim::Hi700Faults faults;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (option == QLatin1String("--reject-all")) {
+            faults.rejectAll = true;
+            continue;
+        }
+        if (option == QLatin1String("--silent")) {
+            faults.silent = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usage(QStringLiteral("option %1 needs a value").arg(option));
+        const QString value = args[++i];
+        bool ok = true;
+        if (option == QLatin1String("--ip"))
+            ip = value;
+        else if (option == QLatin1String("--dump"))
+            dump = value;
+        else if (option == QLatin1String("--reject"))
+            faults.rejectNth = value.toInt(&ok);
+        else if (option == QLatin1String("--reject-from"))
+            faults.rejectFrom = value.toInt(&ok);
+        else if (option == QLatin1String("--close-mid"))
+            faults.closeMidDocument = value.toInt(&ok);
+        else
+            return usage(QStringLiteral("unknown option %1").arg(option));
+        if (!ok)
+            return usage(QStringLiteral("%1 needs a number").arg(option));
+    }
+    if (ip.isEmpty())
+        return usage(QStringLiteral("hi700 needs --ip"));
+
+    Hi700Simulator device(ip);
+    device.setFaults(faults);
+    if (!dump.isEmpty()) {
+        if (!QDir().mkpath(dump)) {
+            err() << "zendra-devsim: cannot create " << dump << "\n";
+            return 1;
+        }
+        device.setDumpDir(dump);
+    }
+    QString error;
+    if (!device.start(&error)) {
+        err() << "zendra-devsim: " << error << "\n";
+        return 1;
+    }
+    out() << "hi700 listening on " << ip << ":" << Hi700Simulator::kPort << "\n";
+    out().flush();
+    waitForStopSignal(signals);
+    device.stop();
+    const auto documents = device.documents();
+    int accepted = 0;
+    for (const auto& document : documents)
+        accepted += document.accepted ? 1 : 0;
+    out() << "documents " << documents.size() << ", accepted " << accepted << "\n";
+    for (const char* table : {"plu", "barcodes", "totals", "ingredients"})
+        out() << table << " " << device.rows(QLatin1String(table)).size() << "\n";
+    out().flush();
+    return 0;
+}
+
 struct Kind {
     const char* name;
     int (*run)(const QStringList& args, const sigset_t& signals);
@@ -159,6 +229,7 @@ struct Kind {
 const Kind kKinds[] = {
     {"scale", runScale},
     {"packer", runPacker},
+    {"hi700", runHi700},
 };
 
 } // namespace
