@@ -1,6 +1,7 @@
 // Blocking TCP client on POSIX sockets (see tcp_client.h).
 #include "platform/tcp_client.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -113,6 +114,22 @@ std::ptrdiff_t TcpClient::receiveSome(void* buffer, std::size_t capacity) {
             continue;
         return received < 0 ? -1 : received;
     }
+}
+
+TcpClient::WaitResult TcpClient::waitReadable(std::chrono::milliseconds timeout) {
+    if (!fd_.valid())
+        return WaitResult::Failed;
+    pollfd pfd{fd_.get(), POLLIN, 0};
+    int rc = 0;
+    do {
+        rc = ::poll(&pfd, 1, static_cast<int>(std::max<std::int64_t>(timeout.count(), 0)));
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0)
+        return WaitResult::Failed;
+    if (rc == 0)
+        return WaitResult::TimedOut;
+    // A hang-up or error still reads (0 or -1), which tells the caller what happened.
+    return WaitResult::Readable;
 }
 
 bool TcpClient::close() {

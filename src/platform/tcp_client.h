@@ -41,6 +41,11 @@ public:
     // closed the connection, -1 on error or receive time-out.
     std::ptrdiff_t receiveSome(void* buffer, std::size_t capacity);
 
+    enum class WaitResult { Readable, TimedOut, Failed };
+    // Waits at most `timeout` until a receive would not block (bytes waiting, or
+    // the peer closed the connection).
+    WaitResult waitReadable(std::chrono::milliseconds timeout);
+
     // Shuts the connection down both ways and closes it; false when close failed.
     bool close();
 
