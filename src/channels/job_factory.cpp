@@ -2,6 +2,7 @@
 #include "channels/job_factory.h"
 
 #include "channels/filiax_uploader.h"
+#include "channels/labeller/mark_uploader.h"
 
 namespace zendra::channels {
 
@@ -43,8 +44,21 @@ std::unique_ptr<core::Job> ChannelJobFactory::create(const core::JobRequest& req
         };
         return std::make_unique<scalelink::TUploader>(request, std::move(uploader), sink);
     }
+    case core::JobClass::MarkUploader: {
+        MarkUploaderEnvironment labellers{
+            environment_.database,
+            environment_.settings ? environment_.settings() : catalogue::Settings(),
+            environment_.language,
+            environment_.errors,
+            environment_.echo,
+            environment_.currentUserId ? environment_.currentUserId() : 0,
+            environment_.selectedDevice ? environment_.selectedDevice() : std::nullopt,
+            {},
+            {},
+        };
+        return std::make_unique<TMarkUploader>(request, std::move(labellers), sink);
+    }
     case core::JobClass::FtpUploader:
-    case core::JobClass::MarkUploader:
     case core::JobClass::Hi700:
         return nullptr;
     case core::JobClass::FiliaxUploader:

@@ -76,12 +76,13 @@ bool TProtocolThread::deliver(const LabellerLinkProtocol::Step& step,
             progress_.currentRecord(std::uint32_t(plu));
         progress_.position(std::uint32_t(step.frameIndex + 1));
     }
+    const bool sent = step.send.isEmpty() || client_.sendAll(step.send.data(), step.send.size());
+    // After the closing EOT: the job may hold the error back for a while.
     if (step.protocolError) {
         progress_.flush();
         if (hooks_.postStatus)
             hooks_.postStatus(kProtocolError);
     }
-    const bool sent = step.send.isEmpty() || client_.sendAll(step.send.data(), step.send.size());
     if (step.end == End::Failure) {
         success = false;
         return false;
