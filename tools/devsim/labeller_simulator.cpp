@@ -176,10 +176,13 @@ bool LabellerSimulator::handleInput(int fd, Connection& state, const LabellerFau
             sendBytes(fd, file.constData(), std::size_t(file.size()));
             return false;
         }
-        if (first == lab::kEot && input.size() >= 4 && input[1] == 'a' && input[2] == 'a' &&
-            input[3] == lab::kEnq) {
-            input.remove(0, 4);
-            if (faults.ignoreEnquiry)
+        if (first == lab::kEot && !state.inSession) {
+            // Out of a session EOT starts an enquiry.
+            if (input.size() < 4)
+                return true;
+            const bool enquiry = input[1] == 'a' && input[2] == 'a' && input[3] == lab::kEnq;
+            input.remove(0, enquiry ? 4 : 1);
+            if (!enquiry || faults.ignoreEnquiry)
                 continue;
             state.inSession = true;
             state.expectedSequence = 0;
@@ -190,12 +193,9 @@ bool LabellerSimulator::handleInput(int fd, Connection& state, const LabellerFau
             continue;
         }
         if (first == lab::kEot) {
-            if (input.size() < 4 && QByteArrayView("\x04"
-                                                   "aa\x05")
-                                        .startsWith(input))
-                return true; // an enquiry not complete yet
+            // The sender ends the session.
             input.remove(0, 1);
-            if (state.inSession && state.lastWasFinal) {
+            if (state.lastWasFinal) {
                 std::lock_guard lock(mutex_);
                 ++sessionsCompleted_;
             }
@@ -381,6 +381,11 @@ void LabellerSimulator::clearLog() {
 bool LabellerSimulator::waitForRecords(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return records_.size() >= count; });
+}
+
+bool LabellerSimulator::waitForSessions(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return sessionsCompleted_ >= count; });
 }
 
 QByteArray LabellerSimulator::jsonLine(int sequence, const QByteArray& record,

@@ -80,6 +80,7 @@ public:
     int totalsResets() const;
     void clearLog();
     bool waitForRecords(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForSessions(int count, std::chrono::milliseconds timeout) const;
 
     // One JSON line for an accepted frame: {"seq":..,"record":"<hex>","frame":"<hex>"}.
     static QByteArray jsonLine(int sequence, const QByteArray& record, const QByteArray& frame);
