@@ -149,7 +149,12 @@ TEST_P(MarkUploaderTest, SendsMarkedPlusOnceAndAgainAfterTheMarksAreReset) {
     EXPECT_EQ(sink.statusesOf(1), (std::vector<int>{14, 0}));
     const auto records = labeller.records();
     ASSERT_EQ(records.size(), 12u);
-    EXPECT_TRUE(records[0].startsWith("WAAA000010\tB0005\tC28\tD1\t")) << records[0].constData();
+    EXPECT_EQ(
+        records[0],
+        "WAAA000010\tB0005\tC28\tD1\tE012345\tF0\tJ1\tG22\tH1\tI1\tL0\tK01250\tU1\tV01\tW0\t");
+    // The name laid out for a 58 mm label on a 60 mm head: one line in the large font.
+    EXPECT_EQ(records[3], "WADA000010\tB0\tC22\tDProduct 10\t");
+    EXPECT_EQ(records[4], "WAZA000010\tH1\tI06\t");
     EXPECT_EQ(commandsOf(records),
               (std::vector<QByteArray>{"WAAA", "WAGA", "WAWA", "WADA", "WAZA", "WAXA", "WAAA",
                                        "WAGA", "WAWA", "WADA", "WAZA", "WAXA"}));

@@ -2,6 +2,8 @@
 #include "channels/labeller/labeller_catalogue.h"
 
 #include "catalogue/operations/plu_number_rules.h"
+#include "channels/name_layout.h"
+#include "channels/price_text.h"
 #include "core/split_hours.h"
 #include "scalelink/row_reader.h"
 
@@ -45,26 +47,26 @@ QHash<int, int> loadTares(const QSqlDatabase& db) {
     return tares;
 }
 
-const QString kNoName = QStringLiteral("----------");
-
 std::vector<LabellerNameLine> nameLines(const std::array<QString, 4>& commodity,
                                         const scalelink::ScaleDevice& device,
                                         const catalogue::Settings& settings) {
     if (!settings.PLU.AutoCommodity) {
         const catalogue::PLUSettings& plu = settings.PLU;
-        return {{plu.FontSizeM1, commodity[0].isEmpty() ? kNoName : commodity[0]},
+        const QString first =
+            commodity[0].isEmpty() ? QString::fromUtf16(kEmptyNameText) : commodity[0];
+        return {{plu.FontSizeM1, first},
                 {plu.FontSizeM2, commodity[1]},
                 {plu.FontSizeM3, commodity[2]}};
     }
-    QString joined = (commodity[0] + commodity[1] + commodity[2] + commodity[3]).left(100);
-    if (joined.isEmpty())
-        joined = kNoName;
-    (void)device;
-    return {{19, joined}};
-}
-
-QByteArray priceText(double unitPrice) {
-    return QByteArray::number(std::llround(unitPrice * 100)).rightJustified(5, '0');
+    // Tab-separated records need no quote doubling.
+    const NameLines lines =
+        layoutName(joinedName({commodity[0], commodity[1], commodity[2], commodity[3]}),
+                   nameThresholds(settings.Markirator.LabelWidth, device.headWidth),
+                   settings.Markirator.m_iNameAlgorithm);
+    std::vector<LabellerNameLine> result{{lines.font1, lines.line1}};
+    if (!lines.line2.isEmpty())
+        result.push_back({lines.font2, lines.line2});
+    return result;
 }
 
 std::int64_t grams(double kilograms) {
@@ -171,7 +173,7 @@ LabellerRecordList loadLabellerPluRecords(const catalogue::Connection& connectio
             LabellerPluValues plu;
             plu.plu = std::uint32_t(number);
             plu.group = int(r->integer(1));
-            plu.priceText = priceText(unitPrice);
+            plu.priceText = priceText(platform::Fixed4::fromDouble(unitPrice)).toLatin1();
             plu.barcodeData = r->text(3).leftJustified(13, QLatin1Char('0'));
             plu.markBarType = int(r->integer(4));
             plu.goodsType = int(r->integer(5));
