@@ -292,7 +292,11 @@ private:
             return;
         }
         TProtocolThread::Hooks hooks;
-        hooks.markSent = [this](std::uint32_t plu) { pendingMarks_.push_back(plu); };
+        hooks.markSent = [this](std::uint32_t plu) {
+            // A PLU's records are consecutive: one mark for each.
+            if (pendingMarks_.empty() || pendingMarks_.back() != plu)
+                pendingMarks_.push_back(plu);
+        };
         hooks.postStatus = [this](std::uint16_t code) {
             flushMarks();
             post(code);
