@@ -3,6 +3,7 @@
 // get, the suspension with its withdrawn mark and restart, the ingredient and
 // clear jobs, and the report job with its totals library. Time-outs are shortened.
 // Addresses 127.0.9.1-29.
+#include "catalogue/operations/labeller_marks.h"
 #include "channels/labeller/labeller_totals_file.h"
 #include "channels/labeller/mark_uploader.h"
 
@@ -28,8 +29,8 @@ constexpr int kGroup = 5;
 
 LabellerJobTimings shortTimings() {
     LabellerJobTimings timings;
-    timings.link.answerWait = 5ms;
-    timings.link.waitLimit = 150ms;
+    timings.link.answerWait = 100ms;
+    timings.link.waitLimit = 300ms;
     timings.socket = {2000ms, 2000ms, 2000ms};
     timings.suspension = 0ms;
     timings.totalsProgram = 5000ms;
@@ -169,7 +170,8 @@ TEST_P(MarkUploaderTest, SendsMarkedPlusOnceAndAgainAfterTheMarksAreReset) {
     EXPECT_EQ(labeller.connectionCount(), 1);
 
     // "Reset markirator flag" empties the marks: everything goes again.
-    sql("delete from plu2mark");
+    const catalogue::OperationContext context{connection(), settings, errors, language};
+    ASSERT_TRUE(catalogue::LabellerMarks(context).ClearAllMarks());
     runJob(0);
     EXPECT_EQ(labeller.records().size(), 24u);
     EXPECT_EQ(labeller.connectionCount(), 2);
@@ -199,10 +201,11 @@ TEST_P(MarkUploaderTest, FailingLabellersGetTheirStatusAndTheNextOneIsServed) {
         bool running;
         bool answersEcho;
         int status;
+        std::chrono::milliseconds answerWait = 100ms;
     } cases[] = {
         {"refuses every frame", {.nakEveryFrame = true}, true, true, 5},
         {"waits for ever", {.waitForever = true}, true, true, 5},
-        {"never answers the enquiry", {.ignoreEnquiry = true}, true, true, 5},
+        {"never answers the enquiry", {.ignoreEnquiry = true}, true, true, 5, 5ms},
         {"answers garbage", {.garbage = true}, true, true, 5},
         {"EOT mid-session", {.eotAfterFrames = 3}, true, true, 5},
         {"drops the connection", {.dropAfterFrames = 3}, true, true, 1},
@@ -225,6 +228,7 @@ TEST_P(MarkUploaderTest, FailingLabellersGetTheirStatusAndTheNextOneIsServed) {
         bad.setFaults(c.faults);
         addLabeller(healthy);
         echo.silent = c.answersEcho ? QString() : ipOf(faulty);
+        timings.link.answerWait = c.answerWait; // a hundred time-outs in half a second
         runJob(0, true);
         EXPECT_EQ(sink.statusesOf(faulty), (std::vector<int>{14, c.status}));
         EXPECT_EQ(sink.statusesOf(healthy), (std::vector<int>{14, 0}));

@@ -193,8 +193,8 @@ bool LabellerSimulator::handleInput(int fd, Connection& state, const LabellerFau
             continue;
         }
         if (first == lab::kEot) {
-            // The sender ends the session.
-            input.remove(0, 1);
+            // The sender ends the session; the EOT may also begin its next enquiry
+            // (one sent again before our answer came), which is handled out of session.
             if (state.lastWasFinal) {
                 std::lock_guard lock(mutex_);
                 ++sessionsCompleted_;
