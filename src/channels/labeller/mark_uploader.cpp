@@ -8,6 +8,7 @@
 #include "channels/labeller/labeller_catalogue.h"
 #include "channels/labeller/labeller_totals_file.h"
 #include "channels/labeller/protocol_thread.h"
+#include "scalelink/link.h"
 #include "supervision/ping_process.h"
 
 #include <QDir>
@@ -16,17 +17,7 @@
 namespace zendra::channels {
 namespace {
 
-namespace status {
-constexpr std::uint16_t Completed = 0;
-constexpr std::uint16_t SocketError = 1;
-constexpr std::uint16_t ConnectionError = 2;
-constexpr std::uint16_t ReadError = 4;
-constexpr std::uint16_t InternalError = 7;
-constexpr std::uint16_t NoConnection = 9;
-constexpr std::uint16_t Loading = 14;
-constexpr std::uint16_t NothingToLoad = 23;
-constexpr std::uint16_t Busy = 24;
-} // namespace status
+namespace status = scalelink::status;
 
 constexpr int kJobPlu = 0;
 constexpr int kJobReport = 8;
