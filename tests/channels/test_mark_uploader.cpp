@@ -162,6 +162,19 @@ TEST_P(MarkUploaderTest, SendsMarkedPlusOnceAndAgainAfterTheMarksAreReset) {
     EXPECT_TRUE(labeller.waitForSessions(1, 5s)) << "the session ends with EOT";
     EXPECT_EQ(markedPlus(1), (std::vector<int>{10, 12}));
     EXPECT_FALSE(busy(1));
+    // Progress: the number of records first, the last position and PLU at the end.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> progress;
+    std::uint32_t lastPlu = 0;
+    for (const auto& n : sink.all()) {
+        if (n.message == platform::UM_PROGRESS)
+            progress.emplace_back(n.wParam >> 16, n.lParam);
+        if (n.message == platform::UM_CURRENT_RECORD)
+            lastPlu = n.wParam;
+    }
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(std::uint32_t(12), std::uint32_t(12)));
+    EXPECT_EQ(progress.back(), std::make_pair(std::uint32_t(13), std::uint32_t(12)));
+    EXPECT_EQ(lastPlu, 12u);
 
     // Everything marked: done without a connection.
     sink.clear();
