@@ -85,6 +85,7 @@ TcpClient::ConnectResult TcpClient::connect(const QString& ip, std::uint16_t por
     if (!connectWithin(fd.get(), address, timeouts.connect))
         return ConnectResult::ConnectError;
     fd_ = std::move(fd);
+    receiveTimeout_ = timeouts.receive;
     return ConnectResult::Connected;
 }
 
@@ -116,20 +117,25 @@ std::ptrdiff_t TcpClient::receiveSome(void* buffer, std::size_t capacity) {
     }
 }
 
-TcpClient::WaitResult TcpClient::waitReadable(std::chrono::milliseconds timeout) {
+std::ptrdiff_t TcpClient::receiveWithin(void* buffer, std::size_t capacity,
+                                        std::chrono::milliseconds timeout) {
     if (!fd_.valid())
-        return WaitResult::Failed;
-    pollfd pfd{fd_.get(), POLLIN, 0};
-    int rc = 0;
-    do {
-        rc = ::poll(&pfd, 1, static_cast<int>(std::max<std::int64_t>(timeout.count(), 0)));
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0)
-        return WaitResult::Failed;
-    if (rc == 0)
-        return WaitResult::TimedOut;
-    // A hang-up or error still reads (0 or -1), which tells the caller what happened.
-    return WaitResult::Readable;
+        return -1;
+    timeout = std::max(timeout, std::chrono::milliseconds(1));
+    if (timeout != receiveTimeout_) {
+        const timeval tv = toTimeval(timeout);
+        if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+            return -1;
+        receiveTimeout_ = timeout;
+    }
+    for (;;) {
+        const ssize_t received = ::recv(fd_.get(), buffer, capacity, 0);
+        if (received >= 0)
+            return received;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kTimedOut : -1;
+    }
 }
 
 bool TcpClient::close() {

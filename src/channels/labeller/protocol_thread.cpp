@@ -30,39 +30,28 @@ int TProtocolThread::run(const std::vector<LabellerRecord>& records) {
         if (remaining <= Clock::duration::zero()) {
             step = protocol.onDeadline(hooks_.now());
         } else {
-            // Whole milliseconds, rounded up so that an early wake-up is not a busy loop.
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(remaining);
-            const auto ready = client_.waitReadable(wait);
-            if (ready == platform::TcpClient::WaitResult::TimedOut)
+            // Whole milliseconds, rounded up so that an early wake-up is not a busy
+            // loop; the usual wait right after a send stays the same value.
+            auto wait = std::chrono::ceil<std::chrono::milliseconds>(remaining);
+            if (wait >= timings_.answerWait - std::chrono::milliseconds(1))
+                wait = timings_.answerWait;
+            char buffer[512];
+            const std::ptrdiff_t received = client_.receiveWithin(buffer, sizeof buffer, wait);
+            if (received == platform::TcpClient::kTimedOut)
                 continue;
-            LinkEvent event = LinkEvent::Nak;
-            if (ready == platform::TcpClient::WaitResult::Failed || !receiveEvent(event)) {
+            if (received <= 0) {
+                // A labeller that hangs up is not coming back in this session.
                 progress_.flush();
                 if (hooks_.postStatus)
                     hooks_.postStatus(kSocketError);
                 return 1;
             }
-            step = protocol.onEvent(event, hooks_.now());
+            // Everything that came at once is one event, decided by its last byte.
+            step = protocol.onEvent(linkEventFromBytes(QByteArrayView(buffer, received)),
+                                    hooks_.now());
         }
         if (!deliver(step, records, success))
             return success ? 0 : 1;
-    }
-}
-
-bool TProtocolThread::receiveEvent(LinkEvent& event) {
-    char buffer[512];
-    QByteArrayView last;
-    // Everything that is waiting makes one event, as one read of the reader did.
-    for (;;) {
-        const std::ptrdiff_t received = client_.receiveSome(buffer, sizeof buffer);
-        if (received <= 0)
-            return false; // a labeller that hangs up is not coming back in this session
-        last = QByteArrayView(buffer, received);
-        event = linkEventFromBytes(last);
-        if (std::size_t(received) < sizeof buffer ||
-            client_.waitReadable(std::chrono::milliseconds(0)) !=
-                platform::TcpClient::WaitResult::Readable)
-            return true;
     }
 }
 

@@ -1,8 +1,8 @@
 // TProtocolThread: one labeller session over an open connection. It drives the
 // link protocol state machine with what the socket brings: every block of bytes
 // received is one event (its last byte decides), silence until the machine's
-// deadline is a time-out. One thread, a poll with a time-out, instead of a reader
-// thread and named events. Posts progress and the current PLU; statuses go
+// deadline is a time-out. One thread and a receive with a time-out instead of a
+// reader thread and named events. Posts progress and the current PLU; statuses go
 // through the job's hook, which may hold an error back (suspension).
 #pragma once
 
@@ -38,9 +38,6 @@ private:
     // Sends what the step asks for; false when the session ends here.
     bool deliver(const LabellerLinkProtocol::Step& step, const std::vector<LabellerRecord>& records,
                  bool& success);
-    // Receives what is waiting and gives the event it stands for; false when
-    // the connection failed or the labeller closed it.
-    bool receiveEvent(LinkEvent& event);
 
     platform::TcpClient& client_;
     platform::ProgressThrottle progress_;
