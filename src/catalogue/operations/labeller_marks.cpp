@@ -30,21 +30,33 @@ bool LabellerMarks::ClearMarks(int device) const {
 bool LabellerMarks::MarkSent(int device, const std::vector<std::int64_t>& plus) const {
     if (plus.empty())
         return true;
-    // Rows per statement: one round trip each on a server database.
-    constexpr std::size_t kRowsPerStatement = 250;
+    // A server database costs a round trip per statement, so rows go in groups
+    // there; SQLite looks bound values up by position in a list, so one row each.
+    const std::size_t perStatement = context_.connection.engine() == Engine::SQLite ? 1 : 250;
     try {
         SqlTransaction transaction(context_.db());
-        for (std::size_t first = 0; first < plus.size(); first += kRowsPerStatement) {
-            const std::size_t count = std::min(kRowsPerStatement, plus.size() - first);
-            QString sql = QStringLiteral("insert into plu2mark (PLUNUMBER, SCALE) values ");
-            QVariantList params;
-            for (std::size_t i = 0; i < count; ++i) {
-                sql += i == 0 ? QStringLiteral("(?, ?)") : QStringLiteral(", (?, ?)");
-                params << QVariant::fromValue(qlonglong(plus[first + i])) << device;
+        QSqlQuery query(context_.db());
+        std::size_t prepared = 0;
+        for (std::size_t first = 0; first < plus.size(); first += perStatement) {
+            const std::size_t count = std::min(perStatement, plus.size() - first);
+            if (count != prepared) {
+                QString sql =
+                    QStringLiteral("insert into plu2mark (PLUNUMBER, SCALE) values (?, ?)");
+                for (std::size_t i = 1; i < count; ++i)
+                    sql += QStringLiteral(", (?, ?)");
+                sql += QStringLiteral(" on conflict (PLUNUMBER, SCALE) do nothing");
+                if (!query.prepare(sql))
+                    throw DatabaseError(query.lastError().text());
+                prepared = count;
             }
-            sql += QStringLiteral(" on conflict (PLUNUMBER, SCALE) do nothing");
-            runSql(context_.db(), sql, params);
+            for (std::size_t i = 0; i < count; ++i) {
+                query.bindValue(int(2 * i), QVariant::fromValue(qlonglong(plus[first + i])));
+                query.bindValue(int(2 * i + 1), device);
+            }
+            if (!query.exec())
+                throw DatabaseError(query.lastError().text());
         }
+        query.finish();
         transaction.commit();
         return true;
     } catch (const DatabaseError& error) {

@@ -34,7 +34,7 @@ QByteArray labellerEnquiry() {
 }
 
 void buildLabellerFrame(QByteArray& out, QByteArrayView record, int sequence, bool last) {
-    out.clear();
+    out.resize(0); // keeps the allocation, unlike clear()
     out.append(labeller::kStx);
     out.append("aa", 2);
     const int number = sequence % labeller::kSequenceModulo;
