@@ -6,6 +6,9 @@
 #
 # Usage: bench/labeller_upload.sh [RUNS]   (build directory $ZENDRA_BUILD_DIR or
 #        build-release). Prints one table row. All traffic stays on 127.0.0.62.
+#        BENCH_CHRT=1 runs the simulator and both sides at real-time priority
+#        (chrt -f 50, root only), so that other work on a loaded machine does not
+#        decide which side waits longer for a processor after each answer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,6 +35,8 @@ cli="$root/$build/zendra-cli"
 devsim="$root/$build/zendra-devsim"
 rawsend="$root/$build/bench/bench_labeller_rawsend"
 
+rt=()
+[ -n "${BENCH_CHRT:-}" ] && rt=(chrt -f 50)
 now() { date +%s.%N; }
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
@@ -57,7 +62,7 @@ sqlite3 "$database" "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FRO
     INSERT INTO TPLU2 (PLUNUMBER, MULTI1TYPE, MULTI1DATA) SELECT 100 + i, 1, 'M' || i FROM n;"
 
 start_labeller() { # start_labeller [--dump FILE]
-    "$devsim" labeller --ip "$ip" "$@" >"$work/devsim.out" 2>&1 &
+    "${rt[@]}" "$devsim" labeller --ip "$ip" "$@" >"$work/devsim.out" 2>&1 &
     labeller_pid=$!
     for _ in $(seq 100); do
         grep -q listening "$work/devsim.out" 2>/dev/null && return
@@ -67,7 +72,7 @@ start_labeller() { # start_labeller [--dump FILE]
     exit 1
 }
 stop_labeller() { kill "$labeller_pid" && wait "$labeller_pid" 2>/dev/null || true; }
-upload() { sqlite3 "$database" "delete from plu2mark" && "$cli" upload; }
+upload() { sqlite3 "$database" "delete from plu2mark" && "${rt[@]}" "$cli" upload; }
 
 # The frames an upload really sends, taken from the simulator's dump.
 start_labeller --dump "$work/upload.jsonl"
@@ -79,13 +84,11 @@ frames=$(grep -c '"frame"' "$work/upload.jsonl" || true)
 
 start_labeller
 trap stop_labeller EXIT
-export -f upload
-export database cli
 ratios=() as=() bs=()
-upload >>"$log" 2>&1; "$rawsend" "$work/frames.bin" "$ip" >>"$log" 2>&1 # warm-up
+upload >>"$log" 2>&1; "${rt[@]}" "$rawsend" "$work/frames.bin" "$ip" >>"$log" 2>&1 # warm-up
 for _ in $(seq "$runs"); do
     s=$(now); upload >>"$log" 2>&1; e=$(now); ta=$(echo "$e - $s" | bc -l)
-    s=$(now); "$rawsend" "$work/frames.bin" "$ip" >>"$log" 2>&1; e=$(now); tb=$(echo "$e - $s" | bc -l)
+    s=$(now); "${rt[@]}" "$rawsend" "$work/frames.bin" "$ip" >>"$log" 2>&1; e=$(now); tb=$(echo "$e - $s" | bc -l)
     as+=("$ta"); bs+=("$tb"); ratios+=("$(echo "$ta / $tb" | bc -l)")
 done
 up=$(printf '%s\n' "${as[@]}" | median)
