@@ -112,10 +112,10 @@ TEST_P(JobFactoryTest, ClearPluReachesTheSelectedScaleOnly) {
 
 TEST_P(JobFactoryTest, ChannelsNotBuiltAreSkipped) {
     auto jobs = factory();
-    for (auto jobClass :
-         {core::JobClass::FtpUploader, core::JobClass::MarkUploader, core::JobClass::Hi700})
+    for (auto jobClass : {core::JobClass::FtpUploader, core::JobClass::Hi700})
         EXPECT_EQ(jobs.create({jobClass, 0, false, false}, sink), nullptr);
-    EXPECT_NE(jobs.create({core::JobClass::Uploader, 0, false, false}, sink), nullptr);
+    for (auto jobClass : {core::JobClass::Uploader, core::JobClass::MarkUploader})
+        EXPECT_NE(jobs.create({jobClass, 0, false, false}, sink), nullptr);
 }
 
 ZENDRA_ON_BOTH_ENGINES(JobFactoryTest);
