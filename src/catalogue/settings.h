@@ -247,6 +247,9 @@ struct MarkiratorSettings {
     int Ean13Piece = 0;
     int Ean13Weight = 0;
     bool Hi700LabelFormatFromPLU = false;
+    // The program that reads a labeller's totals (with its own leading arguments);
+    // empty: the totals cannot be read.
+    QString TotalsProgram;
 };
 
 // One scroll-message line in memory. Stored as SMESSTYPEn / SMESSSPEEDn.

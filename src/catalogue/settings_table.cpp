@@ -289,6 +289,7 @@ QList<ValueDef> buildSpecs() {
         VALUE("Markirator", Markirator, Ean13Piece, 0),
         VALUE("Markirator", Markirator, Ean13Weight, 0),
         VALUE("Markirator", Markirator, Hi700LabelFormatFromPLU, 0),
+        VALUE("Markirator", Markirator, TotalsProgram, 0),
         SCROLL(1),
         SCROLL(2),
         SCROLL(3),

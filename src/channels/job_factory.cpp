@@ -3,6 +3,7 @@
 
 #include "channels/filiax_uploader.h"
 #include "channels/hi700/hi700.h"
+#include "channels/labeller/mark_uploader.h"
 
 namespace zendra::channels {
 
@@ -58,8 +59,20 @@ std::unique_ptr<core::Job> ChannelJobFactory::create(const core::JobRequest& req
         };
         return std::make_unique<TFTPUploader>(request, std::move(packer), sink);
     }
-    case core::JobClass::MarkUploader:
-        return nullptr;
+    case core::JobClass::MarkUploader: {
+        MarkUploaderEnvironment labellers{
+            environment_.database,
+            environment_.settings ? environment_.settings() : catalogue::Settings(),
+            environment_.language,
+            environment_.errors,
+            environment_.echo,
+            environment_.currentUserId ? environment_.currentUserId() : 0,
+            environment_.selectedDevice ? environment_.selectedDevice() : std::nullopt,
+            {},
+            {},
+        };
+        return std::make_unique<TMarkUploader>(request, std::move(labellers), sink);
+    }
     case core::JobClass::Hi700:
         return std::make_unique<THi700>(request, hi700Environment(environment_, request), sink);
     case core::JobClass::FiliaxUploader:

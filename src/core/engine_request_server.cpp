@@ -8,6 +8,10 @@ namespace zendra::core {
 std::unique_ptr<platform::RequestServer> listenForEngineRequests(TEngine& engine, QString* error,
                                                                  const QString& directory) {
     auto handler = [&engine](const QString& name) {
+        if (name.toStdString() == kStopJobRequestName) {
+            engine.requestStopCurrentJob();
+            return true;
+        }
         const std::optional<EngineRequest> request = engineRequestFromName(name.toStdString());
         if (!request)
             return platform::RequestAnswer::Unknown;

@@ -31,6 +31,10 @@ inline constexpr std::array<std::string_view, kEngineRequestCount> kEngineReques
     "ZENDRADownLoadReport_Event",     "ZENDRAStartImport_Event", "ZENDRAUploadPSWD_Event",
     "ZENDRADownLoadTransReport_Event"};
 
+// Not a request but a word to the running job: stop at the next record, or end a
+// labeller job's suspension without a restart (the main window's Interrupt).
+inline constexpr std::string_view kStopJobRequestName = "ZENDRAStopJob_Event";
+
 // The request of that name; none for an unknown name.
 std::optional<EngineRequest> engineRequestFromName(std::string_view name);
 

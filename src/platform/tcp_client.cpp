@@ -1,6 +1,7 @@
 // Blocking TCP client on POSIX sockets (see tcp_client.h).
 #include "platform/tcp_client.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -84,6 +85,7 @@ TcpClient::ConnectResult TcpClient::connect(const QString& ip, std::uint16_t por
     if (!connectWithin(fd.get(), address, timeouts.connect))
         return ConnectResult::ConnectError;
     fd_ = std::move(fd);
+    receiveTimeout_ = timeouts.receive;
     return ConnectResult::Connected;
 }
 
@@ -112,6 +114,27 @@ std::ptrdiff_t TcpClient::receiveSome(void* buffer, std::size_t capacity) {
         if (received < 0 && errno == EINTR)
             continue;
         return received < 0 ? -1 : received;
+    }
+}
+
+std::ptrdiff_t TcpClient::receiveWithin(void* buffer, std::size_t capacity,
+                                        std::chrono::milliseconds timeout) {
+    if (!fd_.valid())
+        return -1;
+    timeout = std::max(timeout, std::chrono::milliseconds(1));
+    if (timeout != receiveTimeout_) {
+        const timeval tv = toTimeval(timeout);
+        if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+            return -1;
+        receiveTimeout_ = timeout;
+    }
+    for (;;) {
+        const ssize_t received = ::recv(fd_.get(), buffer, capacity, 0);
+        if (received >= 0)
+            return received;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kTimedOut : -1;
     }
 }
 

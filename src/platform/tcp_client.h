@@ -41,11 +41,20 @@ public:
     // closed the connection, -1 on error or receive time-out.
     std::ptrdiff_t receiveSome(void* buffer, std::size_t capacity);
 
+    static constexpr std::ptrdiff_t kTimedOut = -2;
+    // One receive that waits at most `timeout` (0 is taken as 1 ms): the count
+    // received, 0 when the peer closed the connection, kTimedOut when nothing came,
+    // -1 on error. The time-out is set on the socket only when it changes, so a
+    // loop with one usual time-out costs one call per receive.
+    std::ptrdiff_t receiveWithin(void* buffer, std::size_t capacity,
+                                 std::chrono::milliseconds timeout);
+
     // Shuts the connection down both ways and closes it; false when close failed.
     bool close();
 
 private:
     UniqueFd fd_;
+    std::chrono::milliseconds receiveTimeout_{0}; // as set on the socket
 };
 
 // True when `ip` is a dotted IPv4 address in strict form (four decimal numbers

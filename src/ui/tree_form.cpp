@@ -7,6 +7,7 @@
 #include "ui/notification_panel.h"
 #include "ui/property_list.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -55,8 +56,11 @@ TTreeForm::TTreeForm(catalogue::TDM1& dm, TreeFormOptions options, QWidget* pare
     connect(panel_, &NotificationPanel::currentRecord, this, [this](quint32 key) {
         currentRecord_->setText(QStringLiteral("PLU: ") + QString::number(key));
     });
-    connect(panel_, &NotificationPanel::interruptVisible, this,
-            [this](bool visible) { action(QStringLiteral("interrupt"))->setVisible(visible); });
+    connect(panel_, &NotificationPanel::interruptVisible, this, [this](bool visible) {
+        action(QStringLiteral("interrupt"))->setVisible(visible);
+        if (visible)
+            QApplication::beep(); // a labeller job was suspended
+    });
     connect(&dm_, &catalogue::TDM1::refreshed, this, &TTreeForm::ReselectLastPlu);
     connect(&dm_, &catalogue::TDM1::databaseChanged, this, &TTreeForm::UpdateTree);
 }

@@ -116,6 +116,18 @@ TEST_P(DevicesTest, LabellerMarks) {
     EXPECT_EQ(count(QStringLiteral("plu2mark")), 0);
 }
 
+TEST_P(DevicesTest, SentMarksAreAddedOnceInGroupsOfAnySize) {
+    sql(QStringLiteral("insert into plu2mark (PLUNUMBER, SCALE) values (5, 7)"));
+    std::vector<std::int64_t> plus;
+    for (std::int64_t plu = 1; plu <= 600; ++plu) // more than one group of rows
+        plus.push_back(plu);
+    const LabellerMarks& marks = ops().labellerMarks;
+    ASSERT_TRUE(marks.MarkSent(7, plus));
+    ASSERT_TRUE(marks.MarkSent(7, {5, 600}));
+    EXPECT_EQ(count(QStringLiteral("plu2mark"), QStringLiteral("SCALE=7")), 600);
+    EXPECT_EQ(count(QStringLiteral("plu2mark"), QStringLiteral("SCALE<>7")), 0);
+}
+
 TEST_P(DevicesTest, LabelFormatsFromDirectories) {
     const QString dir = environment().root() + QStringLiteral("/format");
     QDir().mkpath(dir);

@@ -160,6 +160,7 @@ Markirator/WeightTota21Lable=pallete.fmt
 Markirator/Ean13Piece=0
 Markirator/Ean13Weight=0
 Markirator/Hi700LabelFormatFromPLU=false
+Markirator/TotalsProgram=
 SCROLLMESSAGE/SMESSTYPE1=4
 SCROLLMESSAGE/SMESSSPEED1=2
 SCROLLMESSAGE/SMESSTYPE2=2

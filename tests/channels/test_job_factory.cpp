@@ -112,9 +112,8 @@ TEST_P(JobFactoryTest, ClearPluReachesTheSelectedScaleOnly) {
 
 TEST_P(JobFactoryTest, ChannelsNotBuiltAreSkipped) {
     auto jobs = factory();
-    for (auto jobClass : {core::JobClass::MarkUploader})
-        EXPECT_EQ(jobs.create({jobClass, 0, false, false}, sink), nullptr);
-    for (auto jobClass : {core::JobClass::Uploader, core::JobClass::FtpUploader})
+    for (auto jobClass :
+         {core::JobClass::Uploader, core::JobClass::FtpUploader, core::JobClass::MarkUploader})
         EXPECT_NE(jobs.create({jobClass, 0, false, false}, sink), nullptr);
 }
 

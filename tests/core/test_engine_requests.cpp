@@ -119,4 +119,71 @@ TEST(EngineRequestsFromProcesses, SignalFromAnotherProcessStartsAnUpload) {
     EXPECT_TRUE(engine.terminated());
 }
 
+// A job that runs until it is asked to stop.
+class StoppableJob : public core::Job {
+public:
+    explicit StoppableJob(std::atomic<int>& stopped) : stopped_(stopped) {}
+    void run() override {
+        std::unique_lock lock(mutex_);
+        running = true;
+        if (changed_.wait_for(lock, std::chrono::seconds(20), [this] { return stop_; }))
+            ++stopped_;
+    }
+    void requestStop() override {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        changed_.notify_all();
+    }
+    std::atomic<bool> running{false};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+    std::atomic<int>& stopped_;
+};
+
+class StoppableJobs : public core::JobFactory {
+public:
+    std::unique_ptr<core::Job> create(const core::JobRequest& request,
+                                      platform::NotificationSink&) override {
+        if (request.jobClass != core::JobClass::MarkUploader || request.jobCode != 0)
+            return nullptr;
+        auto job = std::make_unique<StoppableJob>(stopped);
+        current = job.get();
+        return job;
+    }
+    std::atomic<StoppableJob*> current{nullptr};
+    std::atomic<int> stopped{0};
+};
+
+TEST(EngineRequestsFromProcesses, StopRequestReachesTheRunningJob) {
+    TestEnvironment environment;
+    Trace trace;
+    TraceSink sink(trace);
+    TraceClock clock(trace);
+    StoppableJobs factory;
+    MemorySettings settings;
+    core::TEngine engine(factory, sink, settings, {}, clock, {false});
+    QString error;
+    auto server = core::listenForEngineRequests(engine, &error);
+    ASSERT_TRUE(server) << error.toStdString();
+    engine.start();
+    ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(5)));
+    // With nothing running the word is taken and does nothing.
+    EXPECT_EQ(platform::sendRequest(QString::fromLatin1(core::kStopJobRequestName.data())),
+              platform::SendResult::Sent);
+
+    engine.RequestUpload();
+    for (int i = 0; i < 2000 && !(factory.current && factory.current.load()->running); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(factory.current && factory.current.load()->running);
+    EXPECT_EQ(platform::sendRequest(QString::fromLatin1(core::kStopJobRequestName.data())),
+              platform::SendResult::Sent);
+    ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(10)));
+    EXPECT_EQ(factory.stopped, 1);
+    engine.RequestTerminate();
+    engine.waitForEnd();
+}
+
 } // namespace

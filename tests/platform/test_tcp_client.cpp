@@ -76,6 +76,21 @@ TEST(TcpClient, ReceiveTimesOutAndPeerCloseReadsZero) {
     EXPECT_EQ(client.receiveSome(&byte, 1), 0);
 }
 
+TEST(TcpClient, ReceiveWithinTellsTimeOutFromDataAndClose) {
+    Listener listener;
+    TcpClient client;
+    ASSERT_EQ(client.connect(kIp, listener.port, shortTimeouts()),
+              TcpClient::ConnectResult::Connected);
+    UniqueFd peer = listener.accept();
+    char bytes[4] = {};
+    EXPECT_EQ(client.receiveWithin(bytes, sizeof bytes, 20ms), TcpClient::kTimedOut);
+    ASSERT_EQ(::send(peer.get(), "\x15\x06", 2, 0), 2);
+    EXPECT_EQ(client.receiveWithin(bytes, sizeof bytes, 1000ms), 2);
+    EXPECT_EQ(bytes[1], '\x06');
+    peer.reset();
+    EXPECT_EQ(client.receiveWithin(bytes, sizeof bytes, 1000ms), 0);
+}
+
 TEST(TcpClient, ConnectFailures) {
     TcpClient client;
     // Nobody listens on this port of this address.

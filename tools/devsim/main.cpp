@@ -5,12 +5,21 @@
 //                        [--refuse-login] [--refuse-writes] [--drop-data]
 //   zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] [--silent]
 //                       [--reject-from N] [--close-mid N]
+//   zendra-devsim labeller --ip 127.0.0.N [--dump FILE] [--totals FILE] [fault switches]
+//   zendra-devsim totals "R3 01:NN TTAL.DAT RBA"   (a totals program for the labeller job)
 #include "hi700_simulator.h"
+#include "labeller_simulator.h"
 #include "packer_simulator.h"
 #include "scale_simulator.h"
 
+#include "channels/labeller/labeller_frame.h"
+#include "channels/labeller/labeller_totals_file.h"
+#include "platform/tcp_client.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 #include <csignal>
@@ -38,7 +47,10 @@ int usage(const QString& message) {
           << "       zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] "
              "[--password TEXT] [--refuse-login] [--refuse-writes] [--drop-data]\n"
           << "       zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] "
-             "[--reject-from N] [--silent] [--close-mid N]\n";
+             "[--reject-from N] [--silent] [--close-mid N]\n"
+          << "       zendra-devsim labeller --ip 127.0.0.N [--dump FILE] [--totals FILE] [--nak] "
+             "[--wait-forever] [--ignore-enquiry] [--garbage] [--eot-after N] [--drop-after N]\n"
+             "       zendra-devsim totals \"R3 01:NN TTAL.DAT RBA\"\n";
     err().flush();
     return 2;
 }
@@ -222,14 +234,133 @@ int runHi700(const QStringList& args, const sigset_t& signals) {
     return 0;
 }
 
+int runLabeller(const QStringList& args, const sigset_t& signals) {
+    QString ip, dump, totals;
+    zendra::devsim::LabellerFaults faults;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (option == QLatin1String("--nak")) {
+            faults.nakEveryFrame = true;
+            continue;
+        }
+        if (option == QLatin1String("--wait-forever")) {
+            faults.waitForever = true;
+            continue;
+        }
+        if (option == QLatin1String("--ignore-enquiry")) {
+            faults.ignoreEnquiry = true;
+            continue;
+        }
+        if (option == QLatin1String("--garbage")) {
+            faults.garbage = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usage(QStringLiteral("option %1 needs a value").arg(option));
+        const QString value = args[++i];
+        bool ok = true;
+        if (option == QLatin1String("--ip"))
+            ip = value;
+        else if (option == QLatin1String("--dump"))
+            dump = value;
+        else if (option == QLatin1String("--totals"))
+            totals = value;
+        else if (option == QLatin1String("--eot-after"))
+            faults.eotAfterFrames = value.toInt(&ok);
+        else if (option == QLatin1String("--drop-after"))
+            faults.dropAfterFrames = value.toInt(&ok);
+        else
+            return usage(QStringLiteral("unknown option %1").arg(option));
+        if (!ok)
+            return usage(QStringLiteral("%1 needs a number").arg(option));
+    }
+    if (ip.isEmpty())
+        return usage(QStringLiteral("labeller needs --ip"));
+    zendra::devsim::LabellerSimulator labeller(ip);
+    QString error;
+    if (!totals.isEmpty() && !labeller.loadTotalsFile(totals, &error)) {
+        err() << "zendra-devsim: " << error << "\n";
+        return 1;
+    }
+    labeller.setFaults(faults);
+    if (!dump.isEmpty())
+        labeller.setDumpFile(dump);
+    if (!labeller.start(&error)) {
+        err() << "zendra-devsim: " << error << "\n";
+        return 1;
+    }
+    out() << "labeller listening on " << ip << ":" << labeller.port() << "\n";
+    out().flush();
+    waitForStopSignal(signals);
+    labeller.stop();
+    out() << labeller.records().size() << " records accepted, " << labeller.totalsResets()
+          << " totals resets\n";
+    out().flush();
+    return 0;
+}
+
+// The totals program: asks the simulated labeller named by fis3d_ip.ini in the
+// working directory and the command's device number for its totals, and writes
+// them to ttal.dat there. Exit code 0 only when the file was written.
+int runTotals(const QStringList& args, const sigset_t&) {
+    if (args.size() != 1)
+        return usage(QStringLiteral("totals takes the command text as one argument"));
+    const QByteArray command = args.first().toLatin1();
+    const std::optional<int> device = zendra::channels::deviceOfTotalsCommand(command);
+    if (!device)
+        return usage(QStringLiteral("not a totals command: %1").arg(args.first()));
+    QFile ini(QStringLiteral("fis3d_ip.ini"));
+    if (!ini.open(QIODevice::ReadOnly)) {
+        err() << "zendra-devsim: no fis3d_ip.ini in " << QDir::currentPath() << "\n";
+        return 1;
+    }
+    const QString ip = QString::fromLatin1(ini.readLine().trimmed()) + QString::number(*device);
+    // Simulated devices live on the loopback network only.
+    if (!zendra::platform::isDottedIpv4(ip) || !ip.startsWith(QLatin1String("127."))) {
+        err() << "zendra-devsim: not a loopback address: " << ip << "\n";
+        return 2;
+    }
+    zendra::platform::TcpClient client;
+    const zendra::platform::TcpTimeouts timeouts{std::chrono::milliseconds(5000),
+                                                 std::chrono::milliseconds(5000),
+                                                 std::chrono::milliseconds(10000)};
+    if (client.connect(ip, zendra::channels::labeller::kPort, timeouts) !=
+        zendra::platform::TcpClient::ConnectResult::Connected) {
+        err() << "zendra-devsim: no labeller at " << ip << "\n";
+        return 1;
+    }
+    const QByteArray request = command + "\r\n";
+    if (!client.sendAll(request.constData(), std::size_t(request.size()))) {
+        err() << "zendra-devsim: the request cannot be sent\n";
+        return 1;
+    }
+    QByteArray answer;
+    char chunk[4096];
+    for (;;) {
+        const std::ptrdiff_t received = client.receiveSome(chunk, sizeof chunk);
+        if (received < 0) {
+            err() << "zendra-devsim: the labeller's answer did not come\n";
+            return 1;
+        }
+        if (received == 0)
+            break;
+        answer.append(chunk, received);
+    }
+    QSaveFile file(QStringLiteral("ttal.dat"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(answer) != answer.size() || !file.commit()) {
+        err() << "zendra-devsim: ttal.dat cannot be written\n";
+        return 1;
+    }
+    return 0;
+}
+
 struct Kind {
     const char* name;
     int (*run)(const QStringList& args, const sigset_t& signals);
 };
 const Kind kKinds[] = {
-    {"scale", runScale},
-    {"packer", runPacker},
-    {"hi700", runHi700},
+    {"scale", runScale},       {"packer", runPacker}, {"hi700", runHi700},
+    {"labeller", runLabeller}, {"totals", runTotals},
 };
 
 } // namespace

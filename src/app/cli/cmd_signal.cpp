@@ -12,10 +12,15 @@ int runSignalCommand(CliContext& context, const QStringList& args) {
         for (std::string_view name : core::kEngineRequestNames)
             names +=
                 QStringLiteral("\n  ") + QString::fromLatin1(name.data(), qsizetype(name.size()));
+        names += QStringLiteral("\n  ") +
+                 QString::fromLatin1(core::kStopJobRequestName.data(),
+                                     qsizetype(core::kStopJobRequestName.size())) +
+                 QStringLiteral(" (stops the running job)");
         return context.usageError(QStringLiteral("usage: signal NAME, one of:") + names);
     }
     const QString name = args.first();
-    if (!core::engineRequestFromName(name.toStdString()))
+    if (!core::engineRequestFromName(name.toStdString()) &&
+        name.toStdString() != core::kStopJobRequestName)
         return context.usageError(QStringLiteral("unknown request '%1'").arg(name));
     QString detail;
     switch (platform::sendRequest(name, &detail)) {

@@ -5,6 +5,9 @@
 
 #include "catalogue/operations/operation_context.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace zendra::catalogue {
 
 class LabellerMarks {
@@ -15,6 +18,9 @@ public:
     bool ClearAllMarks() const;
     // The marks of one labeller.
     bool ClearMarks(int device) const;
+    // Marks the PLUs as sent to the labeller (a mark that exists stays); one
+    // transaction, so that a long list costs one commit.
+    bool MarkSent(int device, const std::vector<std::int64_t>& plus) const;
     // The mark of the labeller's highest PLU number.
     bool WithdrawLastMark(int device) const;
 
