@@ -2,6 +2,14 @@
 #include "ui/options_form.h"
 
 #include "catalogue/tdm1.h"
+#include "ui/editor/branches_page.h"
+#include "ui/editor/ingredients_page.h"
+#include "ui/editor/label_formats_page.h"
+#include "ui/editor/logotype_page.h"
+#include "ui/editor/pictures_page.h"
+#include "ui/editor/shop_page.h"
+#include "ui/editor/spec_messages_page.h"
+#include "ui/editor/tare_page.h"
 #include "ui/options_plu_page.h"
 #include "ui/options_simple_pages.h"
 
@@ -27,6 +35,40 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
     case OptionsPage::Sections:
         page_ = new SectionsPage(dm, this);
         setWindowTitle(texts_.text(416, "Departments"));
+        break;
+    case OptionsPage::LabelFormats:
+        page_ = new LabelFormatsPage(dm, this);
+        setWindowTitle(texts_.text(411, "Label format"));
+        break;
+    case OptionsPage::Logotype:
+        page_ = new LogotypePage(dm, this);
+        setWindowTitle(texts_.text(419, "Logotypes"));
+        break;
+    case OptionsPage::Pictures:
+        page_ = new PicturesPage(dm, this);
+        setWindowTitle(texts_.text(420, "Pictures"));
+        break;
+    case OptionsPage::Tare:
+        page_ = new TarePage(dm, this);
+        setWindowTitle(texts_.text(417, "Tare"));
+        break;
+    case OptionsPage::Branches:
+        page_ = new BranchesPage(dm, this);
+        setWindowTitle(texts_.text(93, "Branches"));
+        break;
+    case OptionsPage::Shop:
+        page_ = new ShopPage(dm, this);
+        setWindowTitle(texts_.text(412, "Shop info"));
+        break;
+    case OptionsPage::Ingredients:
+        page_ = new IngredientsPage(dm, this);
+        setWindowTitle(texts_.text(414, "Ingredients"));
+        break;
+    case OptionsPage::SpecMessages:
+        page_ = new SpecMessagesPage(dm, this);
+        setWindowTitle(texts_.text(415, "Spec. messages"));
+        break;
+    case OptionsPage::ScrollMessages:
         break;
     }
 

@@ -20,7 +20,20 @@ class TDM1;
 
 namespace zendra::ui {
 
-enum class OptionsPage { Plu = 0, Groups = 10, Sections = 11 };
+enum class OptionsPage {
+    Plu = 0,
+    LabelFormats = 1,
+    ScrollMessages = 2,
+    Logotype = 4,
+    Shop = 7,
+    Ingredients = 9,
+    Groups = 10,
+    Sections = 11,
+    SpecMessages = 12,
+    Pictures = 20,
+    Branches = 24,
+    Tare = 30,
+};
 
 // One page of the editor, positioned on its current record.
 class OptionsPageWidget : public QWidget {
@@ -35,6 +48,9 @@ public:
     virtual void remove() = 0;
     // False when the user chose to stay on the page.
     virtual bool mayClose() { return true; }
+    // Settings mode shows only the page's settings; "Save Settings" writes them.
+    virtual void setSettingsMode(bool /*on*/) {}
+    virtual bool saveSettings() { return true; }
 };
 
 class TFOptions : public QDialog {
