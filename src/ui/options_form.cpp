@@ -7,6 +7,7 @@
 #include "ui/editor/label_formats_page.h"
 #include "ui/editor/logotype_page.h"
 #include "ui/editor/pictures_page.h"
+#include "ui/editor/scroll_messages_page.h"
 #include "ui/editor/shop_page.h"
 #include "ui/editor/spec_messages_page.h"
 #include "ui/editor/tare_page.h"
@@ -69,6 +70,8 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
         setWindowTitle(texts_.text(415, "Spec. messages"));
         break;
     case OptionsPage::ScrollMessages:
+        page_ = new ScrollMessagesPage(dm, this);
+        setWindowTitle(texts_.text(418, "Scrollmessages"));
         break;
     }
 
