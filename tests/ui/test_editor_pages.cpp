@@ -14,7 +14,9 @@
 #include "ui/editor/spec_messages_page.h"
 #include "ui/editor/tare_page.h"
 #include "ui/options_form.h"
+#include "ui/tree_form.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -360,6 +362,40 @@ TEST_P(EditorPagesTest, EveryPageDrawsItself) {
         TFOptions editor(dm(), p.page, 1);
         editor.show();
         saveScreenshot(editor, p.file);
+    }
+}
+
+TEST_P(EditorPagesTest, MainWindowMenuOpensEachPage) {
+    TTreeForm window(dm(), TreeFormOptions{false, {}});
+    window.show();
+    const struct {
+        const char* action;
+        const char* title;
+    } items[] = {{"specialMessages", "Spec. messages"},
+                 {"ingredients", "Ingredients"},
+                 {"shopProperties", "Shop info"},
+                 {"scrollMessages", "Scrollmessages"},
+                 {"logotypes", "Logotypes"},
+                 {"labelFormats", "Label format"},
+                 {"pictures", "Pictures"},
+                 {"branches", "Branches"},
+                 {"regShop", "Shop info"}};
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.action);
+        QAction* action = window.action(QString::fromLatin1(item.action));
+        ASSERT_TRUE(action);
+        EXPECT_TRUE(action->isEnabled());
+        QString title;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&title] {
+            if (auto* editor = qobject_cast<TFOptions*>(QApplication::activeModalWidget())) {
+                title = editor->windowTitle();
+                editor->reject();
+            }
+        });
+        closer.start(5);
+        action->trigger();
+        EXPECT_EQ(title, QString::fromLatin1(item.title));
     }
 }
 

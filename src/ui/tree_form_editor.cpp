@@ -1,0 +1,38 @@
+// The main window's commands that open the reference editor's table pages
+// (editor menu and the tree's reference popup). See tree_form.h.
+#include "ui/tree_form.h"
+
+#include "catalogue/tdm1.h"
+#include "ui/options_form.h"
+
+#include <QAction>
+
+namespace zendra::ui {
+
+void TTreeForm::connectEditorPages() {
+    const std::pair<const char*, OptionsPage> commands[] = {
+        {"specialMessages", OptionsPage::SpecMessages},
+        {"ingredients", OptionsPage::Ingredients},
+        {"shopProperties", OptionsPage::Shop},
+        {"scrollMessages", OptionsPage::ScrollMessages},
+        {"logotypes", OptionsPage::Logotype},
+        {"labelFormats", OptionsPage::LabelFormats},
+        {"pictures", OptionsPage::Pictures},
+        {"branches", OptionsPage::Branches},
+        {"regSpecialMessages", OptionsPage::SpecMessages},
+        {"regIngredients", OptionsPage::Ingredients},
+        {"regShop", OptionsPage::Shop},
+        {"regScroll", OptionsPage::ScrollMessages},
+        {"regLogotypes", OptionsPage::Logotype},
+    };
+    for (const auto& [name, page] : commands) {
+        QAction* command = action(QString::fromLatin1(name));
+        command->setEnabled(true);
+        connect(command, &QAction::triggered, this, [this, page = page] {
+            TFOptions editor(dm_, page, 0, this);
+            editor.exec();
+        });
+    }
+}
+
+} // namespace zendra::ui
