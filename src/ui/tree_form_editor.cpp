@@ -1,8 +1,9 @@
 // The main window's commands that open the reference editor's table pages
-// (editor menu and the tree's reference popup). See tree_form.h.
+// (editor menu and the tree's reference popup) and the scale operator list. See tree_form.h.
 #include "ui/tree_form.h"
 
 #include "catalogue/tdm1.h"
+#include "ui/editor/scale_operators_form.h"
 #include "ui/options_form.h"
 
 #include <QAction>
@@ -33,6 +34,12 @@ void TTreeForm::connectEditorPages() {
             editor.exec();
         });
     }
+    QAction* operators = action(QStringLiteral("scaleOperators"));
+    operators->setEnabled(true);
+    connect(operators, &QAction::triggered, this, [this] {
+        TfrmScaleOpers window(dm_, this);
+        window.exec();
+    });
 }
 
 } // namespace zendra::ui
