@@ -7,6 +7,7 @@
 #include "ui/editor/label_formats_page.h"
 #include "ui/editor/logotype_page.h"
 #include "ui/editor/pictures_page.h"
+#include "ui/editor/plu_settings_page.h"
 #include "ui/editor/scroll_messages_page.h"
 #include "ui/editor/shop_page.h"
 #include "ui/editor/spec_messages_page.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace zendra::ui {
@@ -75,6 +77,34 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
         break;
     }
 
+    buildFrame(page_, false);
+    page_->showObject(object);
+}
+
+TFOptions::TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent)
+    : QDialog(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")) {
+    setWindowTitle(texts_.text(239, "Common scale settings"));
+    tabs_ = new QTabWidget(this);
+    const std::pair<OptionsPageWidget*, QString> pages[] = {
+        {new ShopPage(dm, tabs_), texts_.text(412, "Shop info")},
+        {new IngredientsPage(dm, tabs_), texts_.text(414, "Ingredients")},
+        {new SpecMessagesPage(dm, tabs_), texts_.text(415, "Spec. messages")},
+        {new ScrollMessagesPage(dm, tabs_), texts_.text(418, "Scrollmessages")},
+        {new PluSettingsPage(dm, tabs_), texts_.text(413, "PLU")},
+    };
+    for (const auto& [page, title] : pages) {
+        page->setSettingsMode(true);
+        page->showObject(0);
+        tabs_->addTab(page, title);
+    }
+    page_ = pages[0].first;
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this](int index) { page_ = static_cast<OptionsPageWidget*>(tabs_->widget(index)); });
+    buildFrame(tabs_, true);
+    convertForm(this, dm.texts());
+}
+
+void TFOptions::buildFrame(QWidget* content, bool settingsMode) {
     auto* bar = new QHBoxLayout;
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
@@ -85,26 +115,28 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
         buttons_.append(button);
         return button;
     };
-    addButton("prev", 5, "Prev.", [this] { page_->previous(); });
-    addButton("next", 6, "Next", [this] { page_->next(); });
-    addButton("add", 7, "Add", [this] { page_->add(); });
-    addButton("save", 8, "Save", [this] { page_->save(); });
-    addButton("delete", 9, "Delete", [this] { page_->remove(); });
+    auto* menu = new QMenuBar(this);
+    if (settingsMode) {
+        addButton("saveSettings", 10, "Save Settings", [this] { page_->saveSettings(); });
+    } else {
+        addButton("prev", 5, "Prev.", [this] { page_->previous(); });
+        addButton("next", 6, "Next", [this] { page_->next(); });
+        addButton("add", 7, "Add", [this] { page_->add(); });
+        addButton("save", 8, "Save", [this] { page_->save(); });
+        addButton("delete", 9, "Delete", [this] { page_->remove(); });
+        QMenu* edit = menu->addMenu(texts_.text(12, "Edit"));
+        edit->addAction(texts_.text(13, "Add"), this, [this] { page_->add(); });
+        edit->addAction(texts_.text(14, "Save"), this, [this] { page_->save(); });
+        edit->addAction(texts_.text(15, "Delete"), this, [this] { page_->remove(); });
+    }
     bar->addStretch();
     addButton("close", 11, "Close", [this] { reject(); });
-
-    auto* menu = new QMenuBar(this);
-    QMenu* edit = menu->addMenu(texts_.text(12, "Edit"));
-    edit->addAction(texts_.text(13, "Add"), this, [this] { page_->add(); });
-    edit->addAction(texts_.text(14, "Save"), this, [this] { page_->save(); });
-    edit->addAction(texts_.text(15, "Delete"), this, [this] { page_->remove(); });
     menu->addAction(texts_.text(16, "Exit"), this, [this] { reject(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
-    layout->addWidget(page_);
+    layout->addWidget(content);
     layout->addLayout(bar);
-    page_->showObject(object);
 }
 
 QPushButton* TFOptions::button(const QString& name) const {

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 class QStackedWidget;
+class QTabWidget;
+class QVBoxLayout;
 class QPushButton;
 
 namespace zendra::catalogue {
@@ -53,13 +55,21 @@ public:
     virtual bool saveSettings() { return true; }
 };
 
+// Opens the editor in settings mode ("Common scale settings").
+struct CommonScaleSettings {};
+
 class TFOptions : public QDialog {
     Q_OBJECT
 public:
     TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidget* parent = nullptr);
+    // Settings mode: the shop, ingredient, message, scroll message and PLU
+    // settings pages, each saved on its own by "Save Settings".
+    TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent = nullptr);
     ~TFOptions() override;
 
+    // The shown page (in settings mode, the current tab's).
     OptionsPageWidget* page() const { return page_; }
+    QTabWidget* tabs() const { return tabs_; }
     QPushButton* button(const QString& name) const;
 
 protected:
@@ -67,9 +77,13 @@ protected:
     void done(int result) override;
 
 private:
+    // The command bar and menus; settings mode has only Save Settings and Close.
+    void buildFrame(QWidget* content, bool settingsMode);
+
     catalogue::TDM1& dm_;
     UiTexts texts_;
     OptionsPageWidget* page_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     QList<QPushButton*> buttons_;
     bool refreshHeld_ = false;
 };

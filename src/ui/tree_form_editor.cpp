@@ -1,5 +1,6 @@
 // The main window's commands that open the reference editor's table pages
-// (editor menu and the tree's reference popup) and the scale operator list. See tree_form.h.
+// (editor menu and the tree's reference popup), the editor's settings mode
+// and the scale operator list. See tree_form.h.
 #include "ui/tree_form.h"
 
 #include "catalogue/tdm1.h"
@@ -34,6 +35,12 @@ void TTreeForm::connectEditorPages() {
             editor.exec();
         });
     }
+    QAction* settings = action(QStringLiteral("scalesSettings"));
+    settings->setEnabled(true);
+    connect(settings, &QAction::triggered, this, [this] {
+        TFOptions editor(dm_, CommonScaleSettings{}, this);
+        editor.exec();
+    });
     QAction* operators = action(QStringLiteral("scaleOperators"));
     operators->setEnabled(true);
     connect(operators, &QAction::triggered, this, [this] {
