@@ -2,12 +2,23 @@
 #include "ui/options_form.h"
 
 #include "catalogue/tdm1.h"
+#include "ui/editor/branches_page.h"
+#include "ui/editor/ingredients_page.h"
+#include "ui/editor/label_formats_page.h"
+#include "ui/editor/logotype_page.h"
+#include "ui/editor/pictures_page.h"
+#include "ui/editor/plu_settings_page.h"
+#include "ui/editor/scroll_messages_page.h"
+#include "ui/editor/shop_page.h"
+#include "ui/editor/spec_messages_page.h"
+#include "ui/editor/tare_page.h"
 #include "ui/options_plu_page.h"
 #include "ui/options_simple_pages.h"
 
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace zendra::ui {
@@ -28,8 +39,72 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
         page_ = new SectionsPage(dm, this);
         setWindowTitle(texts_.text(416, "Departments"));
         break;
+    case OptionsPage::LabelFormats:
+        page_ = new LabelFormatsPage(dm, this);
+        setWindowTitle(texts_.text(411, "Label format"));
+        break;
+    case OptionsPage::Logotype:
+        page_ = new LogotypePage(dm, this);
+        setWindowTitle(texts_.text(419, "Logotypes"));
+        break;
+    case OptionsPage::Pictures:
+        page_ = new PicturesPage(dm, this);
+        setWindowTitle(texts_.text(420, "Pictures"));
+        break;
+    case OptionsPage::Tare:
+        page_ = new TarePage(dm, this);
+        setWindowTitle(texts_.text(417, "Tare"));
+        break;
+    case OptionsPage::Branches:
+        page_ = new BranchesPage(dm, this);
+        setWindowTitle(texts_.text(93, "Branches"));
+        break;
+    case OptionsPage::Shop:
+        page_ = new ShopPage(dm, this);
+        setWindowTitle(texts_.text(412, "Shop info"));
+        break;
+    case OptionsPage::Ingredients:
+        page_ = new IngredientsPage(dm, this);
+        setWindowTitle(texts_.text(414, "Ingredients"));
+        break;
+    case OptionsPage::SpecMessages:
+        page_ = new SpecMessagesPage(dm, this);
+        setWindowTitle(texts_.text(415, "Spec. messages"));
+        break;
+    case OptionsPage::ScrollMessages:
+        page_ = new ScrollMessagesPage(dm, this);
+        setWindowTitle(texts_.text(418, "Scrollmessages"));
+        break;
     }
 
+    buildFrame(page_, false);
+    page_->showObject(object);
+}
+
+TFOptions::TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent)
+    : QDialog(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")) {
+    setWindowTitle(texts_.text(239, "Common scale settings"));
+    tabs_ = new QTabWidget(this);
+    const std::pair<OptionsPageWidget*, QString> pages[] = {
+        {new ShopPage(dm, tabs_), texts_.text(412, "Shop info")},
+        {new IngredientsPage(dm, tabs_), texts_.text(414, "Ingredients")},
+        {new SpecMessagesPage(dm, tabs_), texts_.text(415, "Spec. messages")},
+        {new ScrollMessagesPage(dm, tabs_), texts_.text(418, "Scrollmessages")},
+        {new PluSettingsPage(dm, tabs_), texts_.text(413, "PLU")},
+    };
+    for (const auto& [page, title] : pages) {
+        page->setSettingsMode(true);
+        page->showObject(0);
+        tabs_->addTab(page, title);
+    }
+    page_ = pages[0].first;
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this](int index) { page_ = static_cast<OptionsPageWidget*>(tabs_->widget(index)); });
+    buildFrame(tabs_, true);
+    convertForm(this, dm.texts());
+}
+
+void TFOptions::buildFrame(QWidget* content, bool settingsMode) {
     auto* bar = new QHBoxLayout;
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
@@ -40,26 +115,28 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
         buttons_.append(button);
         return button;
     };
-    addButton("prev", 5, "Prev.", [this] { page_->previous(); });
-    addButton("next", 6, "Next", [this] { page_->next(); });
-    addButton("add", 7, "Add", [this] { page_->add(); });
-    addButton("save", 8, "Save", [this] { page_->save(); });
-    addButton("delete", 9, "Delete", [this] { page_->remove(); });
+    auto* menu = new QMenuBar(this);
+    if (settingsMode) {
+        addButton("saveSettings", 10, "Save Settings", [this] { page_->saveSettings(); });
+    } else {
+        addButton("prev", 5, "Prev.", [this] { page_->previous(); });
+        addButton("next", 6, "Next", [this] { page_->next(); });
+        addButton("add", 7, "Add", [this] { page_->add(); });
+        addButton("save", 8, "Save", [this] { page_->save(); });
+        addButton("delete", 9, "Delete", [this] { page_->remove(); });
+        QMenu* edit = menu->addMenu(texts_.text(12, "Edit"));
+        edit->addAction(texts_.text(13, "Add"), this, [this] { page_->add(); });
+        edit->addAction(texts_.text(14, "Save"), this, [this] { page_->save(); });
+        edit->addAction(texts_.text(15, "Delete"), this, [this] { page_->remove(); });
+    }
     bar->addStretch();
     addButton("close", 11, "Close", [this] { reject(); });
-
-    auto* menu = new QMenuBar(this);
-    QMenu* edit = menu->addMenu(texts_.text(12, "Edit"));
-    edit->addAction(texts_.text(13, "Add"), this, [this] { page_->add(); });
-    edit->addAction(texts_.text(14, "Save"), this, [this] { page_->save(); });
-    edit->addAction(texts_.text(15, "Delete"), this, [this] { page_->remove(); });
     menu->addAction(texts_.text(16, "Exit"), this, [this] { reject(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
-    layout->addWidget(page_);
+    layout->addWidget(content);
     layout->addLayout(bar);
-    page_->showObject(object);
 }
 
 QPushButton* TFOptions::button(const QString& name) const {

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 class QStackedWidget;
+class QTabWidget;
+class QVBoxLayout;
 class QPushButton;
 
 namespace zendra::catalogue {
@@ -20,7 +22,20 @@ class TDM1;
 
 namespace zendra::ui {
 
-enum class OptionsPage { Plu = 0, Groups = 10, Sections = 11 };
+enum class OptionsPage {
+    Plu = 0,
+    LabelFormats = 1,
+    ScrollMessages = 2,
+    Logotype = 4,
+    Shop = 7,
+    Ingredients = 9,
+    Groups = 10,
+    Sections = 11,
+    SpecMessages = 12,
+    Pictures = 20,
+    Branches = 24,
+    Tare = 30,
+};
 
 // One page of the editor, positioned on its current record.
 class OptionsPageWidget : public QWidget {
@@ -35,15 +50,26 @@ public:
     virtual void remove() = 0;
     // False when the user chose to stay on the page.
     virtual bool mayClose() { return true; }
+    // Settings mode shows only the page's settings; "Save Settings" writes them.
+    virtual void setSettingsMode(bool /*on*/) {}
+    virtual bool saveSettings() { return true; }
 };
+
+// Opens the editor in settings mode ("Common scale settings").
+struct CommonScaleSettings {};
 
 class TFOptions : public QDialog {
     Q_OBJECT
 public:
     TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidget* parent = nullptr);
+    // Settings mode: the shop, ingredient, message, scroll message and PLU
+    // settings pages, each saved on its own by "Save Settings".
+    TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent = nullptr);
     ~TFOptions() override;
 
+    // The shown page (in settings mode, the current tab's).
     OptionsPageWidget* page() const { return page_; }
+    QTabWidget* tabs() const { return tabs_; }
     QPushButton* button(const QString& name) const;
 
 protected:
@@ -51,9 +77,13 @@ protected:
     void done(int result) override;
 
 private:
+    // The command bar and menus; settings mode has only Save Settings and Close.
+    void buildFrame(QWidget* content, bool settingsMode);
+
     catalogue::TDM1& dm_;
     UiTexts texts_;
     OptionsPageWidget* page_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     QList<QPushButton*> buttons_;
     bool refreshHeld_ = false;
 };

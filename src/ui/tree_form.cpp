@@ -50,6 +50,7 @@ TTreeForm::TTreeForm(catalogue::TDM1& dm, TreeFormOptions options, QWidget* pare
     buildPopup();
     buildLayout();
     connectDeviceWindows();
+    connectEditorPages();
 
     connect(panel_, &NotificationPanel::jobCommandsEnabled, this,
             &TTreeForm::setJobCommandsEnabled);

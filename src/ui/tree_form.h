@@ -127,6 +127,7 @@ private:
     void buildPopup();
     void buildLayout();
     void connectDeviceWindows();
+    void connectEditorPages();
     void applyRights();
     void applyFilterBar();
     void setJobCommandsEnabled(bool enabled);

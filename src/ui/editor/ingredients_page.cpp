@@ -1,0 +1,71 @@
+// The Ingredients page; see ingredients_page.h.
+#include "ui/editor/ingredients_page.h"
+
+#include "catalogue/tdm1.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QSpinBox>
+
+namespace zendra::ui {
+
+namespace {
+constexpr int kRows = 15;
+}
+
+IngredientsPage::IngredientsPage(catalogue::TDM1& dm, QWidget* parent)
+    : TextRowsPage(dm, catalogue::referenceTables::ingredients(),
+                   {272, "Error saving ingredients data", 380,
+                    "Error working with \"ingredients\" table", 461, 378, 380,
+                    "Error working with \"ingredients\" table"},
+                   kRows, 98, 98, parent) {
+    const auto& fonts = dm.settings().INGRIDIENT;
+    QList<int> codes;
+    for (int n = 1; n <= kRows; ++n)
+        codes << fonts.fontSize(n);
+    showFontCodes(codes);
+    rowLength_ = new QSpinBox(this);
+    rowLength_->setObjectName(QStringLiteral("rowLength"));
+    rowLength_->setRange(1, 98);
+    rowLength_->setValue(dm.settings().PLU.IngStrLength);
+    grid_->addWidget(new QLabel(texts_.text(103, "Row length"), this), kRows + 1, 0);
+    grid_->addWidget(rowLength_, kRows + 1, 1);
+}
+
+std::optional<QVariantList> IngredientsPage::checkedValues(bool adding) {
+    if (allRowsEmpty()) {
+        if (adding)
+            error(270, "No data");
+        else
+            error(327, "No data");
+        return std::nullopt;
+    }
+    return rowTexts();
+}
+
+QVariant IngredientsPage::nextKey() {
+    const int number = dm_.operations().numbering.NextIngredientNumber();
+    return number == 0 ? QVariant() : QVariant(number);
+}
+
+void IngredientsPage::stored(bool) {
+    saveSettings();
+}
+
+bool IngredientsPage::saveSettings() {
+    const QList<int> codes = fontCodes();
+    if (codes.contains(-1)) {
+        error(240, "Font sise not selected");
+        return false;
+    }
+    auto& settings = dm_.settings();
+    for (int n = 1; n <= kRows; ++n)
+        settings.INGRIDIENT.setFontSize(n, codes[n - 1]);
+    if (!settings.SaveINGRIDIENT() || !settings.WriteIngStrLength(rowLength_->value())) {
+        error(260, "Error saving registry");
+        return false;
+    }
+    return true;
+}
+
+} // namespace zendra::ui

@@ -1,0 +1,43 @@
+// The Pictures page: the picture number (1..99), its name, a preview and the
+// BMP file that Add stores as a new picture ("Picture №n") or Save puts in
+// place of the shown one; a monochrome bitmap at most 64 wide and 264 high is
+// taken. "Bind to scales" opens the binding dialog for the picture.
+//
+// Threads: GUI thread only.
+#pragma once
+#include "ui/devices/bmp_file_dialog.h"
+#include "ui/editor/record_page.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace zendra::ui {
+
+class PicturesPage : public RecordPage {
+    Q_OBJECT
+public:
+    PicturesPage(catalogue::TDM1& dm, QWidget* parent = nullptr);
+    void add() override;
+
+    void setFilePicker(BmpFileDialog::Picker picker) { picker_ = std::move(picker); }
+    void browse();
+    void bindToScales();
+    QLineEdit* nameField() const { return name_; }
+    QLineEdit* fileField() const { return file_; }
+    QLabel* preview() const { return preview_; }
+
+protected:
+    void showRow(const catalogue::ReferenceRow* row) override;
+    std::optional<QVariantList> checkedValues(bool adding) override;
+    QVariant nextKey() override;
+    bool deleteRow(const QVariant& key) override;
+
+private:
+    QLineEdit* number_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* file_ = nullptr;
+    QLabel* preview_ = nullptr;
+    BmpFileDialog::Picker picker_;
+};
+
+} // namespace zendra::ui

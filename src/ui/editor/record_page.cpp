@@ -1,0 +1,117 @@
+// The frame of the editor's table pages; see record_page.h.
+#include "ui/editor/record_page.h"
+
+#include "catalogue/tdm1.h"
+#include "ui/stored_value_fields.h"
+
+#include <QComboBox>
+#include <algorithm>
+
+namespace zendra::ui {
+
+RecordPage::RecordPage(catalogue::TDM1& dm, catalogue::ReferenceTable table,
+                       RecordPageMessages messages, QWidget* parent)
+    : OptionsPageWidget(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")),
+      table_(std::move(table)), messages_(messages) {}
+
+catalogue::ReferenceRows RecordPage::rowsAccess() const {
+    return catalogue::ReferenceRows(dm_.operations().context);
+}
+
+const catalogue::ReferenceRow* RecordPage::currentRow() const {
+    return current_ >= 0 ? &rows_[std::size_t(current_)] : nullptr;
+}
+
+QVariant RecordPage::currentKey() const {
+    return current_ >= 0 ? rows_[std::size_t(current_)].key : QVariant();
+}
+
+void RecordPage::showObject(qint64 object) {
+    rows_ = rowsAccess().Rows(table_).value_or(std::vector<catalogue::ReferenceRow>{});
+    current_ = rows_.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].key.toString().trimmed().toLongLong() == object)
+            current_ = int(i);
+    }
+    showCurrent();
+}
+
+void RecordPage::move(int step) {
+    if (current_ < 0)
+        return;
+    current_ = std::clamp(current_ + step, 0, int(rows_.size()) - 1);
+    showCurrent();
+}
+
+void RecordPage::showCurrent() {
+    showRow(currentRow());
+}
+
+void RecordPage::error(int number, const char* text) {
+    langMessageBox(this, texts_.text(number, text), texts_.text(number + 1, "Error!"),
+                   QMessageBox::Critical);
+}
+
+void RecordPage::add() {
+    const std::optional<QVariantList> values = checkedValues(true);
+    if (!values)
+        return;
+    const QVariant key = nextKey();
+    if (!key.isValid() || !rowsAccess().Insert(table_, {key, *values})) {
+        error(messages_.addError, messages_.addErrorText);
+        return;
+    }
+    stored(true);
+    showObject(key.toString().toLongLong());
+}
+
+bool RecordPage::save() {
+    const std::optional<QVariantList> values = checkedValues(false);
+    if (!values)
+        return false;
+    if (current_ < 0) {
+        if (messages_.noRecords != 0)
+            error(messages_.noRecords, "No records to edit");
+        return false;
+    }
+    const QVariant key = currentKey();
+    if (!rowsAccess().Update(table_, {key, *values})) {
+        // The edit is dropped: the fields show the stored row again.
+        error(messages_.saveError, messages_.saveErrorText);
+        showCurrent();
+        return false;
+    }
+    stored(false);
+    showObject(key.toString().toLongLong());
+    return true;
+}
+
+bool RecordPage::deleteRow(const QVariant& key) {
+    return rowsAccess().Delete(table_, key);
+}
+
+void RecordPage::remove() {
+    if (current_ < 0)
+        return;
+    if (!confirm(this, texts_.text(messages_.deleteQuestion, "Delete current record?"),
+                 texts_.text(messages_.deleteQuestion + 1, "Confirmation")))
+        return;
+    if (!deleteRow(currentKey())) {
+        error(messages_.deleteError, messages_.deleteErrorText);
+        return;
+    }
+    showObject(-1);
+}
+
+QComboBox* fontSizeBox(QWidget* parent, int code) {
+    auto* box = new QComboBox(parent);
+    box->addItems(fontSizeNames());
+    box->setCurrentIndex(code >= 0 && code < box->count() ? code : -1);
+    return box;
+}
+
+int fontSizeCode(const QComboBox* box) {
+    return box->currentIndex();
+}
+
+} // namespace zendra::ui

@@ -1,0 +1,64 @@
+// The Spec. messages page; see spec_messages_page.h.
+#include "ui/editor/spec_messages_page.h"
+
+#include "catalogue/tdm1.h"
+
+#include <QLineEdit>
+
+namespace zendra::ui {
+
+namespace {
+constexpr int kRows = 8;
+}
+
+SpecMessagesPage::SpecMessagesPage(catalogue::TDM1& dm, QWidget* parent)
+    : TextRowsPage(dm, catalogue::referenceTables::messages(),
+                   {276, "Error saving \"Specmesages\" table", 388,
+                    "Error working with \"Messages\" table", 461, 386, 388,
+                    "Error working with \"Messages\" table"},
+                   kRows, 99, 98, parent) {
+    const auto& fonts = dm.settings().SPECMESS;
+    QList<int> codes;
+    for (int n = 1; n <= kRows; ++n)
+        codes << fonts.fontSize(n);
+    showFontCodes(codes);
+}
+
+std::optional<QVariantList> SpecMessagesPage::checkedValues(bool adding) {
+    if (adding && allRowsEmpty()) {
+        error(274, "No data to write");
+        return std::nullopt;
+    }
+    if (!adding && row(1)->text().trimmed().isEmpty()) {
+        error(329, "1st row of message is empty");
+        return std::nullopt;
+    }
+    return rowTexts();
+}
+
+QVariant SpecMessagesPage::nextKey() {
+    const int number = dm_.operations().numbering.NextMessageNumber();
+    return number == 0 ? QVariant() : QVariant(number);
+}
+
+void SpecMessagesPage::stored(bool) {
+    saveSettings();
+}
+
+bool SpecMessagesPage::saveSettings() {
+    const QList<int> codes = fontCodes();
+    if (codes.contains(-1)) {
+        error(240, "Font sise not selected");
+        return false;
+    }
+    auto& settings = dm_.settings();
+    for (int n = 1; n <= kRows; ++n)
+        settings.SPECMESS.setFontSize(n, codes[n - 1]);
+    if (!settings.SaveSPECMESS()) {
+        error(260, "Error saving registry");
+        return false;
+    }
+    return true;
+}
+
+} // namespace zendra::ui

@@ -1,0 +1,22 @@
+// The Spec. messages page: eight text rows with their font sizes (settings
+// key SPECMESS).
+//
+// Threads: GUI thread only.
+#pragma once
+#include "ui/editor/text_rows_page.h"
+
+namespace zendra::ui {
+
+class SpecMessagesPage : public TextRowsPage {
+    Q_OBJECT
+public:
+    SpecMessagesPage(catalogue::TDM1& dm, QWidget* parent = nullptr);
+    bool saveSettings() override;
+
+protected:
+    std::optional<QVariantList> checkedValues(bool adding) override;
+    QVariant nextKey() override;
+    void stored(bool adding) override;
+};
+
+} // namespace zendra::ui
