@@ -10,7 +10,7 @@ std::unique_ptr<platform::RequestServer> listenForEngineRequests(TEngine& engine
     auto handler = [&engine](const QString& name) {
         if (name.toStdString() == kStopJobRequestName) {
             engine.requestStopCurrentJob();
-            return true;
+            return platform::RequestAnswer::Taken;
         }
         const std::optional<EngineRequest> request = engineRequestFromName(name.toStdString());
         if (!request)
