@@ -8,6 +8,11 @@
 #include "ui/editor/plu_settings_page.h"
 #include "ui/editor/shop_page.h"
 #include "ui/options_form.h"
+#include "ui/settings/ean128_composer_form.h"
+#include "ui/settings/plu_statuses_form.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,6 +123,53 @@ TEST_P(EditorSettingsModeTest, NameFontsAndSeparatorFollowAutomaticLayout) {
     EXPECT_EQ(stored().PLU.SplitSymbol, 3);
     EXPECT_EQ(stored().PLU.FontSize3, 6);
     EXPECT_FALSE(stored().PLU.AutoCommodity);
+}
+
+TEST_P(EditorSettingsModeTest, ComposeButtonsFillTheDefaultTextsOnlyOnOk) {
+    PluSettingsPage page(dm());
+    page.ean128Field()->setText(QStringLiteral("F (01)XXXXXXXXXXXXXXCD"));
+    page.totalEan128Field()->setText(QStringLiteral("kept"));
+    const QString before = stored().PLU.DefEAN128C;
+    // Opens the composer from the button; answers it with a new text or Cancel.
+    auto compose = [&](const char* button, bool accept) {
+        QString composed;
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            auto* composer = qobject_cast<TFCode128C*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(composer);
+            opened = composer->text();
+            composer->Clear();
+            composer->button(QStringLiteral("F1,CD"))->click();
+            composer->button(QStringLiteral("10"))->click();
+            composed = composer->text();
+            composer->findChild<QPushButton*>(QLatin1String(accept ? "ok" : "cancel"))->click();
+        });
+        page.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        return std::pair{opened, composed};
+    };
+    const auto [opened, composed] = compose("composeEan128", true);
+    EXPECT_EQ(opened, QStringLiteral("F (01)XXXXXXXXXXXXXXCD")) << "opens with the current text";
+    EXPECT_FALSE(composed.isEmpty());
+    EXPECT_EQ(page.ean128Field()->text(), composed);
+    EXPECT_EQ(stored().PLU.DefEAN128C, before) << "stored only by Save Settings";
+
+    compose("composeTotalEan128", false);
+    EXPECT_EQ(page.totalEan128Field()->text(), QStringLiteral("kept"));
+
+    EXPECT_TRUE(page.saveSettings());
+    EXPECT_EQ(stored().PLU.DefEAN128C, composed);
+    EXPECT_EQ(stored().PLU.DefItogEAN128C, QStringLiteral("kept"));
+}
+
+TEST_P(EditorSettingsModeTest, PluStatusesButtonOpensTheStatusWindowBesideThePage) {
+    PluSettingsPage page(dm());
+    page.show();
+    page.findChild<QPushButton*>(QStringLiteral("pluStatuses"))->click();
+    auto* statuses = page.findChild<TFPluStat*>();
+    ASSERT_TRUE(statuses);
+    EXPECT_TRUE(statuses->isVisible());
+    EXPECT_FALSE(statuses->isModal());
+    statuses->close();
 }
 
 TEST_P(EditorSettingsModeTest, PluSettingsPageDrawsItself) {

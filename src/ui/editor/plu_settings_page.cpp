@@ -4,6 +4,8 @@
 #include "catalogue/schema_codes.h"
 #include "catalogue/tdm1.h"
 #include "ui/editor/record_page.h"
+#include "ui/settings/ean128_composer_form.h"
+#include "ui/settings/plu_statuses_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 
 namespace zendra::ui {
@@ -102,12 +105,42 @@ PluSettingsPage::PluSettingsPage(catalogue::TDM1& dm, QWidget* parent)
     layout->addRow(texts_.text(138, "Tree PLU sort"), treeOrder_);
     layout->addRow(texts_.text(139, "PLU name font sizes"), fonts);
     layout->addRow(separatorRow);
-    layout->addRow(texts_.text(142, "Default EAN128C"), ean128_);
-    layout->addRow(texts_.text(143, "Default EAN128C (totals)"), totalEan128_);
+    composeEan128_ = composeButton(ean128_, QStringLiteral("composeEan128"));
+    composeTotalEan128_ = composeButton(totalEan128_, QStringLiteral("composeTotalEan128"));
+    auto* ean128Row = new QHBoxLayout;
+    ean128Row->addWidget(ean128_);
+    ean128Row->addWidget(composeEan128_);
+    auto* totalEan128Row = new QHBoxLayout;
+    totalEan128Row->addWidget(totalEan128_);
+    totalEan128Row->addWidget(composeTotalEan128_);
+    statuses_ = new QPushButton(texts_.text(145, "PLU statuses"), this);
+    statuses_->setObjectName(QStringLiteral("pluStatuses"));
+    connect(statuses_, &QPushButton::clicked, this, &PluSettingsPage::openStatuses);
+    layout->addRow(texts_.text(142, "Default EAN128C"), ean128Row);
+    layout->addRow(texts_.text(143, "Default EAN128C (totals)"), totalEan128Row);
     layout->addRow(reportAfterUpload_);
     layout->addRow(transReportAfterUpload_);
+    layout->addRow(statuses_);
     connect(autoCommodity_, &QCheckBox::toggled, this, &PluSettingsPage::applyAutoCommodity);
     applyAutoCommodity();
+}
+
+QPushButton* PluSettingsPage::composeButton(QLineEdit* field, const QString& name) {
+    auto* button = new QPushButton(texts_.text(144, "Compose..."), this);
+    button->setObjectName(name);
+    connect(button, &QPushButton::clicked, this, [this, field] {
+        // The composer's text is stored only by "Save Settings", like a typed one.
+        if (const auto text = TFCode128C::compose(dm_.texts(), field->text(), this))
+            field->setText(*text);
+    });
+    return button;
+}
+
+void PluSettingsPage::openStatuses() {
+    // Not modal, so the settings page stays usable beside it.
+    auto* window = new TFPluStat(dm_, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 void PluSettingsPage::applyAutoCommodity() {

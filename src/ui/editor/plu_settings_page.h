@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QLabel;
+class QPushButton;
 
 namespace zendra::ui {
 
@@ -38,9 +39,13 @@ public:
     QCheckBox* separatorBox() const { return separatorOn_; }
     QLineEdit* separatorField() const { return separator_; }
     QComboBox* nameFontBox(int n) const { return nameFonts_.at(n - 1); }
+    QLineEdit* ean128Field() const { return ean128_; }
+    QLineEdit* totalEan128Field() const { return totalEan128_; }
 
 private:
     void applyAutoCommodity();
+    QPushButton* composeButton(QLineEdit* field, const QString& name);
+    void openStatuses();
     void error(int number, const char* text);
 
     catalogue::TDM1& dm_;
@@ -62,6 +67,9 @@ private:
     QLineEdit* totalEan128_ = nullptr;
     QCheckBox* reportAfterUpload_ = nullptr;
     QCheckBox* transReportAfterUpload_ = nullptr;
+    QPushButton* composeEan128_ = nullptr;
+    QPushButton* composeTotalEan128_ = nullptr;
+    QPushButton* statuses_ = nullptr;
 };
 
 // The name row separator's code from its two hexadecimal digits; 3 when the
