@@ -2,6 +2,7 @@
 #include "ui/options_plu_codes_panel.h"
 
 #include "catalogue/schema_codes.h"
+#include "ui/settings/ean128_composer_form.h"
 #include "ui/stored_value_fields.h"
 
 #include <QComboBox>
@@ -16,6 +17,8 @@
 namespace zendra::ui {
 
 namespace {
+
+constexpr int kEan128C = 4;
 
 QComboBox* codeBox(const char* name, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -59,9 +62,20 @@ PluCodesPanel::PluCodesPanel(const UiTexts& texts, QWidget* parent) : QWidget(pa
         multiData_[i]->setObjectName(QStringLiteral("multiData%1").arg(row + 1));
         multiData_[i]->setMaxLength(kMultiDataLength);
         grid->addWidget(multiData_[i], row, 2);
-        // The EAN-128 composer is not part of this build: the button stays off.
         composers_[i] = new QPushButton(texts.text(76, "EAN128C"), multi);
-        composers_[i]->setEnabled(false);
+        composers_[i]->setObjectName(QStringLiteral("compose%1").arg(row + 1));
+        QLineEdit* data = multiData_[i];
+        const localisation::TLanguageConvertor& language = texts.language();
+        connect(composers_[i], &QPushButton::clicked, this, [this, data, &language] {
+            if (const auto text = TFCode128C::compose(language, data->text(), this))
+                data->setText(*text);
+        });
+        QPushButton* composer = composers_[i];
+        QComboBox* type = multiTypes_[i];
+        // The composer writes Code 128 C templates only.
+        auto enable = [composer, type] { composer->setEnabled(selectedCode(type) == kEan128C); };
+        connect(type, &QComboBox::currentIndexChanged, composer, enable);
+        enable();
         grid->addWidget(composers_[i], row, 3);
     }
 

@@ -57,9 +57,9 @@ PluExtrasPanel::PluExtrasPanel(const UiTexts& texts, QWidget* parent) : QWidget(
         grid->addWidget(pictures_[slot], int(slot / 5), int(slot % 5));
     }
 
-    // The keyboard layout dialog is not part of this build.
     auto* keyboard = new QPushButton(texts.text(84, "Keyboard layout"), this);
-    keyboard->setEnabled(false);
+    keyboard->setObjectName(QStringLiteral("keyboardLayout"));
+    connect(keyboard, &QPushButton::clicked, this, &PluExtrasPanel::keyboardLayoutRequested);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

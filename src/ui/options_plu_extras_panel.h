@@ -34,6 +34,10 @@ public:
 
     static constexpr int kPercentTareLength = 5;
 
+Q_SIGNALS:
+    // "Keyboard layout": the page opens the window, which needs the data module.
+    void keyboardLayoutRequested();
+
 private:
     QLineEdit* addNumber(const char* name, const QString& label, QFormLayout* form);
 

@@ -7,6 +7,7 @@
 #include "ui/options_plu_codes_panel.h"
 #include "ui/options_plu_extras_panel.h"
 #include "ui/options_plu_hi700_panel.h"
+#include "ui/settings/keyboard_layout_form.h"
 #include "ui/stored_value_fields.h"
 
 #include <QComboBox>
@@ -103,6 +104,8 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
 
     codes_ = new PluCodesPanel(texts_, this);
     extras_ = new PluExtrasPanel(texts_, this);
+    connect(extras_, &PluExtrasPanel::keyboardLayoutRequested, this,
+            [this] { TFKeyType::open(dm_, this); });
     hi700_ = new PluHi700Panel(texts_, this);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,8 @@
 // The PLU page's fields beyond the basic ones: formats, multi-barcodes, limits,
 // glaze, pictures, check boxes and HI-700 values reach TPLU/TPLU2 and come back;
 // defaults of a PLU without a TPLU2 row; codes the page does not list are kept;
-// field flags; and Add, which makes a new PLU from the page's fields.
+// field flags; Add, which makes a new PLU from the page's fields; and the
+// composer and keyboard layout buttons.
 #include "ui_fixture.h"
 
 #include "ui/options_form.h"
@@ -9,6 +10,10 @@
 #include "ui/options_plu_extras_panel.h"
 #include "ui/options_plu_hi700_panel.h"
 #include "ui/options_plu_page.h"
+#include "ui/settings/ean128_composer_form.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -284,6 +289,51 @@ TEST_P(PluPageFieldsTest, AddMakesANewPluFromTheFields) {
     EXPECT_EQ(answers.texts,
               QStringList{QStringLiteral("Для весов SM-100 максимальное значение даты - 416")});
     EXPECT_EQ(value(QStringLiteral("select count(*) from TPLU")).toInt(), 3);
+}
+
+TEST_P(PluPageFieldsTest, ComposerButtonsEditTheirOwnMultiBarcodeOnly) {
+    TFOptions editor(dm(), OptionsPage::Plu, 100001);
+    auto* page = static_cast<PluPage*>(editor.page());
+    for (int i = 0; i < 4; ++i) {
+        choose(page->codes()->multiType(i), 4); // EAN128C
+        page->codes()->multiData(i)->setText(QStringLiteral("DATA%1").arg(i + 1));
+    }
+    auto* firstComposer = editor.findChild<QPushButton*>(QStringLiteral("compose1"));
+    choose(page->codes()->multiType(0), 1); // ITF
+    EXPECT_FALSE(firstComposer->isEnabled()) << "only EAN128C data is composed";
+    choose(page->codes()->multiType(0), 4);
+    EXPECT_TRUE(firstComposer->isEnabled());
+    // Answers the composer: OK after adding "(10)", or Cancel.
+    auto compose = [&](int row, bool accept) {
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            auto* composer = qobject_cast<TFCode128C*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(composer);
+            opened = composer->text();
+            composer->Clear();
+            composer->button(QStringLiteral("F1,CD"))->click();
+            composer->button(QStringLiteral("10"))->click();
+            composer->findChild<QPushButton*>(QLatin1String(accept ? "ok" : "cancel"))->click();
+        });
+        editor.findChild<QPushButton*>(QStringLiteral("compose%1").arg(row))->click();
+        return opened;
+    };
+    EXPECT_EQ(compose(3, true), QStringLiteral("DATA3")) << "opens with the row's text";
+    EXPECT_TRUE(page->codes()->multiData(2)->text().contains(QStringLiteral("(10)")));
+    EXPECT_EQ(page->codes()->multiData(3)->text(), QStringLiteral("DATA4"));
+    compose(1, false);
+    EXPECT_EQ(page->codes()->multiData(0)->text(), QStringLiteral("DATA1"));
+}
+
+TEST_P(PluPageFieldsTest, KeyboardLayoutButtonOpensTheLayoutWindow) {
+    TFOptions editor(dm(), OptionsPage::Plu, 100001);
+    auto* button = editor.findChild<QPushButton*>(QStringLiteral("keyboardLayout"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+    // With no scales the window warns and stays closed.
+    MessageBoxAnswerer answers({QMessageBox::Ok});
+    button->click();
+    EXPECT_EQ(answers.texts, QStringList{"No scales in system"});
 }
 
 ZENDRA_ON_BOTH_ENGINES(PluPageFieldsTest);
