@@ -2,13 +2,16 @@
 #include "ui/options_form.h"
 
 #include "catalogue/tdm1.h"
+#include "catalogue/tree/plu_page_store.h"
 #include "ui/editor/branches_page.h"
+#include "ui/editor/hi700_page.h"
 #include "ui/editor/ingredients_page.h"
 #include "ui/editor/label_formats_page.h"
 #include "ui/editor/logotype_page.h"
 #include "ui/editor/pictures_page.h"
 #include "ui/editor/plu_settings_page.h"
 #include "ui/editor/scroll_messages_page.h"
+#include "ui/editor/sequences_page.h"
 #include "ui/editor/shop_page.h"
 #include "ui/editor/spec_messages_page.h"
 #include "ui/editor/tare_page.h"
@@ -55,6 +58,14 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
         page_ = new TarePage(dm, this);
         setWindowTitle(texts_.text(417, "Tare"));
         break;
+    case OptionsPage::Hi700:
+        page_ = new Hi700Page(dm, this);
+        setWindowTitle(texts_.text(480, "HI-700"));
+        break;
+    case OptionsPage::Sequences:
+        page_ = new SequencesPage(dm, this);
+        setWindowTitle(texts_.text(478, "Sequences"));
+        break;
     case OptionsPage::Branches:
         page_ = new BranchesPage(dm, this);
         setWindowTitle(texts_.text(93, "Branches"));
@@ -79,6 +90,30 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
 
     buildFrame(page_, false);
     page_->showObject(object);
+}
+
+TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, ForPlu plu, QWidget* parent)
+    : TFOptions(dm, page, 0, parent) {
+    using catalogue::FieldFlag;
+    const bool ingredients = page == OptionsPage::Ingredients;
+    if (!ingredients && page != OptionsPage::SpecMessages)
+        return;
+    const catalogue::Settings& settings = dm.settings();
+    const bool inPlu =
+        settings.fieldFlag(ingredients ? FieldFlag::IngredientsInPlu : FieldFlag::MessagesInPlu);
+    const bool byRef =
+        settings.fieldFlag(ingredients ? FieldFlag::IngredientsByRef : FieldFlag::SpecMessByRef);
+    if (inPlu && !byRef) {
+        if (ingredients)
+            static_cast<IngredientsPage*>(page_)->editPluTexts(plu.plu);
+        else
+            static_cast<SpecMessagesPage*>(page_)->editPluTexts(plu.plu);
+        page_->showObject(plu.plu);
+    } else if (byRef && !inPlu) {
+        if (const auto record = catalogue::PluPageStore(dm.operations().context).Read(plu.plu)) {
+            page_->showObject(ingredients ? record->ingredientNumber : record->messageNumber);
+        }
+    }
 }
 
 TFOptions::TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent)

@@ -35,6 +35,8 @@ enum class OptionsPage {
     Pictures = 20,
     Branches = 24,
     Tare = 30,
+    Sequences = 31,
+    Hi700 = 32,
 };
 
 // One page of the editor, positioned on its current record.
@@ -58,6 +60,12 @@ public:
 // Opens the editor in settings mode ("Common scale settings").
 struct CommonScaleSettings {};
 
+// Opens the ingredient or message page for a PLU: its own lines or the record
+// it refers to, as the field flags say.
+struct ForPlu {
+    qint64 plu = 0;
+};
+
 class TFOptions : public QDialog {
     Q_OBJECT
 public:
@@ -65,6 +73,7 @@ public:
     // Settings mode: the shop, ingredient, message, scroll message and PLU
     // settings pages, each saved on its own by "Save Settings".
     TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent = nullptr);
+    TFOptions(catalogue::TDM1& dm, OptionsPage page, ForPlu plu, QWidget* parent = nullptr);
     ~TFOptions() override;
 
     // The shown page (in settings mode, the current tab's).

@@ -1,6 +1,7 @@
 // The reference editor's table pages: the BMP checks of the logo and picture
 // pages, the tare weight, the row and font rules of the text pages, branches,
-// label formats and scroll messages, a database error, and screenshots.
+// label formats, scroll messages and picture sequences, a PLU's own ingredient
+// and message lines, a database error, and screenshots.
 #include "ui_fixture.h"
 #include "window_screenshot.h"
 
@@ -10,9 +11,11 @@
 #include "ui/editor/logotype_page.h"
 #include "ui/editor/pictures_page.h"
 #include "ui/editor/scroll_messages_page.h"
+#include "ui/editor/sequences_page.h"
 #include "ui/editor/shop_page.h"
 #include "ui/editor/spec_messages_page.h"
 #include "ui/editor/tare_page.h"
+#include "ui/editor/text_rows_page.h"
 #include "ui/options_form.h"
 #include "ui/tree_form.h"
 
@@ -332,7 +335,127 @@ TEST_P(EditorPagesTest, ScrollMessagePageNeedsTextAndKeepsAppearanceAndSpeed) {
     EXPECT_EQ(dm().settings().SCROLLMESSAGE.line(2).speed, 2);
 }
 
+TEST_P(EditorPagesTest, SequenceStepsKeepTheirChoicesAndEmptyStepsAreZero) {
+    for (int n : {1, 2})
+        sql(QStringLiteral(
+                "insert into pictures (PICTNUMBER, PICTNAME, PICTDATA) values (?, ?, ?)"),
+            {n, QStringLiteral("Picture №%1").arg(n), monochromeBmp(8, 8)});
+    TFOptions editor(dm(), OptionsPage::Sequences, 0);
+    auto* page = static_cast<SequencesPage*>(editor.page());
+    EXPECT_EQ(page->rowCount(), 0);
+    page->pictureBox(1)->setCurrentIndex(
+        page->pictureBox(1)->findText(QStringLiteral("Picture №2")));
+    page->typeBox(1)->setCurrentIndex(page->typeBox(1)->findData(2));
+    page->speedBox(1)->setCurrentIndex(page->speedBox(1)->findData(2));
+    page->colorBox(1)->setCurrentIndex(page->colorBox(1)->findData(12));
+    // A step without a picture keeps no type, speed or colour.
+    page->typeBox(2)->setCurrentIndex(page->typeBox(2)->findData(3));
+    page->colorBox(24)->setCurrentIndex(page->colorBox(24)->findData(5));
+    {
+        MessageBoxAnswerer none;
+        page->add();
+        EXPECT_TRUE(none.texts.isEmpty()) << none.texts.join(u'|').toStdString();
+    }
+    EXPECT_EQ(page->currentKey().toInt(), 1);
+    const struct {
+        const char* column;
+        int value;
+    } stored[] = {{"SCROLL1PICTNUM", 2}, {"SCROLL1TYPE", 2},    {"SCROLL1TIME", 2},
+                  {"SCROLL1COLOR", 12},  {"SCROLL2PICTNUM", 0}, {"SCROLL2TYPE", 0},
+                  {"SCROLL24COLOR", 0}};
+    for (const auto& c : stored) {
+        EXPECT_EQ(value(QStringLiteral("select %1 from pictscroll where NUM=1")
+                            .arg(QLatin1String(c.column)))
+                      .toInt(),
+                  c.value)
+            << c.column;
+    }
+
+    // Shown again from the table, and changed by Save.
+    TFOptions again(dm(), OptionsPage::Sequences, 1);
+    auto* shown = static_cast<SequencesPage*>(again.page());
+    EXPECT_EQ(shown->pictureBox(1)->currentText(), QStringLiteral("Picture №2"));
+    EXPECT_EQ(shown->colorBox(1)->currentData().toInt(), 12);
+    EXPECT_EQ(shown->pictureBox(2)->currentData().toInt(), 0);
+    shown->pictureBox(1)->setCurrentIndex(shown->pictureBox(1)->findData(1));
+    ASSERT_TRUE(shown->save());
+    EXPECT_EQ(value(QStringLiteral("select SCROLL1PICTNUM from pictscroll where NUM=1")).toInt(),
+              1);
+
+    sql(QStringLiteral("insert into WAAGLOAD (ObjNUM, WAGNum, ObjTAG) values (1, 1, 21)"));
+    MessageBoxAnswerer answers({QMessageBox::Ok});
+    shown->remove();
+    EXPECT_EQ(count("pictscroll"), 0);
+    EXPECT_EQ(count("WAAGLOAD"), 0) << "the deleted sequence's binding went with it";
+}
+
+TEST_P(EditorPagesTest, TextPagesForAPluEditItsOwnLinesOrShowItsReference) {
+    using catalogue::FieldFlag;
+    addDepartment(1);
+    addGroup(1, 1);
+    addPlu(1001, 1, QStringLiteral("Edam"));
+    addPlu(1002, 1, QStringLiteral("Gouda"));
+    sql(QStringLiteral("update TPLU set nINGRED=2, nSPECMESS=2 where PLUNUMBER=1001"));
+    for (int n : {1, 2}) {
+        sql(QStringLiteral("insert into TINGR (INGRNUMBER, INGRNAME1) values (?, ?)"),
+            {n, QStringLiteral("Ingredient record %1").arg(n)});
+        sql(QStringLiteral("insert into TMess (MESSAGENUM, MESSNAME1) values (?, ?)"),
+            {n, QStringLiteral("Message record %1").arg(n)});
+    }
+    const struct {
+        OptionsPage page;
+        FieldFlag inPlu, byRef;
+        const char* table;
+        const char* column;
+    } pages[] = {{OptionsPage::Ingredients, FieldFlag::IngredientsInPlu,
+                  FieldFlag::IngredientsByRef, "TINGR", "INGRNAME1"},
+                 {OptionsPage::SpecMessages, FieldFlag::MessagesInPlu, FieldFlag::SpecMessByRef,
+                  "TMess", "MESSNAME1"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.column);
+        auto& flags = dm().settings().fieldFlags;
+        flags[std::size_t(p.inPlu)] = false;
+        flags[std::size_t(p.byRef)] = true;
+        {
+            TFOptions editor(dm(), p.page, ForPlu{1001});
+            EXPECT_EQ(static_cast<RecordPage*>(editor.page())->currentKey().toInt(), 2)
+                << "positioned on the PLU's reference";
+        }
+
+        flags[std::size_t(p.inPlu)] = true;
+        flags[std::size_t(p.byRef)] = false;
+        TFOptions editor(dm(), p.page, ForPlu{1001});
+        auto* page = static_cast<TextRowsPage*>(editor.page());
+        EXPECT_EQ(page->rowCount(), 1) << "only the PLU the editor was opened with";
+        EXPECT_EQ(page->currentKey().toInt(), 1001);
+        page->row(1)->setText(QStringLiteral("Own line"));
+        MessageBoxAnswerer none;
+        ASSERT_TRUE(page->save());
+        EXPECT_EQ(value(QStringLiteral("select %1 from TPLU where PLUNUMBER=1001")
+                            .arg(QLatin1String(p.column)))
+                      .toString()
+                      .trimmed(),
+                  QStringLiteral("Own line"));
+        EXPECT_NE(value(QStringLiteral("select %1 from TPLU where PLUNUMBER=1002")
+                            .arg(QLatin1String(p.column)))
+                      .toString()
+                      .trimmed(),
+                  QStringLiteral("Own line"));
+        EXPECT_EQ(count(p.table), 2) << "the reference records are untouched";
+
+        // Add and Delete would make or remove a PLU here: they do nothing.
+        page->add();
+        page->remove();
+        EXPECT_TRUE(none.texts.isEmpty()) << none.texts.join(u'|').toStdString();
+        EXPECT_EQ(count("TPLU"), 2);
+        EXPECT_EQ(count(p.table), 2);
+    }
+}
+
 TEST_P(EditorPagesTest, EveryPageDrawsItself) {
+    addDepartment(1);
+    addGroup(1, 1);
+    addPlu(1001, 1, QStringLiteral("Edam"));
     sql(QStringLiteral("insert into TShop (SHOPNUMBER, SHOPNAME1, SHOPNAME2, SHOPNAME3) "
                        "values (1, 'Corner shop', 'Main street 5', '')"));
     sql(QStringLiteral("insert into TINGR (INGRNUMBER, INGRNAME1, INGRNAME2) values (1, 'Milk', "
@@ -346,6 +469,8 @@ TEST_P(EditorPagesTest, EveryPageDrawsItself) {
         {1, monochromeBmp(128, 64)});
     sql(QStringLiteral("insert into pictures (PICTNUMBER, PICTNAME, PICTDATA) values (?, ?, ?)"),
         {1, QStringLiteral("Picture №1"), monochromeBmp(64, 100)});
+    sql(QStringLiteral("insert into pictscroll (NUM, SCROLL1PICTNUM, SCROLL1TYPE, SCROLL1TIME, "
+                       "SCROLL1COLOR) values (1, 1, 3, 1, 2)"));
     const struct {
         OptionsPage page;
         const char* file;
@@ -357,7 +482,9 @@ TEST_P(EditorPagesTest, EveryPageDrawsItself) {
                  {OptionsPage::SpecMessages, "ui-editor-specmessages.png"},
                  {OptionsPage::Pictures, "ui-editor-pictures.png"},
                  {OptionsPage::Branches, "ui-editor-branches.png"},
-                 {OptionsPage::Tare, "ui-editor-tare.png"}};
+                 {OptionsPage::Tare, "ui-editor-tare.png"},
+                 {OptionsPage::Sequences, "ui-editor-sequences.png"},
+                 {OptionsPage::Hi700, "ui-editor-hi700.png"}};
     for (const auto& p : pages) {
         TFOptions editor(dm(), p.page, 1);
         editor.show();

@@ -2,9 +2,10 @@
 // glaze, pictures, check boxes and HI-700 values reach TPLU/TPLU2 and come back;
 // defaults of a PLU without a TPLU2 row; codes the page does not list are kept;
 // field flags; Add, which makes a new PLU from the page's fields; and the
-// composer and keyboard layout buttons.
+// composer and keyboard layout buttons; the HI-700 page of the same fields.
 #include "ui_fixture.h"
 
+#include "ui/editor/hi700_page.h"
 #include "ui/options_form.h"
 #include "ui/options_plu_codes_panel.h"
 #include "ui/options_plu_extras_panel.h"
@@ -334,6 +335,60 @@ TEST_P(PluPageFieldsTest, KeyboardLayoutButtonOpensTheLayoutWindow) {
     MessageBoxAnswerer answers({QMessageBox::Ok});
     button->click();
     EXPECT_EQ(answers.texts, QStringList{"No scales in system"});
+}
+
+TEST_P(PluPageFieldsTest, Hi700PageWritesTheFieldsOfTheShownPluOnly) {
+    addPlu(100002, 1, QStringLiteral("Gouda"));
+    TFOptions editor(dm(), OptionsPage::Hi700, 100002);
+    auto* page = static_cast<Hi700Page*>(editor.page());
+    EXPECT_EQ(page->currentPlu(), 100002);
+    page->previous();
+    EXPECT_EQ(page->currentPlu(), 100001);
+    page->previous();
+    EXPECT_EQ(page->currentPlu(), 100001) << "stays on the first PLU";
+
+    PluHi700Panel* fields = page->fields();
+    fields->byCount()->setChecked(true);
+    fields->amount()->setText(QStringLiteral("24"));
+    fields->pause()->setText(QStringLiteral("7"));
+    fields->boxesPerPallet()->setText(QStringLiteral("5"));
+    const struct {
+        const char* pause;
+        const char* copies;
+        const char* amount;
+        const char* message;
+    } refused[] = {{"x", "2", "24", "Invalid number format"},
+                   {"7", "0", "24", "Количество копий не может быть меньше 1"},
+                   {"7", "2", "abc", "Неправильный поля \"Требуемый вес\""}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.message);
+        fields->pause()->setText(QString::fromLatin1(c.pause));
+        fields->copies()->setText(QString::fromLatin1(c.copies));
+        fields->amount()->setText(QString::fromLatin1(c.amount));
+        MessageBoxAnswerer answers({QMessageBox::Ok});
+        EXPECT_FALSE(page->save());
+        EXPECT_EQ(answers.texts, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(value(QStringLiteral("select HI700ResetOnCount from TPLU2 where "
+                                          "PLUNUMBER=100001"))
+                         .toBool());
+    }
+    fields->amount()->setText(QStringLiteral("24"));
+    ASSERT_TRUE(page->save()) << reportsText();
+    auto stored = [this](const char* column, int plu) {
+        return value(QStringLiteral("select %1 from TPLU2 where PLUNUMBER=%2")
+                         .arg(QLatin1String(column))
+                         .arg(plu));
+    };
+    EXPECT_TRUE(stored("HI700ResetOnCount", 100001).toBool());
+    EXPECT_DOUBLE_EQ(stored("HI700ResetValue", 100001).toDouble(), 24);
+    EXPECT_EQ(stored("HI700RestartTime", 100001).toInt(), 7);
+    EXPECT_EQ(stored("HI700LabelCopies", 100001).toInt(), 2);
+    EXPECT_EQ(stored("HI700ResetValue2", 100001).toInt(), 5);
+    EXPECT_FALSE(stored("HI700ResetOnCount", 100002).toBool()) << "the other PLU is untouched";
+    EXPECT_EQ(value(QStringLiteral("select COMMODITY1 from TPLU where PLUNUMBER=100001"))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("Edam"));
 }
 
 ZENDRA_ON_BOTH_ENGINES(PluPageFieldsTest);

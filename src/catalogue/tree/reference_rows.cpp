@@ -37,6 +37,16 @@ ReferenceTable messages() {
             numbered(QStringLiteral("MESSNAME"), 1, 8), 42, "Working with messages table"};
 }
 
+ReferenceTable pluIngredients() {
+    return {QStringLiteral("TPLU"), QStringLiteral("PLUNUMBER"),
+            numbered(QStringLiteral("INGRNAME"), 1, 15), 46, "Working with PLU table"};
+}
+
+ReferenceTable pluMessages() {
+    return {QStringLiteral("TPLU"), QStringLiteral("PLUNUMBER"),
+            numbered(QStringLiteral("MESSNAME"), 1, 8), 46, "Working with PLU table"};
+}
+
 ReferenceTable scrollMessages() {
     return {QStringLiteral("SCROLLMESS"), QStringLiteral("ID"),
             numbered(QStringLiteral("SCROLLMESS"), 1, 3), 44, "Working with scroll messages table"};

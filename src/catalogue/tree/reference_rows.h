@@ -36,6 +36,9 @@ ReferenceTable logotypes();
 ReferenceTable pictures();
 ReferenceTable pictureScrolls();
 ReferenceTable labelFormats();
+// A PLU's own ingredient and message lines (same column names in TPLU).
+ReferenceTable pluIngredients();
+ReferenceTable pluMessages();
 } // namespace referenceTables
 
 // One row: the key, then the columns' values in the table's order.

@@ -32,6 +32,16 @@ IngredientsPage::IngredientsPage(catalogue::TDM1& dm, QWidget* parent)
     grid_->addWidget(rowLength_, kRows + 1, 1);
 }
 
+void IngredientsPage::editPluTexts(qint64 plu) {
+    pluTexts_ = true;
+    table_ = catalogue::referenceTables::pluIngredients();
+    keepOnly(plu);
+    QList<int> codes;
+    for (int n = 1; n <= kRows; ++n)
+        codes << dm_.settings().PLU_INGRIDIENT.fontSize(n);
+    showFontCodes(codes);
+}
+
 std::optional<QVariantList> IngredientsPage::checkedValues(bool adding) {
     if (allRowsEmpty()) {
         if (adding)
@@ -59,9 +69,12 @@ bool IngredientsPage::saveSettings() {
         return false;
     }
     auto& settings = dm_.settings();
+    auto& fonts = pluTexts_ ? static_cast<catalogue::IngredientFonts&>(settings.PLU_INGRIDIENT)
+                            : static_cast<catalogue::IngredientFonts&>(settings.INGRIDIENT);
     for (int n = 1; n <= kRows; ++n)
-        settings.INGRIDIENT.setFontSize(n, codes[n - 1]);
-    if (!settings.SaveINGRIDIENT() || !settings.WriteIngStrLength(rowLength_->value())) {
+        fonts.setFontSize(n, codes[n - 1]);
+    const bool fontsSaved = pluTexts_ ? settings.SavePLU_INGRIDIENT() : settings.SaveINGRIDIENT();
+    if (!fontsSaved || !settings.WriteIngStrLength(rowLength_->value())) {
         error(260, "Error saving registry");
         return false;
     }

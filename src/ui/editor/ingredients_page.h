@@ -15,6 +15,8 @@ public:
     IngredientsPage(catalogue::TDM1& dm, QWidget* parent = nullptr);
     bool saveSettings() override;
     QSpinBox* rowLengthField() const { return rowLength_; }
+    // Edits the PLU's own ingredient lines and their fonts (key PLU/INGRIDIENT).
+    void editPluTexts(qint64 plu);
 
 protected:
     std::optional<QVariantList> checkedValues(bool adding) override;
@@ -23,6 +25,7 @@ protected:
 
 private:
     QSpinBox* rowLength_ = nullptr;
+    bool pluTexts_ = false;
 };
 
 } // namespace zendra::ui

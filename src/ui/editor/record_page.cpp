@@ -28,6 +28,11 @@ QVariant RecordPage::currentKey() const {
 
 void RecordPage::showObject(qint64 object) {
     rows_ = rowsAccess().Rows(table_).value_or(std::vector<catalogue::ReferenceRow>{});
+    if (only_) {
+        std::erase_if(rows_, [this](const catalogue::ReferenceRow& row) {
+            return row.key.toString().trimmed().toLongLong() != *only_;
+        });
+    }
     current_ = rows_.empty() ? -1 : 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].key.toString().trimmed().toLongLong() == object)
@@ -53,6 +58,8 @@ void RecordPage::error(int number, const char* text) {
 }
 
 void RecordPage::add() {
+    if (only_)
+        return;
     const std::optional<QVariantList> values = checkedValues(true);
     if (!values)
         return;
@@ -91,7 +98,7 @@ bool RecordPage::deleteRow(const QVariant& key) {
 }
 
 void RecordPage::remove() {
-    if (current_ < 0)
+    if (current_ < 0 || only_)
         return;
     if (!confirm(this, texts_.text(messages_.deleteQuestion, "Delete current record?"),
                  texts_.text(messages_.deleteQuestion + 1, "Confirmation")))

@@ -60,6 +60,9 @@ protected:
     const catalogue::ReferenceRow* currentRow() const;
     void error(int number, const char* text);
     catalogue::ReferenceRows rowsAccess() const;
+    // Only this row is shown and edited; Add and Delete do nothing (the row
+    // belongs to another page, such as a PLU's own text lines).
+    void keepOnly(qint64 key) { only_ = key; }
 
     catalogue::TDM1& dm_;
     UiTexts texts_;
@@ -72,6 +75,7 @@ private:
     RecordPageMessages messages_;
     std::vector<catalogue::ReferenceRow> rows_;
     int current_ = -1;
+    std::optional<qint64> only_;
 };
 
 // A font size box of the ten device fonts; no selection for a code out of range.

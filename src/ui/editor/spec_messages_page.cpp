@@ -24,6 +24,16 @@ SpecMessagesPage::SpecMessagesPage(catalogue::TDM1& dm, QWidget* parent)
     showFontCodes(codes);
 }
 
+void SpecMessagesPage::editPluTexts(qint64 plu) {
+    pluTexts_ = true;
+    table_ = catalogue::referenceTables::pluMessages();
+    keepOnly(plu);
+    QList<int> codes;
+    for (int n = 1; n <= kRows; ++n)
+        codes << dm_.settings().PLU_SPECMESS.fontSize(n);
+    showFontCodes(codes);
+}
+
 std::optional<QVariantList> SpecMessagesPage::checkedValues(bool adding) {
     if (adding && allRowsEmpty()) {
         error(274, "No data to write");
@@ -52,9 +62,11 @@ bool SpecMessagesPage::saveSettings() {
         return false;
     }
     auto& settings = dm_.settings();
+    auto& fonts = pluTexts_ ? static_cast<catalogue::MessageFonts&>(settings.PLU_SPECMESS)
+                            : static_cast<catalogue::MessageFonts&>(settings.SPECMESS);
     for (int n = 1; n <= kRows; ++n)
-        settings.SPECMESS.setFontSize(n, codes[n - 1]);
-    if (!settings.SaveSPECMESS()) {
+        fonts.setFontSize(n, codes[n - 1]);
+    if (!(pluTexts_ ? settings.SavePLU_SPECMESS() : settings.SaveSPECMESS())) {
         error(260, "Error saving registry");
         return false;
     }

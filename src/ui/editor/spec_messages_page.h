@@ -12,11 +12,16 @@ class SpecMessagesPage : public TextRowsPage {
 public:
     SpecMessagesPage(catalogue::TDM1& dm, QWidget* parent = nullptr);
     bool saveSettings() override;
+    // Edits the PLU's own message lines and their fonts (key PLU/SPECMESS).
+    void editPluTexts(qint64 plu);
 
 protected:
     std::optional<QVariantList> checkedValues(bool adding) override;
     QVariant nextKey() override;
     void stored(bool adding) override;
+
+private:
+    bool pluTexts_ = false;
 };
 
 } // namespace zendra::ui
