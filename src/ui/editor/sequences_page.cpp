@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zendra::ui {
@@ -72,6 +73,11 @@ SequencesPage::SequencesPage(catalogue::TDM1& dm, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(stepsWidget);
     scroll->setWidgetResizable(true);
+    // Only the steps scroll, so every column stays in sight.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(stepsWidget->sizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width() +
+                            2 * scroll->frameWidth());
 
     auto* form = new QFormLayout;
     form->addRow(texts_.text(471, "Sequence N"), number_);
