@@ -117,12 +117,12 @@ private:
         for (const ReportColumn& column : doc_.columns)
             titles << column.title;
         painter_.fillRect(QRectF(0, y_, width_, rowHeight_), QColor(0xe8, 0xe8, 0xe8));
-        cells(titles, RowShade::None, true);
+        cells(titles, RowShade::None, true, false);
     }
 
     void rule() { painter_.drawLine(QPointF(0, y_), QPointF(width_, y_)); }
 
-    void cells(const QStringList& values, RowShade shade, bool bold) {
+    void cells(const QStringList& values, RowShade shade, bool bold, bool leadingLabel = true) {
         if (shade != RowShade::None)
             painter_.fillRect(QRectF(0, y_, width_, rowHeight_), shade == RowShade::Green
                                                                      ? QColor(0xb8, 0xe6, 0xb0)
@@ -131,23 +131,27 @@ private:
         painter_.setFont(font);
         const QFontMetrics metrics(font, &device_);
         const qreal pad = rowHeight_ * 0.15;
+        // Labels of totals keep their full width; what follows moves right of them.
+        qreal minX = 0;
         for (int i = 0; i < values.size() && i < int(columnX_.size()); ++i) {
             const QString& value = values.at(i);
             if (value.isEmpty())
                 continue;
-            // A label wider than its column (totals) may run into empty neighbours.
-            qreal w = columnW_[i];
-            for (int j = i + 1;
-                 j < int(columnW_.size()) && (j >= values.size() || values.at(j).isEmpty()) &&
-                 doc_.columns[i].align == Align::Left;
-                 ++j)
-                w += columnW_[j];
-            const QRectF box(columnX_[i] + pad, y_, w - 2 * pad, rowHeight_);
+            const bool label = bold && leadingLabel && i == 0;
+            const qreal left = std::max(columnX_[i] + pad, minX);
+            qreal right = columnX_[i] + columnW_[i] - pad;
+            if (label)
+                right = std::max(right, left + metrics.horizontalAdvance(value));
+            if (right <= left)
+                continue;
+            const QRectF box(left, y_, right - left, rowHeight_);
             const Qt::Alignment align =
-                (doc_.columns[i].align == Align::Right ? Qt::AlignRight : Qt::AlignLeft) |
+                (doc_.columns[i].align == Align::Right && !label ? Qt::AlignRight : Qt::AlignLeft) |
                 Qt::AlignVCenter;
-            painter_.drawText(box, align,
-                              metrics.elidedText(value, Qt::ElideRight, int(box.width())));
+            const QString shown = metrics.elidedText(value, Qt::ElideRight, int(box.width()) + 1);
+            painter_.drawText(box, align, shown);
+            minX = align & Qt::AlignRight ? box.right() + 2 * pad
+                                          : left + metrics.horizontalAdvance(shown) + 2 * pad;
         }
         painter_.setFont(body_);
         y_ += rowHeight_;

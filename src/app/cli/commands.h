@@ -30,5 +30,6 @@ int runImportCommand(CliContext& context, const QStringList& args);
 int runClearPluCommand(CliContext& context, const QStringList& args);
 int runSendPasswordsCommand(CliContext& context, const QStringList& args);
 int runBranchCommand(CliContext& context, const QStringList& args);
+int runReportPrintCommand(CliContext& context, const QStringList& args);
 
 } // namespace zendra::cli
