@@ -10,6 +10,7 @@
 #include "ui/catalogue_tree.h"
 #include "ui/engine_host.h"
 #include "ui/options_form.h"
+#include "ui/reports/report_preview.h"
 #include "ui/ui_texts.h"
 
 #include <QMainWindow>
@@ -75,6 +76,14 @@ public:
     void ExportToFile(const QString& fileName);
     void About();
     void OpenUsers();
+    // Reports (tree_form_reports.cpp).
+    void BindingReport();
+    void SalesReport();
+    void UploadLogReport();
+    void TransactionReports();
+    void PrintReport();
+    // How finished reports are shown (the preview; tests put their own).
+    void setReportPresenter(ReportPresenter presenter) { reportPresenter_ = std::move(presenter); }
     // What closing does before the window goes: the terminate request to the
     // engine, then the wait for the job in progress. Also used when the program
     // is told to end (SIGTERM, SIGINT).
@@ -118,6 +127,7 @@ private:
 
     catalogue::TDM1& dm_;
     TreeFormOptions options_;
+    ReportPresenter reportPresenter_;
     UiTexts texts_;
     TreeSelection selection_;
     std::optional<qint64> lastSelectedPlu_;
