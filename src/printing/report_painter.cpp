@@ -26,14 +26,24 @@ public:
         rowHeight_ = QFontMetrics(body_, &device_).height() * 1.35;
         width_ = device_.width();
         height_ = device_.height();
+        // Each column gets its share of the width, but at least its title's width.
+        const QFontMetrics titleMetrics(bold_, &device_);
+        const qreal pad = rowHeight_ * 0.15;
         int total = 0;
         for (const ReportColumn& column : doc_.columns)
             total += std::max(1, column.width);
-        qreal x = 0;
+        qreal sum = 0;
         for (const ReportColumn& column : doc_.columns) {
-            const qreal w = width_ * std::max(1, column.width) / std::max(1, total);
+            const qreal share = width_ * std::max(1, column.width) / std::max(1, total);
+            columnW_.push_back(
+                std::max(share, titleMetrics.horizontalAdvance(column.title) + 3 * pad));
+            sum += columnW_.back();
+        }
+        qreal x = 0;
+        for (qreal& w : columnW_) {
+            if (sum > width_)
+                w = w * width_ / sum;
             columnX_.push_back(x);
-            columnW_.push_back(w);
             x += w;
         }
     }

@@ -13,7 +13,7 @@ uploadLogTexts(const localisation::TLanguageConvertor& language) {
     texts.resultText = [&language](int status) {
         const auto address = core::statusLogText(std::uint16_t(status));
         if (!address)
-            return QString::number(status);
+            return QString(); // codes without a log text (job start and end) print blank
         return language.GetText(QString::fromLatin1(core::kDmSection), address->number,
                                 QString::fromUtf8(address->defaultText));
     };

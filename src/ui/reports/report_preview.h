@@ -14,6 +14,7 @@
 #include <QPrinter>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 
@@ -31,12 +32,15 @@ public:
     const catalogue::reports::ReportDocument& document() const { return document_; }
 
 private:
+    // The printer must exist before the dialog's base is built on it.
+    ReportPreview(std::unique_ptr<QPrinter> printer, catalogue::reports::ReportDocument document,
+                  const localisation::TLanguageConvertor& language, QWidget* parent);
     void paintPages(QPrinter* printer);
     void chooseAndSave();
 
     catalogue::reports::ReportDocument document_;
     UiTexts texts_;
-    QPrinter printer_;
+    std::unique_ptr<QPrinter> printer_;
     QAction* savePdf_ = nullptr;
 };
 
