@@ -68,19 +68,6 @@ void stage(const Connection& connection, const TransOptions& options, const Tran
         params << *options.device;
     }
     runSql(db, sessions, params);
-
-    QString sales = QStringLiteral("insert into tmpPLUTotal (tmpid, ScaleID, TRANS_PLU, TRANS_WT, "
-                                   "TRANS_QTY, TRANS_TP, LogDateTime, CreateDateTime) "
-                                   "select %1, p.ScaleID, p.TRANS_PLU, p.TRANS_WT, p.TRANS_QTY, "
-                                   "p.TRANS_TP, p.LogDateTime, %2 from PLUTotal p "
-                                   "where p.LogDateTime >= ? and p.LogDateTime <= ?")
-                        .arg(tag, stamp);
-    QVariantList salesParams{sessionId, now, window.start, window.end};
-    if (options.device) {
-        sales += QStringLiteral(" and (p.ScaleID = ?)");
-        salesParams << *options.device;
-    }
-    runSql(db, sales, salesParams);
 }
 
 void clearStaging(const Connection& connection) {
@@ -103,16 +90,21 @@ Lookups readLookups(const Connection& connection) {
     return lookups;
 }
 
-// Staged sales whose PLU is in the catalogue, by device and time (stable, so
-// sales of the same time keep their stored order).
-std::vector<Sale> readSales(const Connection& connection, const QString& sessionId,
-                            const Lookups& lookups) {
-    QSqlQuery query =
-        runSql(connection.db(),
-               QStringLiteral("select ScaleID, TRANS_PLU, TRANS_QTY, TRANS_WT, TRANS_TP, %1 "
-                              "from tmpPLUTotal where tmpid = ?")
-                   .arg(connection.dialect().epochMilliseconds(QStringLiteral("LogDateTime"))),
-               {sessionId});
+// Sales of the window whose PLU is in the catalogue, by device and time (stable,
+// so sales of the same time keep their stored order). They are read straight
+// from the sales table with the window's bounds: copying a million rows into the
+// session table and out again cost more than the rest of the report.
+std::vector<Sale> readSales(const Connection& connection, const TransOptions& options,
+                            const TransWindow& window, const Lookups& lookups) {
+    QString sql = QStringLiteral("select ScaleID, TRANS_PLU, TRANS_QTY, TRANS_WT, TRANS_TP, %1 "
+                                 "from PLUTotal where LogDateTime >= ? and LogDateTime <= ?")
+                      .arg(connection.dialect().epochMilliseconds(QStringLiteral("LogDateTime")));
+    QVariantList params{window.start, window.end};
+    if (options.device) {
+        sql += QStringLiteral(" and (ScaleID = ?)");
+        params << *options.device;
+    }
+    QSqlQuery query = runSql(connection.db(), sql, params);
     std::vector<Sale> sales;
     while (query.next()) {
         const qint64 plu = query.value(1).toLongLong();
@@ -283,7 +275,7 @@ std::optional<TransData> runTransReport(const Connection& connection, const Tran
         }
         staged = true;
         const Lookups lookups = readLookups(connection);
-        const std::vector<Sale> sales = readSales(connection, sessionId, lookups);
+        const std::vector<Sale> sales = readSales(connection, options, data.window, lookups);
         const std::vector<Session> sessions =
             options.di90 ? std::vector<Session>{} : readSessions(connection, sessionId);
         data.lines = groupLines(options, sales, sessions, lookups);

@@ -1,9 +1,9 @@
 // The transactional report: PLU sales per operator session, by device, by
 // operator or not grouped, or without sessions for DI-90 scales. Every run
-// stages the operator sessions and sales of its window in the session tables
-// under this instance's tag, reads them back, matches each sale to the sessions
-// of its device that contain it, groups the result and empties the session
-// tables again, also after an error.
+// stages the operator sessions of its window in the session table under this
+// instance's tag, reads the sales of the window, matches each sale to the
+// sessions of its device that contain it, groups the result and empties the
+// session tables again, also after an error.
 //
 // Threads: the connection's thread.
 #pragma once
