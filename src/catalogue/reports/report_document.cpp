@@ -15,7 +15,13 @@ int ReportDocument::rowCount() const {
 }
 
 QString SectionTexts::operator()(int number, const char* defaultText) const {
-    return language_.GetText(section_, number, QString::fromUtf8(defaultText));
+    const QString fallback = QString::fromUtf8(defaultText);
+    QString text = language_.GetText(section_, number, fallback);
+    // A line of the language file cannot end in a blank; texts that lead into a
+    // value get theirs back.
+    if (fallback.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' ')))
+        text += QLatin1Char(' ');
+    return text;
 }
 
 ReportFailure failureMessage(const SectionTexts& texts, const FailureTexts& numbers,

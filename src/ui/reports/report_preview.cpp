@@ -42,8 +42,9 @@ bool ReportPreview::saveAsPdf(const QString& fileName) {
     QString error;
     if (printing::writeReportPdf(document_, fileName, &error))
         return true;
-    langMessageBox(this, texts_.text(3, "Error saving report: ") + error, texts_.text(4, "Error"),
-                   QMessageBox::Critical);
+    // The language file cannot keep the text's trailing blank.
+    langMessageBox(this, texts_.text(3, "Error saving report:") + QLatin1Char(' ') + error,
+                   texts_.text(4, "Error"), QMessageBox::Critical);
     return false;
 }
 
