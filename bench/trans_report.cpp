@@ -4,7 +4,8 @@
 // painted pages of the preview, and the CSV file of the "by devices" grouping.
 // Prints wall-clock and processor milliseconds of each step.
 //
-// Usage: bench_trans_report [SALES] [--keep DIR]
+// Usage: bench_trans_report [SALES] [--runs N] [--keep DIR]
+//   --runs N repeats the two timed steps N times over the one database.
 //   --keep DIR leaves the database in DIR (orvane.db), so that a plain sqlite3
 //   run of the same grouping can be timed against it (bench/run does).
 #include "catalogue/database.h"
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -112,10 +114,13 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int sales = 1000000;
+    int runs = 1;
     QString keep;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--keep" && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
+        else if (std::string_view(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else
             sales = std::atoi(argv[i]);
     }
@@ -151,7 +156,7 @@ int main(int argc, char** argv) {
     options.to = start.date().addDays(kDays - 1);
     options.grouping = reports::TransGrouping::Devices;
     const QString tag = QStringLiteral("vozod-bench");
-    {
+    for (int run = 0; run < runs; ++run) {
         const Step step;
         reports::TransFailure failure;
         const auto data = reports::runTransReport(*connection, options, tag,
@@ -170,7 +175,7 @@ int main(int argc, char** argv) {
         const int count = printing::paintReport(doc, pages);
         step.print("Show report to the painted preview pages", count);
     }
-    {
+    for (int run = 0; run < runs; ++run) {
         const Step step;
         reports::TransFailure failure;
         const auto data = reports::runTransReport(*connection, options, tag,
