@@ -8,11 +8,15 @@
 #include "catalogue/reports/trans_report.h"
 
 #include <QHash>
+#include <QSqlDriver>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <tuple>
+
+#include <sqlite3.h>
 
 namespace zendra::catalogue::reports {
 namespace {
@@ -34,6 +38,16 @@ struct Session {
     qint64 login;
     qint64 logout;
 };
+
+// The SQLite handle under a QtSql connection, or null on other engines.
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 struct Lookups {
     QHash<qint64, QString> pluNames;
@@ -104,16 +118,41 @@ std::vector<Sale> readSales(const Connection& connection, const TransOptions& op
         sql += QStringLiteral(" and (ScaleID = ?)");
         params << *options.device;
     }
-    QSqlQuery query = runSql(connection.db(), sql, params);
     std::vector<Sale> sales;
-    while (query.next()) {
-        const qint64 plu = query.value(1).toLongLong();
-        if (!lookups.pluNames.contains(plu))
-            continue;
-        sales.push_back({query.value(0).toInt(), plu, query.value(2).toLongLong(),
-                         Fixed4::fromDouble(query.value(3).toDouble()),
-                         Fixed4::fromDouble(query.value(4).toDouble()),
-                         query.value(5).toLongLong()});
+    const auto keep = [&](int scale, qint64 plu, qint64 quantity, double weight, double price,
+                          qint64 time) {
+        if (lookups.pluNames.contains(plu))
+            sales.push_back({scale, plu, quantity, Fixed4::fromDouble(weight),
+                             Fixed4::fromDouble(price), time});
+    };
+    if (sqlite3* handle = sqliteHandle(connection.db())) {
+        // SQLite's own statement interface: a million rows without a QVariant
+        // per value. Dates are bound in the text form QtSql stores them in.
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) !=
+            SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw,
+                                                                              &sqlite3_finalize);
+        const QByteArray start = window.start.toString(Qt::ISODateWithMs).toUtf8();
+        const QByteArray end = window.end.toString(Qt::ISODateWithMs).toUtf8();
+        sqlite3_bind_text(raw, 1, start.constData(), int(start.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(raw, 2, end.constData(), int(end.size()), SQLITE_TRANSIENT);
+        if (options.device)
+            sqlite3_bind_int64(raw, 3, *options.device);
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(raw)) == SQLITE_ROW)
+            keep(sqlite3_column_int(raw, 0), sqlite3_column_int64(raw, 1),
+                 sqlite3_column_int64(raw, 2), sqlite3_column_double(raw, 3),
+                 sqlite3_column_double(raw, 4), sqlite3_column_int64(raw, 5));
+        if (step != SQLITE_DONE)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    } else {
+        QSqlQuery query = runSql(connection.db(), sql, params);
+        while (query.next())
+            keep(query.value(0).toInt(), query.value(1).toLongLong(), query.value(2).toLongLong(),
+                 query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toLongLong());
     }
     std::stable_sort(sales.begin(), sales.end(), [](const Sale& a, const Sale& b) {
         return std::tie(a.scale, a.time) < std::tie(b.scale, b.time);
