@@ -14,16 +14,11 @@ namespace reports = catalogue::reports;
 
 ReportPreview::ReportPreview(reports::ReportDocument document,
                              const localisation::TLanguageConvertor& language, QWidget* parent)
-    : ReportPreview(std::make_unique<QPrinter>(QPrinter::HighResolution), std::move(document),
-                    language, parent) {}
-
-ReportPreview::ReportPreview(std::unique_ptr<QPrinter> printer, reports::ReportDocument document,
-                             const localisation::TLanguageConvertor& language, QWidget* parent)
-    : QPrintPreviewDialog(printer.get(), parent), document_(std::move(document)),
-      texts_(language, QStringLiteral("reportpreview")), printer_(std::move(printer)) {
+    : QPrintPreviewDialog(&pagePrinter, parent), document_(std::move(document)),
+      texts_(language, QStringLiteral("reportpreview")) {
     setObjectName(QStringLiteral("reportPreview"));
     setWindowTitle(document_.windowTitle);
-    printing::preparePage(document_, *printer_);
+    printing::preparePage(document_, pagePrinter);
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreview::paintPages);
     savePdf_ = new QAction(texts_.text(1, "Save as PDF"), this);
     savePdf_->setObjectName(QStringLiteral("savePdf"));

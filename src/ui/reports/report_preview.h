@@ -14,14 +14,22 @@
 #include <QPrinter>
 
 #include <functional>
-#include <memory>
 
 class QAction;
 
 namespace zendra::ui {
 
-class ReportPreview : public QPrintPreviewDialog {
-    Q_OBJECT
+namespace detail {
+// Holds the preview's printer in a base that is built before the dialog and
+// goes after it: the dialog keeps a pointer to the printer all its life.
+struct PreviewPrinter {
+    QPrinter pagePrinter{QPrinter::HighResolution};
+};
+} // namespace detail
+
+// Not a Q_OBJECT: the printer's base must come first, and the class adds no
+// signals or slots of its own.
+class ReportPreview : private detail::PreviewPrinter, public QPrintPreviewDialog {
 public:
     ReportPreview(catalogue::reports::ReportDocument document,
                   const localisation::TLanguageConvertor& language, QWidget* parent = nullptr);
@@ -32,15 +40,11 @@ public:
     const catalogue::reports::ReportDocument& document() const { return document_; }
 
 private:
-    // The printer must exist before the dialog's base is built on it.
-    ReportPreview(std::unique_ptr<QPrinter> printer, catalogue::reports::ReportDocument document,
-                  const localisation::TLanguageConvertor& language, QWidget* parent);
     void paintPages(QPrinter* printer);
     void chooseAndSave();
 
     catalogue::reports::ReportDocument document_;
     UiTexts texts_;
-    std::unique_ptr<QPrinter> printer_;
     QAction* savePdf_ = nullptr;
 };
 
