@@ -90,6 +90,8 @@ public:
         }
         if (std::holds_alternative<std::monostate>(pending.record))
             return Result::Unreadable;
+        if (!batch_) // outside a device's frame: stored at once
+            return store(pending) ? Result::Stored : Result::StoreFailed;
         if (refused_)
             return Result::StoreFailed;
         if (pending_.empty())

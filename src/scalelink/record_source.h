@@ -43,6 +43,7 @@ public:
     // Frame one device's read: records may be kept and stored in pieces until
     // finishDevice, which is true only when every record taken since beginDevice
     // was stored and committed (the device's data may be cleared only then).
+    // Outside a frame, take() stores each record at once.
     virtual void beginDevice() {}
     virtual bool finishDevice() { return true; }
 };
