@@ -113,6 +113,7 @@ bool SalesStore::BeginBatch() {
     batchOpen_ = true;
     batchFailed_ = false;
     pieceOpen_ = false;
+    piecesUnflushed_ = false;
     relaxSync();
     return true;
 }
@@ -130,8 +131,17 @@ bool SalesStore::CommitPiece() {
 bool SalesStore::CommitBatch() {
     if (!batchOpen_)
         return false;
-    CommitPiece();
+    try {
+        // The last commit waits for the log on the disk, and with it for every
+        // piece committed before it.
+        if (!pieceOpen_ && piecesUnflushed_)
+            beginPiece();
+        commitPiece(true);
+    } catch (const DatabaseError&) {
+        batchFailed_ = true;
+    }
     batchOpen_ = false;
+    piecesUnflushed_ = false;
     if (!restoreSync(true))
         batchFailed_ = true;
     return !batchFailed_;
@@ -198,13 +208,23 @@ void SalesStore::beginPiece() {
     pieceTime_.start();
 }
 
-void SalesStore::commitPiece() {
+void SalesStore::commitPiece(bool last) {
     if (!pieceOpen_)
         return;
     pieceOpen_ = false;
     saleRunOpen_ = false; // the commit ends the savepoint too
     saleRun_.clear();
     QSqlDatabase db = context_.db();
+    if (context_.connection.engine() == Engine::PostgreSQL) {
+        if (last) {
+            // A transaction id makes even an empty last piece wait for the log.
+            runSql(db, QStringLiteral("select txid_current()"));
+        } else {
+            // The batch's last commit flushes the log for this one too.
+            runSql(db, QStringLiteral("set local synchronous_commit to off"));
+            piecesUnflushed_ = true;
+        }
+    }
     if (db.commit())
         return;
     const QString error = db.lastError().text();

@@ -11,7 +11,9 @@
 // undone alone: multi-statement ones in a savepoint, single inserts by the
 // engine itself (SQLite) or, on PostgreSQL, where a refused statement aborts the
 // transaction, by going back to a savepoint taken every few hundred sales and
-// writing the sales since then again.
+// writing the sales since then again. Pieces are committed without waiting for
+// the disk (SQLite under WAL: the NORMAL level; PostgreSQL: no synchronous
+// commit); the batch's end waits once for all of them.
 //
 // Threads: a SalesStore belongs to the thread of its context's connection and
 // must go before that connection. A download job builds its own on its own
@@ -83,7 +85,8 @@ private:
     bool insertSale(int device, const SaleTransaction& sale);
     // Batch pieces (all throw DatabaseError).
     void beginPiece();
-    void commitPiece();
+    // `last`: the batch's end, which waits until the log is on the disk.
+    void commitPiece(bool last = false);
     // Counts an operation of the open batch and commits the piece when due;
     // false when a piece could not be committed.
     bool finishOperation(bool succeeded);
@@ -106,6 +109,7 @@ private:
     bool saleRunOpen_ = false;
     std::vector<std::pair<int, SaleTransaction>> saleRun_;
     std::optional<int> relaxedSync_; // the connection's own level while relaxed
+    bool piecesUnflushed_ = false;   // PostgreSQL: pieces committed without waiting for the log
 };
 
 // Opens a batch on the store and rolls it back unless committed.
