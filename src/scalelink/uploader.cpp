@@ -5,7 +5,6 @@
 #include "scalelink/uploader_run.h"
 
 namespace zendra::scalelink {
-namespace {} // namespace
 
 TUploader::TUploader(const core::JobRequest& request, UploaderEnvironment environment,
                      platform::NotificationSink& sink)
