@@ -165,6 +165,19 @@ QString Dialect::datePart(DatePart part, const QString& expression) const {
         .arg(QLatin1String(field), expression);
 }
 
+QString Dialect::epochMilliseconds(const QString& expression) const {
+    if (engine_ == Engine::SQLite)
+        return QStringLiteral("CAST(ROUND((julianday(%1) - 2440587.5) * 86400000.0) AS INTEGER)")
+            .arg(expression);
+    return QStringLiteral("CAST(ROUND(EXTRACT(EPOCH FROM %1) * 1000) AS BIGINT)").arg(expression);
+}
+
+QString Dialect::typedPlaceholder(FieldType type, int size) const {
+    if (engine_ == Engine::SQLite)
+        return QStringLiteral("?");
+    return QStringLiteral("CAST(? AS %1)").arg(columnType(type, size));
+}
+
 QString Dialect::concat(const QStringList& expressions) const {
     QStringList parts;
     for (const QString& e : expressions)

@@ -79,6 +79,13 @@ public:
     QString datePart(DatePart part, const QString& expression) const;
     // The expressions joined as text; a null part counts as empty.
     QString concat(const QStringList& expressions) const;
+    // Milliseconds since 1970-01-01 of a date-time expression, taken as UTC wall
+    // time on both engines (a plain number is far cheaper to read than a date).
+    QString epochMilliseconds(const QString& expression) const;
+    // A positional placeholder whose value takes the column type (PostgreSQL
+    // cannot infer the type of a parameter in a select list; SQLite needs no cast,
+    // and casting there would change the stored form).
+    QString typedPlaceholder(FieldType type, int size = 0) const;
     // INSERT ... that updates the row with the same key instead of failing;
     // one positional placeholder per column, in the given order.
     QString upsert(const QString& table, const QStringList& columns,

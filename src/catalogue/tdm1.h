@@ -17,7 +17,8 @@
 // main thread of zendra-cli) and every member function is called there. Two
 // things may be used from other threads: database(), to open a job thread's own
 // connection, and the current user's number, fixed at login before the engine
-// starts. The refresh timer runs on the owning thread's event loop.
+// starts; backupDirectory(), texts() and errors() too (fixed at creation, and
+// thread-safe). The refresh timer runs on the owning thread's event loop.
 #pragma once
 
 #include "catalogue/database.h"

@@ -37,29 +37,6 @@ constexpr int kMessageJob = 12;
 using platform::FtpResult;
 using Clock = std::chrono::steady_clock;
 
-// Holds the device's busy mark from a successful TryMarkBusy until it goes away,
-// also when the transfer fails or throws.
-class BusyMarkGuard {
-public:
-    BusyMarkGuard(const catalogue::BusyFlag& busy, int device) : busy_(busy), device_(device) {}
-    ~BusyMarkGuard() {
-        if (marked_)
-            busy_.ClearBusy(device_);
-    }
-    BusyMarkGuard(const BusyMarkGuard&) = delete;
-    BusyMarkGuard& operator=(const BusyMarkGuard&) = delete;
-
-    bool acquire() {
-        marked_ = busy_.TryMarkBusy(device_);
-        return marked_;
-    }
-
-private:
-    const catalogue::BusyFlag& busy_;
-    int device_;
-    bool marked_ = false;
-};
-
 class PackerRun {
 public:
     PackerRun(const core::JobRequest& request, const FtpUploaderEnvironment& environment,
@@ -241,7 +218,7 @@ private:
         if (!records)
             return post(status::InternalError);
         const QString fileName = jobFileName(packerFileNames(device.ip));
-        BusyMarkGuard mark(busy_, device.number);
+        catalogue::BusyMarkGuard mark(busy_, device.number);
         if (!mark.acquire())
             return post(busy_.IsBusy(device.number) ? status::Busy : status::InternalError);
         if (!reachable(device))
@@ -268,7 +245,7 @@ private:
         if (busy_.IsBusy(device.number))
             return post(status::Busy);
         const PackerFileNames names = packerFileNames(device.ip);
-        BusyMarkGuard mark(busy_, device.number);
+        catalogue::BusyMarkGuard mark(busy_, device.number);
         if (!mark.acquire())
             return post(busy_.IsBusy(device.number) ? status::Busy : status::InternalError);
         if (!reachable(device))

@@ -2,6 +2,7 @@
 #include "core/settings_engine_source.h"
 
 #include <QDebug>
+#include <QFile>
 
 namespace zendra::core {
 namespace {
@@ -37,25 +38,52 @@ MailSettings mailSettingsOf(const catalogue::Settings& s) {
             m.OutGoingMail,      m.SMTPSocketPort, m.SMTPIPAdress};
 }
 
-StoreEngineSettings::StoreEngineSettings(platform::SettingsStore store)
-    : store_(std::move(store)), settings_(store_) {
+StoreEngineSettings::StoreEngineSettings(const platform::SettingsStore& store)
+    : filePath_(store.filePath()), settings_(this->store()) {
+    // The bytes before the first read: a change made meanwhile is read again.
+    readBytes_ = fileBytes();
     settings_.load();
 }
 
-void StoreEngineSettings::reread() {
-    catalogue::Settings fresh(store_);
-    if (!fresh.ReadCommonSettings() || !fresh.ReadObjectSettings())
-        qWarning("engine: the settings could not be read again; the job keeps the ones it had");
-    std::lock_guard lock(mutex_);
-    settings_ = fresh;
+QByteArray StoreEngineSettings::fileBytes() const {
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
 }
 
-catalogue::Settings StoreEngineSettings::settings() const {
+bool StoreEngineSettings::reread() {
+    std::lock_guard reading(rereadMutex_);
+    const QByteArray bytes = fileBytes();
+    catalogue::Settings fresh(store());
+    const bool read = fresh.ReadCommonSettings() && fresh.ReadObjectSettings();
+    std::lock_guard lock(mutex_);
+    readBytes_ = bytes;
+    if (!read) {
+        qWarning("engine: the settings could not be read again; the job keeps the ones it had");
+        return false;
+    }
+    settings_ = fresh;
+    return true;
+}
+
+void StoreEngineSettings::followFileChanges() {
+    const QByteArray bytes = fileBytes();
+    {
+        std::lock_guard lock(mutex_);
+        if (bytes == readBytes_)
+            return;
+    }
+    reread();
+}
+
+catalogue::Settings StoreEngineSettings::settings() {
+    followFileChanges();
     std::lock_guard lock(mutex_);
     return settings_;
 }
 
-MailSettings StoreEngineSettings::mail() const {
+MailSettings StoreEngineSettings::mail() {
     return mailSettingsOf(settings());
 }
 
@@ -65,22 +93,22 @@ EngineSettings StoreEngineSettings::current() {
 
 QDateTime StoreEngineSettings::readUploadDate() {
     const platform::SettingRead<QDateTime> read =
-        store_.readDateTime(kCommunication, QStringLiteral("UploadDate"));
+        store().readDateTime(kCommunication, QStringLiteral("UploadDate"));
     return read.ok() ? read.value : QDateTime();
 }
 
 bool StoreEngineSettings::readTodayUploading() {
-    return store_.readBoolean(kCommunication, QStringLiteral("TodayUploading")).value;
+    return store().readBoolean(kCommunication, QStringLiteral("TodayUploading")).value;
 }
 
 void StoreEngineSettings::writeTodayUploadingFalse() {
-    if (!store_.writeBoolean(kCommunication, QStringLiteral("TodayUploading"), false))
+    if (!store().writeBoolean(kCommunication, QStringLiteral("TodayUploading"), false))
         qWarning("engine: TodayUploading could not be written");
 }
 
 void StoreEngineSettings::recordUpload(const QDateTime& when) {
-    if (!store_.writeValues(kCommunication, {{QStringLiteral("UploadDate"), when},
-                                             {QStringLiteral("TodayUploading"), true}}))
+    if (!store().writeValues(kCommunication, {{QStringLiteral("UploadDate"), when},
+                                              {QStringLiteral("TodayUploading"), true}}))
         qWarning("engine: the day's upload could not be recorded");
     std::lock_guard lock(mutex_);
     settings_.Communication.UploadDate = when;

@@ -24,9 +24,6 @@ namespace zendra::localisation {
 inline constexpr const char* kLanguageFileName = "zendra.lng";
 // Qt resource that carries the shipped language file.
 inline constexpr const char* kLanguageResource = ":/localisation/zendra.lng";
-// Fonts the GUI gives its controls in Georgian mode.
-inline constexpr const char* kGeorgianFontName = "Geo_Times";
-inline constexpr const char* kGeorgianUnicodeFontName = "Sylfaen";
 
 // Where the language file lives: beside the executable when a file of that name
 // exists there, else $XDG_CONFIG_HOME/Kalvex/zendra.lng. In the latter case a

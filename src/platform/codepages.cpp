@@ -27,8 +27,13 @@ public:
         if (!usable)
             qWarning("code page %s is not available; only ASCII is converted", codec);
         for (int b = 0; b < 256; ++b) {
-            const char16_t unit =
-                usable ? decoded.at(b).unicode() : (b < 0x80 ? char16_t(b) : char16_t(0xFFFD));
+            // Control bytes are the ASCII controls in every page we exchange: ICU's
+            // IBM866 table follows IBM's PC glyph order instead (0x1A, 0x1C and
+            // 0x7F swapped), which turned a DOS file's Ctrl-Z into another byte.
+            const bool control = b < 0x20 || b == 0x7F;
+            const char16_t unit = control  ? char16_t(b)
+                                  : usable ? decoded.at(b).unicode()
+                                           : (b < 0x80 ? char16_t(b) : char16_t(0xFFFD));
             toUnicode_[b] = unit;
             fromUnicode_[b] = {unit, static_cast<unsigned char>(b)};
         }

@@ -5,7 +5,9 @@
 //
 // Encoding never fails: a character the code page lacks becomes one
 // kUnmappableByte ('?') per character (a surrogate pair counts as one). Decoding
-// gives exactly one UTF-16 unit per byte. All functions are pure and thread-safe.
+// gives exactly one UTF-16 unit per byte. Bytes 0x00-0x1F and 0x7F are the ASCII
+// control characters in every page, both ways. All functions are pure and
+// thread-safe.
 #pragma once
 
 #include <QByteArray>

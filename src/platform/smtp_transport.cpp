@@ -67,6 +67,13 @@ int recordServerText(CURL*, curl_infotype type, char* data, size_t size, void* u
     return 0;
 }
 
+// libcurl calls this during the whole transfer, also while it waits for the
+// server (at least once a second); non-zero ends the transfer.
+int checkAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* abort = static_cast<const std::atomic<bool>*>(user);
+    return abort && abort->load() ? 1 : 0;
+}
+
 struct CurlDeleter {
     const CurlLibrary* library;
     void operator()(CURL* curl) const { library->easy_cleanup(curl); }
@@ -136,8 +143,15 @@ SmtpOutcome sendSmtpMessage(const SmtpMessage& message) {
     lib->easy_setopt(c, CURLOPT_VERBOSE, 1L);
     lib->easy_setopt(c, CURLOPT_DEBUGFUNCTION, recordServerText);
     lib->easy_setopt(c, CURLOPT_DEBUGDATA, &serverText);
+    if (message.abort) {
+        lib->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        lib->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkAbort);
+        lib->easy_setopt(c, CURLOPT_XFERINFODATA, message.abort);
+    }
 
     const CURLcode result = lib->easy_perform(c);
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        return {SmtpStage::Aborted, QString::fromUtf8(lib->easy_strerror(result))};
     const QString detail =
         result == CURLE_OK ? QString() : QString::fromUtf8(lib->easy_strerror(result));
     if (serverText.isEmpty()) {

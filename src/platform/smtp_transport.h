@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <chrono>
 
 namespace zendra::platform {
@@ -20,6 +21,8 @@ struct SmtpMessage {
     QString body;
     QDateTime date = QDateTime::currentDateTime();
     std::chrono::milliseconds timeout{30000}; // connect and each reply
+    // When set, the transfer is given up (within about a second) once it is true.
+    const std::atomic<bool>* abort = nullptr;
 };
 
 enum class SmtpStage {
@@ -29,6 +32,7 @@ enum class SmtpStage {
     NoGreeting,    // connected, but the greeting was not 220 (or none came)
     Rejected,      // greeted with 220, then a step failed
     Delivered,     // the server took the message
+    Aborted,       // given up on request (SmtpMessage::abort)
 };
 
 struct SmtpOutcome {

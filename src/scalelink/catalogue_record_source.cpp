@@ -9,7 +9,10 @@
 #include "scalelink/plu_record_loader.h"
 #include "scalelink/reference_records_loader.h"
 
+#include <QElapsedTimer>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace zendra::scalelink {
 namespace {
@@ -53,6 +56,11 @@ private:
     const core::Clock& clock_;
 };
 
+// Stores the records of a device read in pieces of one batch: records are
+// parsed at once and kept until kBatchPieceOperations of them are there or the
+// first of them waited kBatchPieceMs, then written and committed together. So
+// no transaction is open while the device is being read: however slow the
+// device, other connections write in between.
 class CatalogueDownloadSink final : public DownloadSink {
 public:
     CatalogueDownloadSink(const catalogue::Connection& connection, catalogue::Settings settings,
@@ -63,50 +71,97 @@ public:
 
     Result take(int kind, int deviceNumber, QByteArrayView record) override {
         const int year = clock_.now().date().year();
-        bool stored = false;
+        Pending pending{deviceNumber, {}};
         switch (kind) {
-        case kSalesReportKind: {
-            const auto parsed = parseSalesReport(record);
-            if (!parsed)
-                return Result::Unreadable;
-            stored = store_.StoreSalesReport(deviceNumber, *parsed, autoReport_);
+        case kSalesReportKind:
+            if (const auto parsed = parseSalesReport(record))
+                pending.record = *parsed;
             break;
-        }
-        case kOperatorLogKind: {
-            const auto parsed = parseOperatorEvent(record, year);
-            if (!parsed)
-                return Result::Unreadable;
-            stored = store_.StoreOperatorEvent(deviceNumber, *parsed);
+        case kOperatorLogKind:
+            if (const auto parsed = parseOperatorEvent(record, year))
+                pending.record = *parsed;
             break;
-        }
-        case kTransactionKind: {
-            const auto parsed = parseSaleTransaction(record, year);
-            if (!parsed)
-                return Result::Unreadable;
-            stored = store_.StoreTransaction(deviceNumber, *parsed);
+        case kTransactionKind:
+            if (const auto parsed = parseSaleTransaction(record, year))
+                pending.record = *parsed;
             break;
-        }
         default:
-            return Result::Unreadable;
+            break;
         }
-        return stored ? Result::Stored : Result::StoreFailed;
+        if (std::holds_alternative<std::monostate>(pending.record))
+            return Result::Unreadable;
+        if (!batch_) // outside a device's frame: stored at once
+            return store(pending) ? Result::Stored : Result::StoreFailed;
+        if (refused_)
+            return Result::StoreFailed;
+        if (pending_.empty())
+            waiting_.start();
+        pending_.push_back(std::move(pending));
+        const bool due = pending_.size() >= std::size_t(catalogue::kBatchPieceOperations) ||
+                         waiting_.elapsed() >= catalogue::kBatchPieceMs;
+        return !due || storePending() ? Result::Stored : Result::StoreFailed;
     }
 
-    // A download of many sales would otherwise cost one commit per record.
-    void beginDevice() override { batch_.emplace(store_); }
+    void beginDevice() override {
+        pending_.clear();
+        refused_ = false;
+        lost_ = false;
+        batch_.emplace(store_);
+    }
+    // What the device sent up to a refused record is committed in any case.
     bool finishDevice() override {
-        const bool kept = !batch_ || !batch_->isOpen() || batch_->commit();
+        const bool stored = storePending();
+        const bool committed = !batch_ || batch_->commit();
         batch_.reset();
-        return kept;
+        return stored && committed;
     }
 
 private:
+    using Record = std::variant<std::monostate, catalogue::SalesReportRecord,
+                                catalogue::OperatorEvent, catalogue::SaleTransaction>;
+    struct Pending {
+        int device;
+        Record record;
+    };
+
+    bool store(const Pending& pending) {
+        if (const auto* report = std::get_if<catalogue::SalesReportRecord>(&pending.record))
+            return store_.StoreSalesReport(pending.device, *report, autoReport_);
+        if (const auto* event = std::get_if<catalogue::OperatorEvent>(&pending.record))
+            return store_.StoreOperatorEvent(pending.device, *event);
+        if (const auto* sale = std::get_if<catalogue::SaleTransaction>(&pending.record))
+            return store_.StoreTransaction(pending.device, *sale);
+        return false;
+    }
+
+    // Writes the kept records in order up to the first refused one (the read
+    // ends there; the ones after it are not stored) and commits them. False
+    // when a record was refused or the commit failed.
+    bool storePending() {
+        if (pending_.empty())
+            return !refused_ && !lost_;
+        for (const Pending& pending : pending_) {
+            if (!store(pending)) {
+                refused_ = true;
+                break;
+            }
+        }
+        pending_.clear();
+        if (!store_.CommitPiece())
+            lost_ = true;
+        return !refused_ && !lost_;
+    }
+
     const catalogue::Settings settings_;
     catalogue::OperationContext context_;
     catalogue::SalesStore store_;
-    std::optional<catalogue::SalesBatch> batch_;
     const core::Clock& clock_;
     bool autoReport_;
+    std::optional<catalogue::SalesBatch> batch_; // one per device
+    std::vector<Pending> pending_;
+    QElapsedTimer waiting_; // since the first kept record
+    bool refused_ = false;  // a record was refused: the device's read has failed
+    bool lost_ = false;     // records could not be committed
 };
 
 } // namespace

@@ -40,8 +40,10 @@ public:
     virtual ~DownloadSink() = default;
     // One record of object kind 8, 22 or 23 read from device `deviceNumber`.
     virtual Result take(int kind, int deviceNumber, QByteArrayView record) = 0;
-    // Frame one device's read, so that its records are stored in one transaction
-    // instead of one commit each. finishDevice is false when they could not be kept.
+    // Frame one device's read: records may be kept and stored in pieces until
+    // finishDevice, which is true only when every record taken since beginDevice
+    // was stored and committed (the device's data may be cleared only then).
+    // Outside a frame, take() stores each record at once.
     virtual void beginDevice() {}
     virtual bool finishDevice() { return true; }
 };

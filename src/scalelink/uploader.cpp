@@ -5,32 +5,6 @@
 #include "scalelink/uploader_run.h"
 
 namespace zendra::scalelink {
-namespace {
-
-// Holds the device's busy mark from a successful TryMarkBusy until it goes away,
-// also when the exchange fails or throws.
-class BusyMarkGuard {
-public:
-    BusyMarkGuard(const catalogue::BusyFlag& busy, int device) : busy_(busy), device_(device) {}
-    ~BusyMarkGuard() {
-        if (marked_)
-            busy_.ClearBusy(device_);
-    }
-    BusyMarkGuard(const BusyMarkGuard&) = delete;
-    BusyMarkGuard& operator=(const BusyMarkGuard&) = delete;
-
-    bool acquire() {
-        marked_ = busy_.TryMarkBusy(device_);
-        return marked_;
-    }
-
-private:
-    const catalogue::BusyFlag& busy_;
-    int device_;
-    bool marked_ = false;
-};
-
-} // namespace
 
 TUploader::TUploader(const core::JobRequest& request, UploaderEnvironment environment,
                      platform::NotificationSink& sink)
@@ -127,7 +101,7 @@ void UploadRun::serveDevice(ScaleDevice device, const Sequence& sequence, bool& 
         if (prepared.step != Step::Go)
             return;
     }
-    BusyMarkGuard mark(busy_, device.number);
+    catalogue::BusyMarkGuard mark(busy_, device.number);
     if (sequence.busyMark && !mark.acquire()) {
         // Another workstation marked it since the test, or the mark could not be written.
         link_.PostStatus(busy_.IsBusy(device.number) ? status::Busy : status::InternalError);

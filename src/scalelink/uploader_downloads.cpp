@@ -8,11 +8,9 @@ namespace zendra::scalelink {
 bool UploadRun::readDevice(DownloadSink& sink, const ScaleDevice& device) {
     sink.beginDevice();
     const bool complete = readRecords(sink, device);
-    if (!sink.finishDevice()) {
-        link_.PostStatus(status::InternalError);
-        return false;
-    }
-    return complete;
+    // A record not stored fails the read like a refused store: no status of its own.
+    const bool stored = sink.finishDevice();
+    return complete && stored;
 }
 
 bool UploadRun::readRecords(DownloadSink& sink, const ScaleDevice& device) {

@@ -22,7 +22,8 @@ QString TSMTPClient::subject(bool success) {
                    : QStringLiteral("Ошибка системы загрузки весового оборудования DIGI");
 }
 
-void TSMTPClient::Execute(const MailNoticeMessage& message, platform::NotificationSink& sink) {
+void TSMTPClient::Execute(const MailNoticeMessage& message, platform::NotificationSink& sink,
+                          const std::atomic<bool>* abort) {
     platform::SmtpMessage mail;
     mail.server = message.server;
     mail.port = message.port;
@@ -31,11 +32,13 @@ void TSMTPClient::Execute(const MailNoticeMessage& message, platform::Notificati
     mail.subject = subject(message.success);
     mail.body = message.text;
     mail.timeout = message.timeout;
+    mail.abort = abort;
 
     auto post = [&sink](MailResult code) { sink.post(platform::mailResultNotification(code)); };
     switch (platform::sendSmtpMessage(mail).stage) {
     case platform::SmtpStage::BadPort:
     case platform::SmtpStage::NoGreeting:
+    case platform::SmtpStage::Aborted:
         break; // ends silently
     case platform::SmtpStage::ConnectFailed:
         post(kClosed);
@@ -59,6 +62,12 @@ void TSMTPClient::Execute(const MailNoticeMessage& message, platform::Notificati
 }
 
 MailClients::~MailClients() {
+    shutDown();
+}
+
+void MailClients::shutDown(std::chrono::milliseconds grace) {
+    waitIdle(grace);
+    abort_ = true;
     std::list<Client> left;
     {
         std::lock_guard lock(mutex_);
@@ -83,11 +92,13 @@ void MailClients::reapFinished() {
 
 void MailClients::start(MailNoticeMessage message) {
     std::lock_guard lock(mutex_);
+    if (abort_)
+        return;
     reapFinished();
     Client& client = clients_.emplace_back();
     ++running_;
     client.thread = std::thread([this, &client, message = std::move(message)] {
-        TSMTPClient::Execute(message, sink_);
+        TSMTPClient::Execute(message, sink_, &abort_);
         {
             std::lock_guard inner(mutex_);
             client.done = true;

@@ -3,14 +3,17 @@
 // 3 socket error, 4 connection closed, 5 accepted, 6 not sent). A notice that
 // cannot be delivered is dropped; it never blocks or fails the job it reports.
 //
-// MailClients owns the client threads it starts and waits for those still
-// running when it goes away, so no client outlives the sink it posts to.
-// Threads: start() and waitIdle() may be called from any thread.
+// MailClients owns the client threads it starts. When it goes away (the program
+// closes) it gives the notices still running a few seconds, then aborts their
+// transfers and waits for the threads, so nothing waits long for a notice and
+// no client outlives the sink it posts to.
+// Threads: start(), waitIdle() and shutDown() may be called from any thread.
 #pragma once
 
 #include "platform/notifications.h"
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <list>
@@ -32,20 +35,29 @@ struct MailNoticeMessage {
 class TSMTPClient {
 public:
     static QString subject(bool success);
-    // Connects, sends, closes, posting the result codes. Blocking.
-    static void Execute(const MailNoticeMessage& message, platform::NotificationSink& sink);
+    // Connects, sends, closes, posting the result codes. Blocking; gives up
+    // silently once `abort` is set.
+    static void Execute(const MailNoticeMessage& message, platform::NotificationSink& sink,
+                        const std::atomic<bool>* abort = nullptr);
 };
 
 class MailClients {
 public:
+    // What running notices are given at shutdown before they are aborted.
+    static constexpr std::chrono::milliseconds kShutdownGrace{3000};
+
     explicit MailClients(platform::NotificationSink& sink) : sink_(sink) {}
     ~MailClients();
     MailClients(const MailClients&) = delete;
     MailClients& operator=(const MailClients&) = delete;
 
+    // Ignored after shutDown().
     void start(MailNoticeMessage message);
     // Waits until no client runs; false when the time-out passed first.
     bool waitIdle(std::chrono::milliseconds timeout);
+    // Waits up to `grace` for running notices, aborts those still running and
+    // waits for their threads to end.
+    void shutDown(std::chrono::milliseconds grace = kShutdownGrace);
 
 private:
     struct Client {
@@ -59,6 +71,7 @@ private:
     std::condition_variable finished_;
     std::list<Client> clients_;
     int running_ = 0;
+    std::atomic<bool> abort_{false};
 };
 
 } // namespace zendra::supervision

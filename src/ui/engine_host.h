@@ -7,7 +7,8 @@
 // request socket), as `zendra-cli serve` does.
 //
 // Threads: create and destroy on the GUI thread. Destruction raises the
-// terminate request and waits for the job in progress to end.
+// terminate request and waits for the job in progress to end; e-mail notices
+// still running get a few seconds, then they are aborted.
 #pragma once
 #include "core/clock.h"
 #include "core/engine.h"

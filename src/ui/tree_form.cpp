@@ -28,6 +28,7 @@ namespace zendra::ui {
 
 TTreeForm::TTreeForm(catalogue::TDM1& dm, TreeFormOptions options, QWidget* parent)
     : QMainWindow(parent), dm_(dm), options_(std::move(options)),
+      reportPresenter_(previewPresenter(dm.texts())),
       texts_(dm.texts(), QStringLiteral("treeview")) {
     convertForm(this, dm.texts());
     setWindowTitle(texts_.text(174, "DIGI scale control application"));
@@ -190,15 +191,19 @@ void TTreeForm::buildMenus() {
             disabledAction(QString::fromLatin1(name), texts_.text(text.first, text.second)));
 
     QMenu* reports = bar->addMenu(texts_.text(21, "Reports"));
-    reports->addAction(
-        disabledAction(QStringLiteral("bindingReport"), texts_.text(46, "Binding PLU to devices")));
-    reports->addAction(disabledAction(QStringLiteral("salesReport"),
-                                      texts_.text(47, "Reports on weighted goods")));
-    reports->addAction(disabledAction(QStringLiteral("uploadLogReport"),
-                                      texts_.text(48, "Protocol of scale loading")));
+    reports->addAction(makeAction(QStringLiteral("bindingReport"),
+                                  texts_.text(46, "Binding PLU to devices"),
+                                  &TTreeForm::BindingReport));
+    reports->addAction(makeAction(QStringLiteral("salesReport"),
+                                  texts_.text(47, "Reports on weighted goods"),
+                                  &TTreeForm::SalesReport));
+    reports->addAction(makeAction(QStringLiteral("uploadLogReport"),
+                                  texts_.text(48, "Protocol of scale loading"),
+                                  &TTreeForm::UploadLogReport));
     reports->addSeparator();
-    reports->addAction(disabledAction(QStringLiteral("transactionReports"),
-                                      texts_.text(49, "Transaction reports")));
+    reports->addAction(makeAction(QStringLiteral("transactionReports"),
+                                  texts_.text(49, "Transaction reports"),
+                                  &TTreeForm::TransactionReports));
 
     QMenu* help = bar->addMenu(texts_.text(22, "Help"));
     help->addAction(
@@ -252,8 +257,8 @@ void TTreeForm::buildPopup() {
                                  texts_.text(184, "Paste PLU properties"),
                                  &TTreeForm::PastePluProperties));
     popup_->addSeparator();
-    popup_->addAction(
-        disabledAction(QStringLiteral("printReport"), texts_.text(185, "Print Report")));
+    popup_->addAction(makeAction(QStringLiteral("printReport"), texts_.text(185, "Print Report"),
+                                 &TTreeForm::PrintReport));
     action(QStringLiteral("copyPlu"))->setEnabled(false);
     action(QStringLiteral("pastePlu"))->setEnabled(false);
     connect(popup_, &QMenu::aboutToShow, this, &TTreeForm::preparePopup);
@@ -374,6 +379,7 @@ void TTreeForm::preparePopup() {
     const bool plu = level == TreeLevel::Plu;
     QAction* print = action(QStringLiteral("printReport"));
     print->setVisible(department || group);
+    print->setEnabled(department || group);
     action(QStringLiteral("newSection"))->setEnabled(department || none);
     action(QStringLiteral("newGroup"))->setEnabled(department || group);
     action(QStringLiteral("newPlu"))->setEnabled(group || plu);

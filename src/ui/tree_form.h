@@ -12,6 +12,7 @@
 #include "ui/devices/selected_device.h"
 #include "ui/engine_host.h"
 #include "ui/options_form.h"
+#include "ui/reports/report_preview.h"
 #include "ui/ui_texts.h"
 
 #include <QMainWindow>
@@ -91,6 +92,14 @@ public:
     void OpenLabellerSettings();
     void OpenHi700Settings();
     void OpenApplicationSettings();
+    // Reports (tree_form_reports.cpp).
+    void BindingReport();
+    void SalesReport();
+    void UploadLogReport();
+    void TransactionReports();
+    void PrintReport();
+    // How finished reports are shown (the preview; tests put their own).
+    void setReportPresenter(ReportPresenter presenter) { reportPresenter_ = std::move(presenter); }
     // What closing does before the window goes: the terminate request to the
     // engine, then the wait for the job in progress. Also used when the program
     // is told to end (SIGTERM, SIGINT).
@@ -143,6 +152,7 @@ private:
 
     catalogue::TDM1& dm_;
     TreeFormOptions options_;
+    ReportPresenter reportPresenter_;
     UiTexts texts_;
     TreeSelection selection_;
     std::optional<qint64> lastSelectedPlu_;

@@ -4,6 +4,8 @@
 #include "localisation/language_convertor.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
 #include <QWidget>
 
 namespace zendra::ui {
@@ -17,19 +19,22 @@ QString UiTexts::wide(int number, const char* defaultText) const {
 }
 
 QString georgianFontFamily() {
-    const QStringList families = QFontDatabase::families();
-    for (const char* name :
-         {localisation::kGeorgianFontName, localisation::kGeorgianUnicodeFontName}) {
-        if (families.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
-            return QString::fromLatin1(name);
-    }
+    // Only families that declare Georgian and map Mkhedruli at its Unicode
+    // positions: a legacy 8-bit Georgian font would draw the Latin letters of
+    // catalogue names as Georgian ones.
     const QStringList georgian = QFontDatabase::families(QFontDatabase::Georgian);
-    for (const QString& preferred :
-         {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans Georgian")}) {
-        if (georgian.contains(preferred))
-            return preferred;
+    const auto coversMkhedruli = [](const QString& family) {
+        const QRawFont raw = QRawFont::fromFont(QFont(family), QFontDatabase::Georgian);
+        return raw.isValid() && QFontInfo(QFont(family)).family() == family &&
+               raw.supportsCharacter(QChar(0x10D0)) && raw.supportsCharacter(QChar(0x10F0));
+    };
+    QStringList candidates{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans Georgian")};
+    candidates += georgian;
+    for (const QString& family : candidates) {
+        if (georgian.contains(family) && coversMkhedruli(family))
+            return family;
     }
-    return georgian.isEmpty() ? QString() : georgian.first();
+    return QString();
 }
 
 void convertForm(QWidget* window, const localisation::TLanguageConvertor& language) {
@@ -38,9 +43,15 @@ void convertForm(QWidget* window, const localisation::TLanguageConvertor& langua
     const QString family = georgianFontFamily();
     if (family.isEmpty())
         return;
-    // Children inherit the font unless they set their own.
+    // The Georgian family first, the window's own behind it: Qt falls back per
+    // character, and children inherit the font unless they set their own.
     QFont font = window->font();
-    font.setFamily(family);
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families.append(font.family());
+    families.removeAll(family);
+    families.prepend(family);
+    font.setFamilies(families);
     window->setFont(font);
 }
 

@@ -33,9 +33,9 @@ private:
     QString section_;
 };
 
-// The font family given to every control in Georgian mode: the Georgian font of
-// the language file when installed, else a Unicode font that has Georgian
-// letters; empty when none is found (the platform then falls back by itself).
+// The font family put first for every control in Georgian mode: an installed
+// Unicode font with Georgian letters (DejaVu Sans preferred); empty when none
+// is found (the platform then falls back by itself).
 QString georgianFontFamily();
 
 // Georgian mode only: gives the window and every control in it a font that

@@ -252,6 +252,36 @@ TEST(Encodings, DosWindowsAndUtf8WithOrWithoutByteOrderMark) {
     }
 }
 
+TEST(Encodings, DosFilesEndAtCtrlZAndTake0x7FAsAnUnknownLine) {
+    // DOS files of every line-kind format end with Ctrl-Z; byte 0x7F is no end mark.
+    struct Case {
+        ImportFormat format;
+        QString product;
+    };
+    const Case cases[] = {
+        {ImportFormat::Simple, simpleProduct("42", "Молоко")},
+        {ImportFormat::Csv, "A,1,5,1,1,0,0,1,0,0,Молоко"},
+        {ImportFormat::Folmart, "0460000000001 002X12345" + QString("Молоко").leftJustified(45) +
+                                    "   G   " + QString("1250").rightJustified(12)},
+        {ImportFormat::VelmarCsv, "A,x,4,x,x,5501,x,x,x,Молоко,45.10,1"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray product = zendra::platform::toCp866(c.product) + "\r\n";
+        const ParseOptions options = optionsFor(c.format, SymbolCode::Dos);
+
+        const FileParse ended = parse(options, product + "\x1a\r\nQ after the end\r\n");
+        EXPECT_TRUE(ended.endOfData) << int(c.format);
+        EXPECT_FALSE(ended.failure) << int(c.format);
+        ASSERT_EQ(ended.lines.products.size(), 1u) << int(c.format);
+        EXPECT_EQ(ended.lines.products[0].name, "Молоко") << int(c.format);
+
+        const FileParse delLine = parse(options, product + "\x7f\r\n" + product);
+        EXPECT_FALSE(delLine.endOfData) << int(c.format);
+        ASSERT_TRUE(delLine.failure) << int(c.format);
+        EXPECT_EQ(delLine.failure->line, 2) << int(c.format);
+    }
+}
+
 TEST(Encodings, Utf8NoiseBeforeTheFirstKindIsPassedOverAndInvalidTextFailsTheRead) {
     const FileParse noisy =
         parse(optionsFor(ImportFormat::Csv, SymbolCode::Utf8), "xyA,1,5,1,1,0,0,1,0,0,Milk\n");

@@ -188,6 +188,37 @@ TEST_P(SalesStoreTest, BatchCommitsEverythingAtOnceAndKeepsOperationsWhole) {
     EXPECT_FALSE(store().batchOpen());
 }
 
+TEST_P(SalesStoreTest, ARefusedSaleInABatchLeavesEveryOtherOperation) {
+    // The database itself refuses PLU 13 (as it would a value it cannot hold).
+    if (engine() == Engine::SQLite)
+        sql(QStringLiteral("CREATE TRIGGER refuse13 BEFORE INSERT ON PLUTotal "
+                           "WHEN NEW.TRANS_PLU = 13 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    else
+        sql(QStringLiteral("ALTER TABLE PLUTotal ADD CONSTRAINT refuse13 CHECK (TRANS_PLU <> 13)"));
+    const QDateTime when(QDate(2026, 5, 4), QTime(13, 30, 0));
+    const auto sale = [&](std::uint32_t plu) {
+        return SaleTransaction{plu, Fixed4::fromRaw(10000), 1, Fixed4::fromRaw(20000), when};
+    };
+    {
+        SalesBatch batch(store());
+        ASSERT_TRUE(store().StoreOperatorEvent(2, {5, when, OperatorEvent::kLogIn}));
+        // Refused sales early, late and right after another operation, in a
+        // batch longer than a piece.
+        for (int i = 0; i < kBatchPieceOperations + 300; ++i) {
+            const bool refused = i == 3 || i == 299 || i == 301 || i == 700;
+            if (i == 300) {
+                ASSERT_TRUE(store().StoreSalesReport(2, report(10, 4), false));
+            }
+            EXPECT_EQ(store().StoreTransaction(2, sale(refused ? 13 : 100 + i)), !refused) << i;
+        }
+        ASSERT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(count(QStringLiteral("PLUTotal")), kBatchPieceOperations + 300 - 4);
+    EXPECT_EQ(count(QStringLiteral("PLUTotal"), QStringLiteral("TRANS_PLU=13")), 0);
+    EXPECT_EQ(count(QStringLiteral("ClerkLog")), 1);
+    EXPECT_EQ(reportRows(2), (QStringList{"10:4:user@0"}));
+}
+
 class OperatorSessionTest : public SalesStoreTest {
 protected:
     static QDateTime at(int hour, int minute, int second = 0) {

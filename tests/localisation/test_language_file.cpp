@@ -230,7 +230,7 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
         "useldvc",        "users",     "uferror",    "parols",       "repcfg",
         "screport",       "screport2", "ureport",    "fmScaleOpers", "fmScaleOper",
         "frmPluGroupRep", "fmGRP",     "report2",    "Code128CU",    "fmTransRepWelcome",
-        "report5",        "report3",   "report4"};
+        "report5",        "report3",   "report4",    "reportpreview"};
     EXPECT_EQ(language.sectionNames(), expected);
     // Samples of the texts every part of the program relies on.
     EXPECT_EQ(language.GetText(QStringLiteral("treeview"), 82, QString()).isEmpty(), false);
@@ -258,7 +258,7 @@ TEST(ShippedLanguageFile, EntriesAreWellFormed) {
         {"parols", 19},    {"repcfg", 20},       {"screport", 16},    {"screport2", 14},
         {"ureport", 17},   {"fmScaleOpers", 16}, {"fmScaleOper", 15}, {"frmPluGroupRep", 16},
         {"fmGRP", 14},     {"report2", 23},      {"Code128CU", 5},    {"fmTransRepWelcome", 21},
-        {"report5", 40},   {"report3", 41},      {"report4", 44}};
+        {"report5", 40},   {"report3", 41},      {"report4", 44},     {"reportpreview", 4}};
     const QString content = QString::fromUtf8(builtInLanguageFile());
     QString section;
     QHash<QString, QSet<int>> russian;

@@ -66,6 +66,22 @@ TEST(CodePages, EveryByteDecodesToOneUnitAndEncodesBack) {
     }
 }
 
+TEST(CodePages, ControlBytesAreTheAsciiControls) {
+    // ICU's IBM866 swaps 0x1A, 0x1C and 0x7F; a DOS file's Ctrl-Z must stay 0x1A.
+    QByteArray controls;
+    for (int b = 0; b < 0x20; ++b)
+        controls.append(static_cast<char>(b));
+    controls.append('\x7f');
+    for (const Page& page : kPages) {
+        const QString text = page.decode(controls);
+        ASSERT_EQ(text.size(), controls.size()) << page.name;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            EXPECT_EQ(text.at(i).unicode(), static_cast<unsigned char>(controls.at(i)))
+                << page.name << " byte " << i;
+        EXPECT_EQ(page.encode(text).toHex(), controls.toHex()) << page.name;
+    }
+}
+
 TEST(CodePages, MissingCharactersBecomeOneQuestionMarkEach) {
     // Georgian in a Cyrillic page, Cyrillic in Georgian-PS, a character outside
     // the basic plane (two UTF-16 units), a lone surrogate.
@@ -96,7 +112,8 @@ TEST(CodePages, EncodingAgreesWithTheSystemConverters) {
     for (const IcuPage& page : pages) {
         int mapped = 0;
         for (char16_t code = 1; code < 0x3000; ++code) {
-            if (QChar::isSurrogate(code))
+            // Controls are ours (see ControlBytesAreTheAsciiControls).
+            if (QChar::isSurrogate(code) || code < 0x20 || code == 0x7F)
                 continue;
             const QString text(QChar{code});
             QStringEncoder icu(page.icuName, QStringConverter::Flag::Stateless);
@@ -110,7 +127,7 @@ TEST(CodePages, EncodingAgreesWithTheSystemConverters) {
                 ++mapped;
             }
         }
-        EXPECT_GE(mapped, 250) << page.icuName;
+        EXPECT_GE(mapped, 220) << page.icuName;
     }
 }
 

@@ -10,9 +10,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 using namespace zendra;
@@ -340,6 +342,41 @@ TEST(MailClient, MultiLineGreetingIsReadWholeBeforeEhlo) {
     EXPECT_TRUE(server.sent().startsWith("EHLO ")) << server.sent().constData();
     // The server hangs up after EHLO: greeted, not sent, closed.
     EXPECT_EQ(sink.codes(), (std::vector<int>{1, 6, 4}));
+}
+
+TEST(MailClients, ClosingGivesNoticesAFewSecondsThenAbortsThem) {
+    // A notice that goes through within the grace is still delivered.
+    SmtpServer server;
+    ASSERT_TRUE(server.ready()) << server.errors().toStdString();
+    RecordingSink delivered;
+    {
+        supervision::MailClients clients(delivered);
+        clients.start(messageTo(server.port()));
+    }
+    EXPECT_EQ(delivered.codes(), (std::vector<int>{1, 5, 4}));
+    EXPECT_EQ(server.messages().size(), 1u);
+
+    // A server that takes the connection and never greets: the notice would
+    // wait its full time-out.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    RecordingSink hanging;
+    auto clients = std::make_unique<supervision::MailClients>(hanging);
+    supervision::MailNoticeMessage m = messageTo(silent.serverPort());
+    m.timeout = std::chrono::seconds(90);
+    clients->start(m);
+    ASSERT_TRUE(silent.waitForNewConnection(30000));
+    std::unique_ptr<QTcpSocket> peer(silent.nextPendingConnection());
+    ASSERT_TRUE(peer);
+
+    auto closing = std::async(std::launch::async, [&] { clients.reset(); });
+    EXPECT_EQ(closing.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "closing waits for the notice's time-out";
+    closing.get();
+    EXPECT_TRUE(peer->state() == QAbstractSocket::UnconnectedState ||
+                peer->waitForDisconnected(30000))
+        << "the aborted notice's connection is closed";
+    EXPECT_TRUE(hanging.codes().empty()) << "an aborted notice is dropped silently";
 }
 
 } // namespace

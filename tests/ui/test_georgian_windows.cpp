@@ -45,7 +45,8 @@ protected:
         const QString family = georgianFontFamily();
         if (family.isEmpty())
             GTEST_SKIP() << "no font with Georgian letters is installed";
-        EXPECT_EQ(widget->font().family(), family) << widget->metaObject()->className();
+        ASSERT_FALSE(widget->font().families().isEmpty());
+        EXPECT_EQ(widget->font().families().first(), family) << widget->metaObject()->className();
     }
 
     localisation::TLanguageConvertor language_;

@@ -31,5 +31,6 @@ int runClearPluCommand(CliContext& context, const QStringList& args);
 int runSendPasswordsCommand(CliContext& context, const QStringList& args);
 int runBranchCommand(CliContext& context, const QStringList& args);
 int runMonitorCommand(CliContext& context, const QStringList& args);
+int runReportPrintCommand(CliContext& context, const QStringList& args);
 
 } // namespace zendra::cli

@@ -4,10 +4,13 @@
 #include "app/cli/secret_input.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 namespace zendra::cli {
 namespace {
@@ -56,6 +59,10 @@ constexpr CommandGroup kGroups[] = {
      runBranchCommand},
     {"monitor", "monitor [--once] [--json]   show which devices answer, one line per change",
      runMonitorCommand},
+    {"report-print",
+     "report-print KIND [options] --pdf FILE | --csv FILE   write a report (plu-list, upload-log, "
+     "sales, group-list, trans)",
+     runReportPrintCommand},
 };
 
 void printHelp(QTextStream& out) {
@@ -139,7 +146,16 @@ int run(const QStringList& arguments) {
 } // namespace zendra::cli
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // Reports are painted with fonts, which need a GUI application; without a
+    // display (cron on a server) it paints off screen.
+    bool painting = false;
+    for (int i = 1; i < argc; ++i)
+        painting = painting || std::string_view(argv[i]) == "report-print";
+    if (painting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        painting ? std::make_unique<QGuiApplication>(argc, argv)
+                 : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zendra-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZENDRA_VERSION));
     return zendra::cli::run(QCoreApplication::arguments());

@@ -16,15 +16,51 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 constexpr int kExitRefused = 1;
 constexpr int kExitNoDatabase = 2;
 
+// --help and --version are answered before the toolkit starts, so that they
+// work without a display (the man page is generated from them at build time).
+bool answeredWithoutWindow(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zendra %s\n", ZENDRA_VERSION);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(
+                "Usage: zendra [OPTION]...\n\n"
+                "Keeps the product catalogue of weighing and labelling devices and loads it\n"
+                "into them: the desktop application. It opens the database, asks for a login\n"
+                "(unless the server mode logs in by itself) and shows the catalogue tree.\n\n"
+                "Options:\n"
+                "  -h, --help          show this help and exit\n"
+                "      --version       show the version and exit\n"
+                "  -platform NAME      the display platform (xcb, wayland, offscreen)\n\n"
+                "Files:\n"
+                "  ~/.config/Kalvex/Orvane.conf   settings (see zendra-cli settings dump)\n"
+                "  ~/.config/Kalvex/zendra.lng    language file (Russian or Georgian texts)\n"
+                "  ~/.local/share/Kalvex/Orvane   the SQLite database and exchange folders\n\n"
+                "Exit status: 0 when closed normally or stopped by SIGTERM/SIGINT, 1 when the\n"
+                "login is refused, 2 when the database cannot be used.\n\n"
+                "See also zendra-cli(1) for the headless server and administration commands.\n");
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     using namespace zendra;
+    if (answeredWithoutWindow(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zendra"));
     QApplication::setApplicationVersion(QStringLiteral(ZENDRA_VERSION));

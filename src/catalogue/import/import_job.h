@@ -1,6 +1,7 @@
-// The engine's import job: runs the import of exchange files on a connection of
-// its own (the engine thread's), with the backup copy taken on the data module's
-// thread. Shared by the desktop application and the headless server.
+// The engine's import job: runs the import of exchange files, the backup copy
+// included, on a connection of its own (the engine thread's); it never waits for
+// the data module's thread. Shared by the desktop application and the headless
+// server.
 #pragma once
 
 #include "catalogue/settings.h"

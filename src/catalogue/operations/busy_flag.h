@@ -31,4 +31,28 @@ private:
     const OperationContext& context_;
 };
 
+// Holds a device's busy mark from a successful TryMarkBusy until it goes away,
+// also when the job's exchange fails or throws; a mark it did not set (another
+// workstation's) is never cleared.
+class BusyMarkGuard {
+public:
+    BusyMarkGuard(const BusyFlag& busy, int device) : busy_(busy), device_(device) {}
+    ~BusyMarkGuard() {
+        if (marked_)
+            busy_.ClearBusy(device_);
+    }
+    BusyMarkGuard(const BusyMarkGuard&) = delete;
+    BusyMarkGuard& operator=(const BusyMarkGuard&) = delete;
+
+    bool acquire() {
+        marked_ = busy_.TryMarkBusy(device_);
+        return marked_;
+    }
+
+private:
+    const BusyFlag& busy_;
+    int device_;
+    bool marked_ = false;
+};
+
 } // namespace zendra::catalogue

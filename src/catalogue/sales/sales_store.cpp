@@ -5,9 +5,14 @@
 #include "catalogue/sales/session_times.h"
 #include "catalogue/settings.h"
 
+#include "platform/unique_fd.h"
+
+#include <QFile>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace zendra::catalogue {
 namespace {
@@ -44,17 +49,37 @@ void appendReportRow(const QSqlDatabase& db, int device, std::uint32_t plu, std:
                price.toDouble(), autoReport});
 }
 
+QString pragmaText(const QSqlDatabase& db, const char* name) {
+    QSqlQuery query = runSql(db, QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+// Flushes a file to the disk; a file that is not there holds nothing to flush.
+bool syncFile(const QString& path) {
+    const platform::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return !QFile::exists(path);
+    return ::fsync(fd.get()) == 0;
+}
+
 } // namespace
 
+// Sales written on PostgreSQL between two savepoints of a piece: the most that
+// is written again after a refused one.
+constexpr std::size_t kSaleRunLength = 250;
+
 // The transaction of one store operation: a transaction of its own, or a
-// savepoint inside the open batch.
+// savepoint inside the batch's open piece.
 class SalesStore::Scope {
 public:
     explicit Scope(SalesStore& store) : db_(store.context_.db()) {
-        if (store.batchOpen_)
+        if (store.batchOpen_) {
+            store.beginPiece();
+            store.closeSaleRun(); // going back to the run must not undo this one
             runSql(db_, QStringLiteral("savepoint sales_operation"));
-        else
+        } else {
             transaction_.emplace(db_);
+        }
     }
     ~Scope() {
         if (done_ || transaction_)
@@ -85,26 +110,189 @@ private:
 bool SalesStore::BeginBatch() {
     if (batchOpen_)
         return false;
-    batchOpen_ = context_.db().transaction();
-    return batchOpen_;
+    batchOpen_ = true;
+    batchFailed_ = false;
+    pieceOpen_ = false;
+    piecesUnflushed_ = false;
+    relaxSync();
+    return true;
+}
+
+bool SalesStore::CommitPiece() {
+    if (!batchOpen_)
+        return false;
+    try {
+        commitPiece();
+    } catch (const DatabaseError&) {
+    }
+    return !batchFailed_;
 }
 
 bool SalesStore::CommitBatch() {
     if (!batchOpen_)
         return false;
+    try {
+        // The last commit waits for the log on the disk, and with it for every
+        // piece committed before it.
+        if (!pieceOpen_ && piecesUnflushed_)
+            beginPiece();
+        commitPiece(true);
+    } catch (const DatabaseError&) {
+        batchFailed_ = true;
+    }
     batchOpen_ = false;
-    QSqlDatabase db = context_.db();
-    if (db.commit())
-        return true;
-    db.rollback();
-    return false;
+    piecesUnflushed_ = false;
+    if (!restoreSync(true))
+        batchFailed_ = true;
+    return !batchFailed_;
 }
 
 void SalesStore::RollbackBatch() {
     if (!batchOpen_)
         return;
     batchOpen_ = false;
-    context_.db().rollback();
+    saleRunOpen_ = false;
+    saleRun_.clear();
+    if (pieceOpen_) {
+        pieceOpen_ = false;
+        context_.db().rollback();
+    }
+    restoreSync(false);
+}
+
+void SalesStore::relaxSync() {
+    // Under WAL, a piece committed at the NORMAL level survives a crash of the
+    // program; the end of the batch flushes the log once for all its pieces
+    // instead of once per piece.
+    if (context_.connection.engine() != Engine::SQLite)
+        return;
+    try {
+        const QSqlDatabase db = context_.db();
+        const int level = pragmaText(db, "synchronous").toInt();
+        if (level > 1 &&
+            pragmaText(db, "journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) ==
+                0) {
+            runSql(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+            relaxedSync_ = level;
+        }
+    } catch (const DatabaseError&) {
+        // Inside a transaction of the caller's: the level stays as it is.
+    }
+}
+
+bool SalesStore::restoreSync(bool flush) {
+    if (!relaxedSync_)
+        return true;
+    const int level = *relaxedSync_;
+    relaxedSync_.reset();
+    const QSqlDatabase db = context_.db();
+    try {
+        runSql(db, QStringLiteral("PRAGMA synchronous = %1").arg(level));
+    } catch (const DatabaseError&) {
+    }
+    // What the pieces committed is on the disk before the device may be cleared.
+    const QString file = db.databaseName();
+    return !flush || (syncFile(file + QStringLiteral("-wal")) && syncFile(file));
+}
+
+void SalesStore::beginPiece() {
+    if (pieceOpen_)
+        return;
+    if (batchFailed_)
+        throw DatabaseError(QStringLiteral("an earlier part of the batch was not committed"));
+    QSqlDatabase db = context_.db();
+    if (!db.transaction())
+        throw DatabaseError(db.lastError().text());
+    pieceOpen_ = true;
+    pieceOperations_ = 0;
+    pieceTime_.start();
+}
+
+void SalesStore::commitPiece(bool last) {
+    if (!pieceOpen_)
+        return;
+    pieceOpen_ = false;
+    saleRunOpen_ = false; // the commit ends the savepoint too
+    saleRun_.clear();
+    QSqlDatabase db = context_.db();
+    if (context_.connection.engine() == Engine::PostgreSQL) {
+        if (last) {
+            // A transaction id makes even an empty last piece wait for the log.
+            runSql(db, QStringLiteral("select txid_current()"));
+        } else {
+            // The batch's last commit flushes the log for this one too.
+            runSql(db, QStringLiteral("set local synchronous_commit to off"));
+            piecesUnflushed_ = true;
+        }
+    }
+    if (db.commit())
+        return;
+    const QString error = db.lastError().text();
+    db.rollback();
+    batchFailed_ = true;
+    throw DatabaseError(error);
+}
+
+bool SalesStore::finishOperation(bool succeeded) {
+    if (!batchOpen_)
+        return succeeded;
+    ++pieceOperations_;
+    if (pieceOpen_ &&
+        (pieceOperations_ >= kBatchPieceOperations || pieceTime_.elapsed() >= kBatchPieceMs)) {
+        try {
+            commitPiece();
+        } catch (const DatabaseError&) {
+            return false;
+        }
+    }
+    return succeeded && !batchFailed_;
+}
+
+void SalesStore::closeSaleRun() {
+    if (!saleRunOpen_)
+        return;
+    saleRunOpen_ = false;
+    saleRun_.clear();
+    runSql(context_.db(), QStringLiteral("release savepoint sales_run"));
+}
+
+void SalesStore::replaySaleRun() {
+    // The refused insert aborted the transaction: back to the run's savepoint,
+    // and the run's sales once more (all of them were taken before).
+    const QSqlDatabase db = context_.db();
+    for (bool again = true; again;) {
+        again = false;
+        runSql(db, QStringLiteral("rollback to savepoint sales_run"));
+        for (std::size_t i = 0; i < saleRun_.size(); ++i) {
+            try {
+                insertSale(saleRun_[i].first, saleRun_[i].second);
+            } catch (const DatabaseError&) {
+                saleRun_.resize(i);
+                again = true;
+                break;
+            }
+        }
+    }
+}
+
+bool SalesStore::insertSaleInPiece(int device, const SaleTransaction& sale) {
+    // SQLite undoes a refused statement alone and keeps the transaction.
+    if (context_.connection.engine() != Engine::PostgreSQL)
+        return insertSale(device, sale);
+    if (!saleRunOpen_) {
+        runSql(context_.db(), QStringLiteral("savepoint sales_run"));
+        saleRunOpen_ = true;
+    }
+    try {
+        insertSale(device, sale);
+    } catch (const DatabaseError&) {
+        replaySaleRun();
+        throw;
+    }
+    saleRun_.emplace_back(device, sale);
+    if (saleRun_.size() >= kSaleRunLength)
+        closeSaleRun();
+    return true;
 }
 
 bool SalesStore::StoreSalesReport(int device, const SalesReportRecord& record, bool autoReport) {
@@ -117,9 +305,9 @@ bool SalesStore::StoreSalesReport(int device, const SalesReportRecord& record, b
                         record.weight1 + record.weight2, record.amount1 + record.amount2,
                         autoReport);
         transaction.commit();
-        return true;
+        return finishOperation(true);
     } catch (const DatabaseError&) {
-        return false;
+        return finishOperation(false);
     }
 }
 
@@ -149,9 +337,9 @@ bool SalesStore::StoreSalesReportDifference(int device, const RunningTotalsRecor
         appendReportRow(db, device, record.plu, record.count - quantity, record.weight - weight,
                         record.amount - price, autoReport);
         transaction.commit();
-        return true;
+        return finishOperation(true);
     } catch (const DatabaseError&) {
-        return false;
+        return finishOperation(false);
     }
 }
 
@@ -179,9 +367,12 @@ bool SalesStore::insertSale(int device, const SaleTransaction& sale) {
 
 bool SalesStore::StoreTransaction(int device, const SaleTransaction& sale) {
     try {
-        return insertSale(device, sale);
+        if (!batchOpen_)
+            return insertSale(device, sale);
+        beginPiece();
+        return finishOperation(insertSaleInPiece(device, sale));
     } catch (const DatabaseError&) {
-        return false;
+        return finishOperation(false);
     }
 }
 
@@ -191,9 +382,9 @@ bool SalesStore::StoreTransactions(int device, const QList<SaleTransaction>& sal
         for (const SaleTransaction& sale : sales)
             insertSale(device, sale);
         transaction.commit();
-        return true;
+        return finishOperation(true);
     } catch (const DatabaseError&) {
-        return false;
+        return finishOperation(false);
     }
 }
 
@@ -244,9 +435,9 @@ bool SalesStore::StoreOperatorEvent(int device, const OperatorEvent& event) {
             }
         }
         transaction.commit();
-        return true;
+        return finishOperation(true);
     } catch (const DatabaseError&) {
-        return false;
+        return finishOperation(false);
     }
 }
 
@@ -257,9 +448,9 @@ bool SalesStore::ClearStagingTables() {
         runSql(db, QStringLiteral("delete from tmpPluTotal"));
         runSql(db, QStringLiteral("delete from tmpClerkLog"));
         transaction.commit();
-        return true;
+        return finishOperation(true);
     } catch (const DatabaseError&) {
-        return false;
+        return finishOperation(false);
     }
 }
 

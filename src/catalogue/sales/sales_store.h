@@ -4,6 +4,17 @@
 // transaction, so a failure leaves no half-written merge behind; none shows a
 // message (the jobs post their statuses).
 //
+// A batch (one download) writes in pieces: a piece's transaction begins with
+// its first operation and is committed after kBatchPieceOperations operations
+// or kBatchPieceMs milliseconds, so other connections are never kept from
+// writing for longer than that. Inside a piece every operation is kept whole or
+// undone alone: multi-statement ones in a savepoint, single inserts by the
+// engine itself (SQLite) or, on PostgreSQL, where a refused statement aborts the
+// transaction, by going back to a savepoint taken every few hundred sales and
+// writing the sales since then again. Pieces are committed without waiting for
+// the disk (SQLite under WAL: the NORMAL level; PostgreSQL: no synchronous
+// commit); the batch's end waits once for all of them.
+//
 // Threads: a SalesStore belongs to the thread of its context's connection and
 // must go before that connection. A download job builds its own on its own
 // connection.
@@ -13,14 +24,20 @@
 #include "catalogue/sales/sales_records.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QSqlQuery>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zendra::catalogue {
 
 // Sales older than this many days are purged at start-up.
 inline constexpr int kSalesKeptDays = 93;
+// Bounds of one committed piece of a batch.
+inline constexpr int kBatchPieceOperations = 500;
+inline constexpr int kBatchPieceMs = 200;
 
 class SalesStore {
 public:
@@ -45,11 +62,16 @@ public:
     // The stored totals of one device or all, by device, PLU and row order;
     // nullopt after an error.
     std::optional<QList<ReportRow>> ReportRows(std::optional<int> device) const;
-    // A download-wide transaction: until CommitBatch (or RollbackBatch) every
-    // store operation writes into it (multi-statement operations each inside a
-    // savepoint, so a failed one still leaves nothing behind) and nothing is
-    // committed row by row. A job commits before it clears the device's data.
+    // A download-wide batch: until CommitBatch (or RollbackBatch) the store
+    // operations are committed in pieces instead of one by one. A refused
+    // operation leaves the others of its piece in place. CommitBatch commits the
+    // last piece and is true only when every piece was committed: a job clears
+    // the device's data only then. RollbackBatch undoes the piece not yet
+    // committed.
     bool BeginBatch();
+    // Commits what the batch holds so far; the batch stays open. False when a
+    // piece of the batch could not be committed.
+    bool CommitPiece();
     bool CommitBatch();
     void RollbackBatch();
     bool batchOpen() const { return batchOpen_; }
@@ -61,10 +83,33 @@ public:
 private:
     class Scope;
     bool insertSale(int device, const SaleTransaction& sale);
+    // Batch pieces (all throw DatabaseError).
+    void beginPiece();
+    // `last`: the batch's end, which waits until the log is on the disk.
+    void commitPiece(bool last = false);
+    // Counts an operation of the open batch and commits the piece when due;
+    // false when a piece could not be committed.
+    bool finishOperation(bool succeeded);
+    // PostgreSQL sales between savepoints.
+    bool insertSaleInPiece(int device, const SaleTransaction& sale);
+    void closeSaleRun();
+    void replaySaleRun();
+    // SQLite under WAL: pieces commit without flushing the log, the batch's
+    // end flushes it (restoreSync(true)).
+    void relaxSync();
+    bool restoreSync(bool flush);
 
     const OperationContext& context_;
     std::optional<QSqlQuery> insertSale_;
     bool batchOpen_ = false;
+    bool batchFailed_ = false; // a piece could not be committed
+    bool pieceOpen_ = false;
+    int pieceOperations_ = 0;
+    QElapsedTimer pieceTime_;
+    bool saleRunOpen_ = false;
+    std::vector<std::pair<int, SaleTransaction>> saleRun_;
+    std::optional<int> relaxedSync_; // the connection's own level while relaxed
+    bool piecesUnflushed_ = false;   // PostgreSQL: pieces committed without waiting for the log
 };
 
 // Opens a batch on the store and rolls it back unless committed.

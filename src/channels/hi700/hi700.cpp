@@ -46,28 +46,6 @@ QString quoted(const QString& step) {
     return QStringLiteral("Завершена \"") + step + QLatin1Char('"');
 }
 
-// Holds the device's busy mark from a successful TryMarkBusy until it goes away,
-// also when the exchange fails or throws.
-class BusyMark {
-public:
-    BusyMark(const catalogue::BusyFlag& busy, int device) : busy_(busy), device_(device) {}
-    ~BusyMark() {
-        if (marked_)
-            busy_.ClearBusy(device_);
-    }
-    BusyMark(const BusyMark&) = delete;
-    BusyMark& operator=(const BusyMark&) = delete;
-    bool acquire() {
-        marked_ = busy_.TryMarkBusy(device_);
-        return marked_;
-    }
-
-private:
-    const catalogue::BusyFlag& busy_;
-    int device_;
-    bool marked_ = false;
-};
-
 // Closes the link when the device's work ends, however it ends.
 class OpenLink {
 public:
@@ -148,7 +126,7 @@ private:
             link_.postStatus(kStatusBusy);
             return true;
         }
-        BusyMark mark(busy_, device.number);
+        catalogue::BusyMarkGuard mark(busy_, device.number);
         if (!mark.acquire()) {
             // Another workstation marked it since the test, or the mark could not be written.
             link_.postStatus(busy_.IsBusy(device.number) ? kStatusBusy : kStatusDatabase);

@@ -30,27 +30,6 @@ bool suspends(std::uint16_t code) {
     return (code >= 1 && code <= 5) || code == 7;
 }
 
-// Holds the device's busy mark from a successful TryMarkBusy until it goes away.
-class BusyMarkGuard {
-public:
-    BusyMarkGuard(const catalogue::BusyFlag& busy, int device) : busy_(busy), device_(device) {}
-    ~BusyMarkGuard() {
-        if (marked_)
-            busy_.ClearBusy(device_);
-    }
-    BusyMarkGuard(const BusyMarkGuard&) = delete;
-    BusyMarkGuard& operator=(const BusyMarkGuard&) = delete;
-    bool acquire() {
-        marked_ = busy_.TryMarkBusy(device_);
-        return marked_;
-    }
-
-private:
-    const catalogue::BusyFlag& busy_;
-    int device_;
-    bool marked_ = false;
-};
-
 } // namespace
 
 // One run of the job on the job thread's connection, restarts included.
@@ -123,7 +102,7 @@ private:
                 show(status::Completed);
                 continue;
             }
-            BusyMarkGuard mark(busy_, device.number);
+            catalogue::BusyMarkGuard mark(busy_, device.number);
             if (!acquire(mark))
                 continue;
             deliver(device, list.records);
@@ -145,7 +124,7 @@ private:
                 show(status::Busy);
                 continue;
             }
-            BusyMarkGuard mark(busy_, device.number);
+            catalogue::BusyMarkGuard mark(busy_, device.number);
             if (acquire(mark))
                 deliver(device, records);
         }
@@ -164,7 +143,7 @@ private:
                 show(status::Busy);
                 continue;
             }
-            BusyMarkGuard mark(busy_, device.number);
+            catalogue::BusyMarkGuard mark(busy_, device.number);
             if (!acquire(mark))
                 continue;
             const std::optional<QByteArray> file = readTotals(device);
@@ -253,7 +232,7 @@ private:
         return true;
     }
 
-    bool acquire(BusyMarkGuard& mark) {
+    bool acquire(catalogue::BusyMarkGuard& mark) {
         if (mark.acquire())
             return true;
         // Marked by another workstation since the test, or the mark could not be written.

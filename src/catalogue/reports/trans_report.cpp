@@ -1,0 +1,343 @@
+// The transactional report's staging, matching and grouping; see trans_report.h.
+//
+// The session match is done here rather than by a join in SQL: neither engine
+// has an index to serve "sale time between login and logout of a session of the
+// same device", and a join over a million sales and ten thousand sessions
+// compares every pair. A sweep over each device's sales in time order with the
+// open sessions in a heap gives the same pairs in one pass.
+#include "catalogue/reports/trans_report.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include <sqlite3.h>
+
+namespace zendra::catalogue::reports {
+namespace {
+
+using platform::Fixed4;
+
+struct Sale {
+    int scale;
+    qint64 plu;
+    qint64 quantity;
+    Fixed4 weight;
+    Fixed4 price;
+    qint64 time;
+};
+
+struct Session {
+    int scale;
+    int clerk;
+    qint64 login;
+    qint64 logout;
+};
+
+// The SQLite handle under a QtSql connection, or null on other engines.
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+struct Lookups {
+    QHash<qint64, QString> pluNames;
+    QHash<int, QString> operatorNames;
+    QHash<int, QString> scaleNames;
+};
+
+void stage(const Connection& connection, const TransOptions& options, const TransWindow& window,
+           const QString& sessionId, const QDateTime& now) {
+    const QSqlDatabase db = connection.db();
+    const Dialect& d = connection.dialect();
+    const QString tag = d.typedPlaceholder(FieldType::Text, 64);
+    const QString stamp = d.typedPlaceholder(FieldType::DateTime);
+
+    QString sessions =
+        QStringLiteral("insert into tmpClerkLog (tmpid, ScaleID, ClerkID, LogINDateTime, "
+                       "LogOUTDateTime, LastClerk, CreateDateTime) "
+                       "select %1, c.ScaleID, c.ClerkID, c.LogINDateTime, c.LogOUTDateTime, "
+                       "c.LastClerk, %2 from ClerkLog c where "
+                       "((c.LogOUTDateTime >= ? and c.LogOUTDateTime <= ?) or "
+                       "(c.LogOUTDateTime >= ? and (c.LogINDateTime <= ? and "
+                       "c.LogINDateTime >= ?)))")
+            .arg(tag, stamp);
+    QVariantList params{sessionId,  now,        window.sessionsFrom, window.end,
+                        window.end, window.end, window.sessionsFrom};
+    if (options.operatorId && !options.di90) {
+        sessions += QStringLiteral(" and (c.ClerkID = ?)");
+        params << *options.operatorId;
+    }
+    if (options.device) {
+        sessions += QStringLiteral(" and (c.ScaleID = ?)");
+        params << *options.device;
+    }
+    runSql(db, sessions, params);
+}
+
+void clearStaging(const Connection& connection) {
+    runSql(connection.db(), QStringLiteral("delete from tmpPLUTotal"));
+    runSql(connection.db(), QStringLiteral("delete from tmpClerkLog"));
+}
+
+Lookups readLookups(const Connection& connection) {
+    Lookups lookups;
+    const QSqlDatabase db = connection.db();
+    QSqlQuery plus = runSql(db, QStringLiteral("select PLUNUMBER, COMMODITY1 from TPLU"));
+    while (plus.next())
+        lookups.pluNames.insert(plus.value(0).toLongLong(), plus.value(1).toString());
+    QSqlQuery opers = runSql(db, QStringLiteral("select ID, Name from ScaleOpers"));
+    while (opers.next())
+        lookups.operatorNames.insert(opers.value(0).toInt(), opers.value(1).toString());
+    QSqlQuery setup = runSql(db, QStringLiteral("select NUM, Name from SETUP"));
+    while (setup.next())
+        lookups.scaleNames.insert(setup.value(0).toInt(), setup.value(1).toString());
+    return lookups;
+}
+
+// Sales of the window whose PLU is in the catalogue, by device and time (stable,
+// so sales of the same time keep their stored order). They are read straight
+// from the sales table with the window's bounds: copying a million rows into the
+// session table and out again cost more than the rest of the report.
+std::vector<Sale> readSales(const Connection& connection, const TransOptions& options,
+                            const TransWindow& window, const Lookups& lookups) {
+    QString sql = QStringLiteral("select ScaleID, TRANS_PLU, TRANS_QTY, TRANS_WT, TRANS_TP, %1 "
+                                 "from PLUTotal where LogDateTime >= ? and LogDateTime <= ?")
+                      .arg(connection.dialect().epochMilliseconds(QStringLiteral("LogDateTime")));
+    QVariantList params{window.start, window.end};
+    if (options.device) {
+        sql += QStringLiteral(" and (ScaleID = ?)");
+        params << *options.device;
+    }
+    std::vector<Sale> sales;
+    const auto keep = [&](int scale, qint64 plu, qint64 quantity, double weight, double price,
+                          qint64 time) {
+        if (lookups.pluNames.contains(plu))
+            sales.push_back({scale, plu, quantity, Fixed4::fromDouble(weight),
+                             Fixed4::fromDouble(price), time});
+    };
+    if (sqlite3* handle = sqliteHandle(connection.db())) {
+        // SQLite's own statement interface: a million rows without a QVariant
+        // per value. Dates are bound in the text form QtSql stores them in.
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) !=
+            SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw,
+                                                                              &sqlite3_finalize);
+        const QByteArray start = window.start.toString(Qt::ISODateWithMs).toUtf8();
+        const QByteArray end = window.end.toString(Qt::ISODateWithMs).toUtf8();
+        sqlite3_bind_text(raw, 1, start.constData(), int(start.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(raw, 2, end.constData(), int(end.size()), SQLITE_TRANSIENT);
+        if (options.device)
+            sqlite3_bind_int64(raw, 3, *options.device);
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(raw)) == SQLITE_ROW)
+            keep(sqlite3_column_int(raw, 0), sqlite3_column_int64(raw, 1),
+                 sqlite3_column_int64(raw, 2), sqlite3_column_double(raw, 3),
+                 sqlite3_column_double(raw, 4), sqlite3_column_int64(raw, 5));
+        if (step != SQLITE_DONE)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    } else {
+        QSqlQuery query = runSql(connection.db(), sql, params);
+        while (query.next())
+            keep(query.value(0).toInt(), query.value(1).toLongLong(), query.value(2).toLongLong(),
+                 query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toLongLong());
+    }
+    std::stable_sort(sales.begin(), sales.end(), [](const Sale& a, const Sale& b) {
+        return std::tie(a.scale, a.time) < std::tie(b.scale, b.time);
+    });
+    return sales;
+}
+
+std::vector<Session> readSessions(const Connection& connection, const QString& sessionId) {
+    const Dialect& d = connection.dialect();
+    QSqlQuery query =
+        runSql(connection.db(),
+               QStringLiteral("select ScaleID, ClerkID, %1, %2 from tmpClerkLog where tmpid = ?")
+                   .arg(d.epochMilliseconds(QStringLiteral("LogINDateTime")),
+                        d.epochMilliseconds(QStringLiteral("LogOUTDateTime"))),
+               {sessionId});
+    std::vector<Session> sessions;
+    while (query.next()) {
+        if (query.value(2).isNull() || query.value(3).isNull())
+            continue; // a session without both times contains no sale
+        sessions.push_back({query.value(0).toInt(), query.value(1).toInt(),
+                            query.value(2).toLongLong(), query.value(3).toLongLong()});
+    }
+    std::sort(sessions.begin(), sessions.end(), [](const Session& a, const Session& b) {
+        return std::tie(a.scale, a.login) < std::tie(b.scale, b.login);
+    });
+    return sessions;
+}
+
+// Calls match(sale, session) for every session of the sale's device that
+// contains the sale's time (login <= time <= logout), both sorted by device.
+template <typename Match>
+void matchSessions(const std::vector<Sale>& sales, const std::vector<Session>& sessions,
+                   Match&& match) {
+    // A min-heap on logout of the sessions begun by the sale's time.
+    using Open = std::pair<qint64, std::size_t>; // logout, session index
+    const std::greater<Open> later;
+    std::vector<Open> open;
+    std::size_t next = 0;
+    std::optional<int> currentScale;
+    for (const Sale& sale : sales) {
+        if (sale.scale != currentScale) {
+            currentScale = sale.scale;
+            open.clear();
+            while (next < sessions.size() && sessions[next].scale < sale.scale)
+                ++next;
+        }
+        while (next < sessions.size() && sessions[next].scale == sale.scale &&
+               sessions[next].login <= sale.time) {
+            open.push_back({sessions[next].logout, next});
+            std::push_heap(open.begin(), open.end(), later);
+            ++next;
+        }
+        while (!open.empty() && open.front().first < sale.time) {
+            std::pop_heap(open.begin(), open.end(), later);
+            open.pop_back();
+        }
+        for (const Open& entry : open)
+            match(sale, sessions[entry.second]);
+    }
+}
+
+TransLine lineOf(const Sale& sale, int clerk, const QString& operatorName, const Lookups& lookups) {
+    TransLine line;
+    line.scale = sale.scale;
+    line.scaleName = lookups.scaleNames.value(sale.scale);
+    line.clerk = clerk;
+    line.operatorName = operatorName;
+    line.plu = sale.plu;
+    line.pluName = lookups.pluNames.value(sale.plu);
+    line.quantity = sale.quantity;
+    line.weight = sale.weight;
+    line.price = sale.price;
+    line.timeMs = sale.time;
+    return line;
+}
+
+std::vector<TransLine> groupLines(const TransOptions& options, const std::vector<Sale>& sales,
+                                  const std::vector<Session>& sessions, const Lookups& lookups) {
+    const QString dash = QStringLiteral("-");
+    std::vector<TransLine> lines;
+    if (options.grouping == TransGrouping::None) {
+        const auto add = [&](const Sale& sale, const Session* session) {
+            lines.push_back(session ? lineOf(sale, session->clerk,
+                                             lookups.operatorNames.value(session->clerk), lookups)
+                                    : lineOf(sale, 0, dash, lookups));
+        };
+        if (options.di90)
+            for (const Sale& sale : sales)
+                add(sale, nullptr);
+        else
+            matchSessions(sales, sessions,
+                          [&](const Sale& sale, const Session& session) { add(sale, &session); });
+        std::stable_sort(lines.begin(), lines.end(), [](const TransLine& a, const TransLine& b) {
+            return a.timeMs < b.timeMs;
+        });
+        return lines;
+    }
+
+    // Key order is the report's order: device, operator, PLU (by operators:
+    // operator, device, PLU).
+    const bool byOperator = options.grouping == TransGrouping::Operators && !options.di90;
+    std::map<std::tuple<qint64, qint64, qint64>, TransLine> groups;
+    const auto add = [&](const Sale& sale, int clerk, const QString& operatorName) {
+        const auto key = byOperator ? std::make_tuple(qint64(clerk), qint64(sale.scale), sale.plu)
+                                    : std::make_tuple(qint64(sale.scale), qint64(clerk), sale.plu);
+        auto [it, fresh] = groups.try_emplace(key);
+        TransLine& line = it->second;
+        if (fresh) {
+            line = lineOf(sale, clerk, operatorName, lookups);
+            return;
+        }
+        line.quantity += sale.quantity;
+        line.weight = line.weight + sale.weight;
+        line.price = line.price + sale.price;
+    };
+    if (options.di90)
+        for (const Sale& sale : sales)
+            add(sale, 0, dash);
+    else
+        matchSessions(sales, sessions, [&](const Sale& sale, const Session& session) {
+            add(sale, session.clerk, lookups.operatorNames.value(session.clerk));
+        });
+    lines.reserve(groups.size());
+    for (auto& entry : groups)
+        lines.push_back(std::move(entry.second));
+    return lines;
+}
+
+} // namespace
+
+TransWindow transWindow(const TransOptions& options) {
+    // The day runs to 0.01 day (14 min 24 s) before the next midnight; both ends
+    // move by the shift start.
+    const qint64 shiftMs =
+        options.shiftStart.isValid() ? options.shiftStart.msecsSinceStartOfDay() : 0;
+    TransWindow window;
+    window.start = QDateTime(options.from, QTime(0, 0)).addMSecs(shiftMs);
+    window.end = QDateTime(options.to.addDays(1), QTime(0, 0)).addSecs(-864).addMSecs(shiftMs);
+    window.sessionsFrom = window.start.addDays(-3);
+    return window;
+}
+
+std::optional<TransData> runTransReport(const Connection& connection, const TransOptions& options,
+                                        const QString& sessionId, const QDateTime& now,
+                                        TransFailure* failure) {
+    TransData data;
+    data.options = options;
+    data.window = transWindow(options);
+    bool staged = false;
+    try {
+        Transaction transaction(connection);
+        try {
+            clearStaging(connection);
+            stage(connection, options, data.window, sessionId, now);
+        } catch (const DatabaseError& e) {
+            if (failure)
+                *failure = {true, e.message()};
+            throw;
+        }
+        staged = true;
+        const Lookups lookups = readLookups(connection);
+        const std::vector<Sale> sales = readSales(connection, options, data.window, lookups);
+        const std::vector<Session> sessions =
+            options.di90 ? std::vector<Session>{} : readSessions(connection, sessionId);
+        data.lines = groupLines(options, sales, sessions, lookups);
+        clearStaging(connection);
+        transaction.commit();
+        return data;
+    } catch (const DatabaseError& e) {
+        if (failure && staged)
+            *failure = {false, e.message()};
+        else if (failure && failure->message.isEmpty())
+            *failure = {true, e.message()};
+    }
+    // The staged rows went with the rollback; rows left by others go as well.
+    try {
+        clearStaging(connection);
+    } catch (const DatabaseError&) {
+    }
+    return std::nullopt;
+}
+
+QString transSaleTime(qint64 timeMs) {
+    return QDateTime::fromMSecsSinceEpoch(timeMs, QTimeZone::utc())
+        .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+} // namespace zendra::catalogue::reports
