@@ -12,7 +12,7 @@ _zendra_cli() {
 
     local commands="lang settings db user dept group plu device bind unbind logo picture
         labelformat sales serve signal upload report trans-report import clear-plu
-        send-passwords branch monitor"
+        send-passwords branch monitor report-print"
     local options="--help --version --database --login --password"
 
     case "$prev" in
@@ -50,11 +50,12 @@ _zendra_cli() {
         sales) sub="list" ;;
         branch) sub="add list enable disable" ;;
         monitor) sub="--once --json" ;;
+        report-print) sub="plu-list upload-log sales group-list trans" ;;
         clear-plu) sub="--device" ;;
         signal)
             sub="ZENDRAStartUpload_Event ZENDRAStartImport_Event ZENDRADownLoadReport_Event
                 ZENDRADownLoadTransReport_Event ZENDRAClearPLU_Event ZENDRAUploadPSWD_Event
-                ZENDRATerminate_Event" ;;
+                ZENDRATerminate_Event ZENDRAStopJob_Event" ;;
     esac
     if ((cword == at + 1)) || [ "$command" = monitor ]; then
         mapfile -t COMPREPLY < <(compgen -W "$sub" -- "$cur")

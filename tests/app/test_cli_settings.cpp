@@ -165,7 +165,9 @@ TEST(CliSettings, GroupToDvcChangesOnlyWhileEveryPluNumberStaysValid) {
     renumber(1, 100000);
     renumber(2, 1000000);
 
-    const QString refusal = QStringLiteral("Couldn't save settings - invalid PLU numbers found:");
+    // The shipped language file is Russian, so the refusal comes in its Russian form.
+    const QString refusal =
+        QStringLiteral("Невозможно сохранить настройки - найдены недопустимые номера PLU:");
     const struct {
         std::pair<qint64, qint64> renumbered; // before the attempt, {0, 0} for none
         const char* value;

@@ -265,6 +265,7 @@ TEST_P(UploaderTest, FailureInsideTheExchangeStillClearsTheMark) {
     runJob(KindKeyboard);
     EXPECT_EQ(sink.statusesOf(31), (std::vector<int>{14, 7}));
     EXPECT_FALSE(isBusy(31));
+    EXPECT_TRUE(scales[31]->waitForConnections(1, std::chrono::seconds(5)));
     EXPECT_EQ(scales[31]->connectionCount(), 1);
 }
 

@@ -378,6 +378,11 @@ bool ScaleSimulator::waitForRequests(std::size_t count, std::chrono::millisecond
     return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
 }
 
+bool ScaleSimulator::waitForConnections(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return connections_ >= count; });
+}
+
 QString ScaleSimulator::hexDump() const {
     QString text;
     for (const ScaleRequest& request : requests()) {

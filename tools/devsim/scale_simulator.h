@@ -68,6 +68,9 @@ public:
     void clearLog();
     // Waits until at least `count` requests have come in.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until at least `count` connections have been accepted: a client that
+    // connects and closes at once may be gone before the simulator takes it.
+    bool waitForConnections(int count, std::chrono::milliseconds timeout) const;
 
     // One line per request: "F1 25 <record hex>", "F2 25", "F7 26 <key hex>".
     QString hexDump() const;
