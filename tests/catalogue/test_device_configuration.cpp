@@ -63,9 +63,14 @@ TEST_P(DeviceConfigurationTest, UploadConfigurationListsTheUsersRowsWithTheirDev
     EXPECT_EQ(rows->at(2).ip, " ");
 
     ASSERT_TRUE(ops().devices.SetAllUploadActive(1, true));
-    for (const UploadConfigurationRow& row : *ops().devices.UploadConfiguration(1))
+    // The lists are held here: a range over a temporary optional's value dangles.
+    const auto first = ops().devices.UploadConfiguration(1);
+    ASSERT_TRUE(first);
+    for (const UploadConfigurationRow& row : *first)
         EXPECT_TRUE(row.active) << row.device;
-    for (const UploadConfigurationRow& row : *ops().devices.UploadConfiguration(2))
+    const auto second = ops().devices.UploadConfiguration(2);
+    ASSERT_TRUE(second);
+    for (const UploadConfigurationRow& row : *second)
         EXPECT_FALSE(row.active) << "another user's rows stay: " << row.device;
     ASSERT_TRUE(ops().devices.SetAllUploadActive(1, false));
     EXPECT_EQ(ops().devices.ActiveDevices(1)->size(), 0);
