@@ -245,10 +245,11 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
 
 // Guards the file that every engineer edits: numbers are whole numbers within the
 // section's range, none is written twice for one language, and no Georgian entry
-// lacks its Russian one.
+// lacks its Russian one. The editor's Sequences and HI-700 page labels take options
+// 471..480, above the numbers the older pages use.
 TEST(ShippedLanguageFile, EntriesAreWellFormed) {
     const QHash<QString, int> highest = {
-        {"treeview", 210}, {"fileproc", 8},      {"dm", 321},         {"options", 470},
+        {"treeview", 210}, {"fileproc", 8},      {"dm", 321},         {"options", 480},
         {"plustat", 65},   {"sendfile", 22},     {"setup", 51},       {"bmpfiles", 6},
         {"selwaag", 65},   {"progr", 4},         {"splash", 12},      {"utils", 8},
         {"setalias", 94},  {"about", 11},        {"selecfil", 9},     {"keytype", 38},
