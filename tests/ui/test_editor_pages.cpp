@@ -13,7 +13,7 @@
 #include "ui/editor/scroll_messages_page.h"
 #include "ui/editor/sequences_page.h"
 #include "ui/editor/shop_page.h"
-#include "ui/editor/spec_messages_page.h"
+#include "ui/editor/special_messages_page.h"
 #include "ui/editor/tare_page.h"
 #include "ui/editor/text_rows_page.h"
 #include "ui/options_form.h"

@@ -1,5 +1,5 @@
-// The Spec. messages page: eight text rows with their font sizes (settings
-// key SPECMESS).
+// The special messages page ("Spec. messages"): eight text rows with their font
+// sizes (settings key SPECMESS).
 //
 // Threads: GUI thread only.
 #pragma once

@@ -1,5 +1,5 @@
-// The Spec. messages page; see spec_messages_page.h.
-#include "ui/editor/spec_messages_page.h"
+// The special messages page; see special_messages_page.h.
+#include "ui/editor/special_messages_page.h"
 
 #include "catalogue/tdm1.h"
 
