@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -81,10 +83,27 @@ TFSetAlias::TFSetAlias(catalogue::TDM1& dm, QWidget* parent)
     buttons->addWidget(save);
     buttons->addWidget(close);
 
+    // Long labels (Georgian above all) make the two tables wider than a small
+    // screen: they scroll, and the window opens no larger than 1366 x 768.
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(parameters);
+    contentLayout->addWidget(smtp);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(parameters);
-    layout->addWidget(smtp);
+    layout->addWidget(scroll);
     layout->addLayout(buttons);
+    const QMargins margins = layout->contentsMargins();
+    const QSize wanted =
+        content->sizeHint() +
+        QSize(margins.left() + margins.right() + scroll->verticalScrollBar()->sizeHint().width(),
+              margins.top() + margins.bottom() + layout->spacing() + buttons->sizeHint().height());
+    resize(wanted.boundedTo(QSize(1366, 768 - 40)));
 }
 
 QCheckBox* TFSetAlias::check(QWidget* parent, const char* name, int number, const char* text,
