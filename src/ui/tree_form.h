@@ -69,6 +69,8 @@ public:
     void DepartmentProperty();
     void GroupProperty();
     void ArticulProperty();
+    // Ingredients or special messages page for the selected PLU (0 when none).
+    void OpenPluTexts(OptionsPage page);
     void DeleteDepartment();
     void DeleteGroup();
     void DeleteArticul();
@@ -146,6 +148,9 @@ private:
     // After the department or group editor: the tree shows what it left.
     void showEditorResult();
     void selectItem(QTreeWidgetItem* item);
+    // The group's PLU nodes built again after an editor; `opened` stays selected
+    // when it still exists, else `last`.
+    void renewPluNode(QTreeWidgetItem* group, qint64 opened, qint64 last);
     void clearSelection();
     QAction* makeAction(const QString& name, const QString& text, void (TTreeForm::*slot)());
     QAction* disabledAction(const QString& name, const QString& text);

@@ -214,6 +214,10 @@ void TTreeForm::ArticulProperty() {
         if (const auto* page = qobject_cast<const PluPage*>(editor.page()))
             last = page->currentNumber().value_or(opened);
     }
+    renewPluNode(group, opened, last);
+}
+
+void TTreeForm::renewPluNode(QTreeWidgetItem* group, qint64 opened, qint64 last) {
     // The editor may have renumbered, added or deleted PLUs: a node left with an
     // old number would open or delete another PLU. The group's nodes are built
     // again (captions as in tree building); the PLU stays selected, or, when it

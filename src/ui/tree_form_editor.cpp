@@ -12,19 +12,25 @@
 namespace zendra::ui {
 
 void TTreeForm::connectEditorPages() {
-    const std::pair<const char*, OptionsPage> commands[] = {
-        {"specialMessages", OptionsPage::SpecMessages},
+    // Ingredients and special messages follow the selected PLU.
+    const std::pair<const char*, OptionsPage> pluTextCommands[] = {
+        {"nutrifacts", OptionsPage::Ingredients},
         {"ingredients", OptionsPage::Ingredients},
-        {"shopProperties", OptionsPage::Shop},
-        {"scrollMessages", OptionsPage::ScrollMessages},
-        {"logotypes", OptionsPage::Logotype},
-        {"labelFormats", OptionsPage::LabelFormats},
-        {"pictures", OptionsPage::Pictures},
-        {"branches", OptionsPage::Branches},
-        {"regSpecialMessages", OptionsPage::SpecMessages},
         {"regIngredients", OptionsPage::Ingredients},
-        {"regShop", OptionsPage::Shop},
-        {"regScroll", OptionsPage::ScrollMessages},
+        {"messages", OptionsPage::SpecMessages},
+        {"specialMessages", OptionsPage::SpecMessages},
+        {"regSpecialMessages", OptionsPage::SpecMessages},
+    };
+    for (const auto& [name, page] : pluTextCommands) {
+        QAction* command = action(QString::fromLatin1(name));
+        command->setEnabled(true);
+        connect(command, &QAction::triggered, this, [this, page = page] { OpenPluTexts(page); });
+    }
+    const std::pair<const char*, OptionsPage> commands[] = {
+        {"shopProperties", OptionsPage::Shop},   {"scrollMessages", OptionsPage::ScrollMessages},
+        {"logotypes", OptionsPage::Logotype},    {"labelFormats", OptionsPage::LabelFormats},
+        {"pictures", OptionsPage::Pictures},     {"branches", OptionsPage::Branches},
+        {"regShop", OptionsPage::Shop},          {"regScroll", OptionsPage::ScrollMessages},
         {"regLogotypes", OptionsPage::Logotype},
     };
     for (const auto& [name, page] : commands) {
@@ -47,6 +53,26 @@ void TTreeForm::connectEditorPages() {
         TfrmScaleOpers window(dm_, this);
         window.exec();
     });
+}
+
+void TTreeForm::OpenPluTexts(OptionsPage page) {
+    using catalogue::FieldFlag;
+    const bool pluSelected = selection_.level == TreeLevel::Plu;
+    const qint64 plu = pluSelected ? selection_.plu : 0;
+    const FieldFlag inPlu =
+        page == OptionsPage::Ingredients ? FieldFlag::IngredientsInPlu : FieldFlag::MessagesInPlu;
+    // The page would edit the texts of no PLU at all.
+    if (dm_.settings().fieldFlag(inPlu) && !pluSelected)
+        return;
+    QTreeWidgetItem* group = pluSelected ? tree_->currentItem()->parent() : nullptr;
+    {
+        TFOptions editor(dm_, page, ForPlu{plu}, this);
+        editor.exec();
+    }
+    if (group)
+        renewPluNode(group, plu, plu);
+    else
+        RefreshProperties();
 }
 
 } // namespace zendra::ui

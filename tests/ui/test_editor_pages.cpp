@@ -493,6 +493,10 @@ TEST_P(EditorPagesTest, EveryPageDrawsItself) {
 }
 
 TEST_P(EditorPagesTest, MainWindowMenuOpensEachPage) {
+    using catalogue::FieldFlag;
+    // Texts kept in reference records: the pages open without a PLU.
+    for (FieldFlag flag : {FieldFlag::IngredientsInPlu, FieldFlag::MessagesInPlu})
+        dm().settings().fieldFlags[std::size_t(flag)] = false;
     TTreeForm window(dm(), TreeFormOptions{false, {}});
     window.show();
     const struct {
@@ -523,6 +527,49 @@ TEST_P(EditorPagesTest, MainWindowMenuOpensEachPage) {
         closer.start(5);
         action->trigger();
         EXPECT_EQ(title, QString::fromLatin1(item.title));
+    }
+}
+
+TEST_P(EditorPagesTest, TextCommandsOfTheMainWindowFollowTheSelectedPlu) {
+    using catalogue::FieldFlag;
+    addDepartment(1);
+    addGroup(1, 1);
+    addPlu(1001, 1, QStringLiteral("Edam"));
+    auto& flags = dm().settings().fieldFlags;
+    for (FieldFlag flag : {FieldFlag::IngredientsInPlu, FieldFlag::MessagesInPlu})
+        flags[std::size_t(flag)] = true;
+    for (FieldFlag flag : {FieldFlag::IngredientsByRef, FieldFlag::SpecMessByRef})
+        flags[std::size_t(flag)] = false;
+    TTreeForm window(dm(), TreeFormOptions{false, {}});
+    window.show();
+    // What the editor shows when a command opens it; -1 when none opened.
+    const auto openedOn = [&window](const char* name) {
+        int shown = -1;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&shown] {
+            if (auto* editor = qobject_cast<TFOptions*>(QApplication::activeModalWidget())) {
+                shown = static_cast<RecordPage*>(editor->page())->currentKey().toInt();
+                editor->reject();
+            }
+        });
+        closer.start(5);
+        window.action(QString::fromLatin1(name))->trigger();
+        return shown;
+    };
+    const char* commands[] = {"nutrifacts", "ingredients",     "regIngredients",
+                              "messages",   "specialMessages", "regSpecialMessages"};
+    for (const char* name : commands) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(window.action(QString::fromLatin1(name))->isEnabled());
+        EXPECT_EQ(openedOn(name), -1) << "texts kept per PLU, and no PLU selected";
+    }
+
+    window.tree()->groupItem(1)->setExpanded(true);
+    window.tree()->setCurrentItem(window.tree()->pluItem(1001));
+    for (const char* name : commands) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(openedOn(name), 1001);
+        EXPECT_EQ(window.selection().plu, 1001) << "the PLU stays selected afterwards";
     }
 }
 
