@@ -134,6 +134,8 @@ TEST_P(CatalogueWindowsLocalisedTest, TreeAndEditorShowOnlyTheChosenLanguage) {
         }
         TFOptions settings(*dm, CommonScaleSettings{});
         EXPECT_EQ(englishTexts(visibleTexts(settings)), QStringList());
+        ASSERT_NE(settings.tabs(), nullptr);
+        settings.tabs()->setCurrentIndex(settings.tabs()->count() - 1); // the PLU settings
         saveScreenshot(settings, (prefix + "editor-settings.png").c_str());
     }
 }
