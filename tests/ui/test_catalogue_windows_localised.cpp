@@ -1,0 +1,146 @@
+// The main window and the reference editor with the shipped language file, in
+// Russian and in Georgian mode: every caption, button, menu entry and property
+// name that the windows look up has its entry (no English default shows), and ui-ru-*.png /
+// ui-ka-*.png pictures are written to the build directory so the translated windows can be looked
+// at as users see them.
+#include "ui_fixture.h"
+#include "window_screenshot.h"
+
+#include "localisation/language_convertor.h"
+#include "ui/catalogue_tree.h"
+#include "ui/options_form.h"
+#include "ui/property_list.h"
+#include "ui/tree_form.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolBar>
+
+using namespace zendra::ui;
+
+namespace zendra::test {
+namespace {
+
+class CatalogueWindowsLocalisedTest : public UiTest {
+protected:
+    std::unique_ptr<catalogue::TDM1> openIn(bool georgian) {
+        QByteArray file = localisation::builtInLanguageFile();
+        if (georgian)
+            file.replace("!R", "!G");
+        language_.LoadLanguageData(file);
+        catalogue::TDM1Options options;
+        options.databaseUrl = scratch().url();
+        auto dm = std::make_unique<catalogue::TDM1>(language_, errors(), options);
+        EXPECT_TRUE(dm->connected()) << reportsText();
+        EXPECT_TRUE(dm->LogIn(QStringLiteral("svcx"), QStringLiteral("svcx")));
+        return dm;
+    }
+
+    // The texts a user reads on the window: its title, labels, buttons, group
+    // boxes, tabs, list entries, toolbar and menu entries (submenus included).
+    static QStringList visibleTexts(const QWidget& window) {
+        QStringList texts{window.windowTitle()};
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+            texts << button->text();
+        for (const QGroupBox* box : window.findChildren<QGroupBox*>())
+            texts << box->title();
+        for (const QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        }
+        for (const QComboBox* box : window.findChildren<QComboBox*>()) {
+            for (int i = 0; i < box->count(); ++i)
+                texts << box->itemText(i);
+        }
+        for (const QMenu* menu : window.findChildren<QMenu*>()) {
+            texts << menu->title();
+            for (const QAction* action : menu->actions())
+                texts << action->text();
+        }
+        for (const QToolBar* bar : window.findChildren<QToolBar*>()) {
+            for (const QAction* action : bar->actions())
+                texts << action->text();
+        }
+        return texts;
+    }
+
+    // Texts that show an English default: a language entry is missing. Codes that
+    // stay as they are in every language (PLU, EAN128C, HI-700, the device's
+    // barcode and font codes such as Code39 or S1) have no lower-case word.
+    static QStringList englishTexts(const QStringList& texts) {
+        static const QRegularExpression englishWord(
+            QStringLiteral("\\b[A-Za-z]*[a-z]{2}[A-Za-z]*\\b"));
+        QStringList english;
+        for (const QString& text : texts) {
+            if (englishWord.match(text).hasMatch())
+                english << text;
+        }
+        english.removeDuplicates();
+        return english;
+    }
+
+    localisation::TLanguageConvertor language_;
+};
+
+TEST_P(CatalogueWindowsLocalisedTest, TreeAndEditorShowOnlyTheChosenLanguage) {
+    if (GetParam() != catalogue::Engine::SQLite)
+        GTEST_SKIP() << "one engine is enough for the windows' texts";
+    addDepartment(1, QStringLiteral("1"));
+    addGroup(1, 1, QStringLiteral("2"));
+    addPlu(100001, 1, QStringLiteral("3"));
+    for (const bool georgian : {false, true}) {
+        SCOPED_TRACE(georgian ? "Georgian" : "Russian");
+        auto dm = openIn(georgian);
+        ASSERT_EQ(language_.isGeorgian(), georgian);
+        const std::string prefix = georgian ? "ui-ka-" : "ui-ru-";
+        {
+            TTreeForm window(*dm, TreeFormOptions{false, {}});
+            window.show();
+            CatalogueTree* tree = window.tree();
+            tree->groupItem(1)->setExpanded(true);
+            tree->setCurrentItem(tree->groupItem(1)->child(0));
+            ASSERT_EQ(window.selection().level, TreeLevel::Plu);
+            QStringList texts = visibleTexts(window);
+            const PropertyList* properties = window.properties();
+            ASSERT_GT(properties->topLevelItemCount(), 5);
+            for (int i = 0; i < properties->topLevelItemCount(); ++i)
+                texts << properties->topLevelItem(i)->text(0);
+            for (int i = 0; i < properties->headerItem()->columnCount(); ++i)
+                texts << properties->headerItem()->text(i);
+            EXPECT_EQ(englishTexts(texts), QStringList());
+            saveScreenshot(window, (prefix + "main.png").c_str());
+        }
+        const struct {
+            OptionsPage page;
+            qint64 object;
+            const char* file;
+        } pages[] = {{OptionsPage::Plu, 100001, "plu-editor.png"},
+                     {OptionsPage::Groups, 1, "editor-groups.png"},
+                     {OptionsPage::Sections, 1, "editor-sections.png"}};
+        for (const auto& p : pages) {
+            SCOPED_TRACE(p.file);
+            TFOptions editor(*dm, p.page, p.object);
+            EXPECT_EQ(englishTexts(visibleTexts(editor)), QStringList());
+            saveScreenshot(editor, (prefix + p.file).c_str());
+        }
+        TFOptions settings(*dm, CommonScaleSettings{});
+        EXPECT_EQ(englishTexts(visibleTexts(settings)), QStringList());
+        ASSERT_NE(settings.tabs(), nullptr);
+        settings.tabs()->setCurrentIndex(settings.tabs()->count() - 1); // the PLU settings
+        saveScreenshot(settings, (prefix + "editor-settings.png").c_str());
+    }
+}
+
+ZENDRA_ON_BOTH_ENGINES(CatalogueWindowsLocalisedTest);
+
+} // namespace
+} // namespace zendra::test
