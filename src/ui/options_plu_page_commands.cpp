@@ -73,18 +73,18 @@ std::optional<catalogue::PluPageRecord> PluPage::checkedFields(Purpose purpose) 
         return std::nullopt;
     }
     if (*sellDays > kSm100MaximumSellDays) {
-        langMessageBox(this, QStringLiteral("Для весов SM-100 максимальное значение даты - 416"),
-                       QStringLiteral(",Предупреждение"), QMessageBox::Warning);
+        langMessageBox(this, texts_.text(484, "Для весов SM-100 максимальное значение даты - 416"),
+                       texts_.text(485, ",Предупреждение"), QMessageBox::Warning);
         return std::nullopt;
     }
     if (hi700_->fixMissingCopies()) {
-        langMessageBox(this, QStringLiteral("Количество копий не может быть меньше 1"),
-                       QStringLiteral("Предупреждение"), QMessageBox::Warning);
+        langMessageBox(this, texts_.text(481, "Количество копий не может быть меньше 1"),
+                       texts_.text(482, "Предупреждение"), QMessageBox::Warning);
         return std::nullopt;
     }
     if (!hi700_->amountValid()) {
-        langMessageBox(this, QStringLiteral("Неправильный поля \"Требуемый вес\""),
-                       QStringLiteral("Предупреждение"), QMessageBox::Warning);
+        langMessageBox(this, texts_.text(483, "Неправильный поля \"Требуемый вес\""),
+                       texts_.text(482, "Предупреждение"), QMessageBox::Warning);
         return std::nullopt;
     }
     if (saving && groupToDvc && !dm_.operations().pluNumbers.CheckPluNumberPrefix(number, *group)) {

@@ -144,7 +144,7 @@ void TTreeForm::buildMenus() {
                                         texts_.text(28, "Markirators settings"),
                                         &TTreeForm::OpenLabellerSettings));
     settingsMenu_->addAction(makeAction(QStringLiteral("hi700Settings"),
-                                        QStringLiteral("Настройки Hi700"),
+                                        texts_.text(211, "Настройки Hi700"),
                                         &TTreeForm::OpenHi700Settings));
     settingsMenu_->addAction(disabledAction(QStringLiteral("devices"), texts_.text(29, "Devices")));
     settingsMenu_->addAction(makeAction(QStringLiteral("databaseSettings"),
@@ -152,10 +152,10 @@ void TTreeForm::buildMenus() {
                                         &TTreeForm::OpenApplicationSettings));
     settingsMenu_->addAction(
         makeAction(QStringLiteral("import"), texts_.text(31, "Import"), &TTreeForm::ImportNow));
-    auto* exportAction = new QAction(QStringLiteral("Экспорт данных"), this);
+    auto* exportAction = new QAction(texts_.text(212, "Экспорт данных"), this);
     exportAction->setObjectName(QStringLiteral("export"));
     connect(exportAction, &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт данных"));
+        const QString file = QFileDialog::getSaveFileName(this, texts_.text(212, "Экспорт данных"));
         if (!file.isEmpty())
             ExportToFile(file);
     });

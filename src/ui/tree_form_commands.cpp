@@ -422,15 +422,14 @@ void TTreeForm::ExportToFile(const QString& fileName) {
     BusyCursor busy;
     if (catalogue::ExportPluFile(dm_.operations().context, fileName,
                                  QLocale::system().decimalPoint().at(0), &error)) {
-        langMessageBox(this,
-                       QStringLiteral("Операция экспорта в файл ") + fileName +
-                           QStringLiteral(" успешно завершена!"),
-                       QStringLiteral("Экспорт"), QMessageBox::Information);
+        langMessageBox(
+            this, texts_.text(213, "Операция экспорта в файл %1 успешно завершена!").arg(fileName),
+            texts_.text(214, "Экспорт"), QMessageBox::Information);
         return;
     }
-    langMessageBox(this, error, QStringLiteral("Ошибка экспорта"), QMessageBox::Critical);
-    langMessageBox(this, QStringLiteral("Во время операции экспорта возникла ошибка"),
-                   QStringLiteral("Ошибка экспорта"), QMessageBox::Critical);
+    langMessageBox(this, error, texts_.text(215, "Ошибка экспорта"), QMessageBox::Critical);
+    langMessageBox(this, texts_.text(216, "Во время операции экспорта возникла ошибка"),
+                   texts_.text(215, "Ошибка экспорта"), QMessageBox::Critical);
 }
 
 void TTreeForm::About() {

@@ -35,7 +35,7 @@ void TTreeForm::UploadLogReport() {
 }
 
 void TTreeForm::TransactionReports() {
-    TFTransReports window(dm_, reportPresenter_, csvSaveDialog(), this);
+    TFTransReports window(dm_, reportPresenter_, csvSaveDialog(dm_.texts()), this);
     window.exec();
 }
 

@@ -249,16 +249,16 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
 // 471..480, above the numbers the older pages use.
 TEST(ShippedLanguageFile, EntriesAreWellFormed) {
     const QHash<QString, int> highest = {
-        {"treeview", 210}, {"fileproc", 8},      {"dm", 321},         {"options", 480},
-        {"plustat", 65},   {"sendfile", 22},     {"setup", 51},       {"bmpfiles", 6},
+        {"treeview", 216}, {"fileproc", 8},      {"dm", 321},         {"options", 489},
+        {"plustat", 65},   {"sendfile", 23},     {"setup", 51},       {"bmpfiles", 6},
         {"selwaag", 65},   {"progr", 4},         {"splash", 12},      {"utils", 8},
-        {"setalias", 94},  {"about", 11},        {"selecfil", 9},     {"keytype", 38},
+        {"setalias", 94},  {"about", 11},        {"selecfil", 9},     {"keytype", 39},
         {"goods", 13},     {"clntsock", 4},      {"monitor", 10},     {"tcpmonitor", 3},
-        {"packopt", 33},   {"logrpt", 18},       {"smtpclient", 4},   {"markopt", 34},
+        {"packopt", 33},   {"logrpt", 18},       {"smtpclient", 4},   {"markopt", 44},
         {"upldconf", 14},  {"useldvc", 9},       {"users", 46},       {"uferror", 8},
         {"parols", 19},    {"repcfg", 20},       {"screport", 16},    {"screport2", 14},
         {"ureport", 17},   {"fmScaleOpers", 16}, {"fmScaleOper", 15}, {"frmPluGroupRep", 16},
-        {"fmGRP", 14},     {"report2", 23},      {"Code128CU", 5},    {"fmTransRepWelcome", 21},
+        {"fmGRP", 14},     {"report2", 23},      {"Code128CU", 5},    {"fmTransRepWelcome", 23},
         {"report5", 40},   {"report3", 41},      {"report4", 44},     {"reportpreview", 4}};
     const QString content = QString::fromUtf8(builtInLanguageFile());
     QString section;

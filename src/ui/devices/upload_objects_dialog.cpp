@@ -15,7 +15,7 @@ namespace {
 
 struct Switch {
     const char* key;
-    int number; // 0: the caption is fixed
+    int number;
     const char* text;
     bool catalogue::UPLDFilesSettings::*value;
 };
@@ -34,7 +34,7 @@ const Switch kSwitches[] = {
     {"SCROLLMSG", 15, "Scrollmesages", &S::SCROLLMSG},
     {"PICT", 16, "Pictures", &S::PICT},
     {"PSCROLL", 17, "Picture scrollings", &S::PSCROLL},
-    {"SYNC", 0, "Синхр. времени", &S::SYNC},
+    {"SYNC", 23, "Синхр. времени", &S::SYNC},
 };
 
 } // namespace
@@ -48,9 +48,7 @@ TFSendFile::TFSendFile(catalogue::TDM1& dm, QWidget* parent)
     auto* grid = new QGridLayout(group);
     int index = 0;
     for (const Switch& entry : kSwitches) {
-        const QString caption =
-            entry.number ? texts_.wide(entry.number, entry.text) : QString::fromUtf8(entry.text);
-        auto* box = new QCheckBox(caption, group);
+        auto* box = new QCheckBox(texts_.wide(entry.number, entry.text), group);
         box->setObjectName(QString::fromLatin1(entry.key));
         grid->addWidget(box, index % 7, index / 7);
         boxes_ << box;

@@ -74,13 +74,13 @@ bool Hi700Page::save() {
         return false;
     }
     if (fields_->fixMissingCopies()) {
-        langMessageBox(this, QStringLiteral("Количество копий не может быть меньше 1"),
-                       QStringLiteral("Предупреждение"), QMessageBox::Warning);
+        langMessageBox(this, texts_.text(481, "Количество копий не может быть меньше 1"),
+                       texts_.text(482, "Предупреждение"), QMessageBox::Warning);
         return false;
     }
     if (!fields_->amountValid()) {
-        langMessageBox(this, QStringLiteral("Неправильный поля \"Требуемый вес\""),
-                       QStringLiteral("Предупреждение"), QMessageBox::Warning);
+        langMessageBox(this, texts_.text(483, "Неправильный поля \"Требуемый вес\""),
+                       texts_.text(482, "Предупреждение"), QMessageBox::Warning);
         return false;
     }
     const catalogue::PluPageStore store(dm_.operations().context);

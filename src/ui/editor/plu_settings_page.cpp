@@ -54,14 +54,15 @@ PluSettingsPage::PluSettingsPage(catalogue::TDM1& dm, QWidget* parent)
     labelWidth_->setCurrentIndex(std::max(0, labelWidth_->findData(plu.LabelWidth)));
     labelWidthLabel_ = new QLabel(texts_.text(131, "Label width (mm)"), this);
     autoProp_ = new QCheckBox(
-        QStringLiteral("присваивать сообщения и ингредиенты при загрузке артикула"), this);
+        texts_.wide(486, "присваивать сообщения и ингредиенты при загрузке артикула"), this);
     autoProp_->setChecked(dm.settings().Communication.AutoProp);
     autoCommodity_ =
-        new QCheckBox(QStringLiteral("автоматическое форматирование названия товара"), this);
+        new QCheckBox(texts_.wide(487, "автоматическое форматирование названия товара"), this);
     autoCommodity_->setChecked(plu.AutoCommodity);
-    clipping_ = new QCheckBox(QStringLiteral("обрезать название товара (для формата 58 мм)"), this);
+    clipping_ =
+        new QCheckBox(texts_.wide(488, "обрезать название товара (для формата 58 мм)"), this);
     clipping_->setChecked(plu.m_iNameAlgorithm);
-    longBarcode_ = new QCheckBox(QStringLiteral("расширенный штрих-код"), this);
+    longBarcode_ = new QCheckBox(texts_.wide(489, "расширенный штрих-код"), this);
     longBarcode_->setChecked(plu.LongBarCode);
     reportOrder_ = orderBox(this, texts_, plu.OrderType);
     treeOrder_ = orderBox(this, texts_, plu.TreeOrderType);

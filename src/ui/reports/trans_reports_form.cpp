@@ -29,12 +29,12 @@ namespace {
 const QDate kDayZero(1899, 12, 30);
 } // namespace
 
-CsvFileChooser csvSaveDialog() {
-    return [](QWidget* parent) {
-        QFileDialog dialog(parent, QStringLiteral("Экспорт отчета в файл"));
+CsvFileChooser csvSaveDialog(const localisation::TLanguageConvertor& language) {
+    return [texts_ = UiTexts(language, QStringLiteral("fmTransRepWelcome"))](QWidget* parent) {
+        QFileDialog dialog(parent, texts_.text(22, "Экспорт отчета в файл"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
-        dialog.setNameFilters({QStringLiteral("CSV (*.csv)"), QStringLiteral("Все файлы (*)")});
+        dialog.setNameFilters({QStringLiteral("CSV (*.csv)"), texts_.text(23, "Все файлы (*)")});
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();

@@ -29,13 +29,13 @@ namespace zendra::ui {
 
 // Asks where to save the CSV file; empty when the user cancelled.
 using CsvFileChooser = std::function<QString(QWidget* parent)>;
-CsvFileChooser csvSaveDialog();
+CsvFileChooser csvSaveDialog(const localisation::TLanguageConvertor& language);
 
 class TFTransReports : public QDialog {
     Q_OBJECT
 public:
-    TFTransReports(catalogue::TDM1& dm, ReportPresenter presenter,
-                   CsvFileChooser chooser = csvSaveDialog(), QWidget* parent = nullptr);
+    TFTransReports(catalogue::TDM1& dm, ReportPresenter presenter, CsvFileChooser chooser,
+                   QWidget* parent = nullptr);
 
     void ShowReport();
     void SaveToFile();

@@ -17,9 +17,10 @@
 
 namespace zendra::ui {
 
-TFHiSetup::TFHiSetup(catalogue::TDM1& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+TFHiSetup::TFHiSetup(catalogue::TDM1& dm, QWidget* parent)
+    : QDialog(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("markopt")) {
     convertForm(this, dm.texts());
-    setWindowTitle(QStringLiteral("Настройки маркиратора HI-700"));
+    setWindowTitle(texts_.text(35, "Настройки маркиратора HI-700"));
     const catalogue::MarkiratorSettings& values = dm_.settings().Markirator;
 
     auto* pages = new QTabWidget(this);
@@ -27,8 +28,8 @@ TFHiSetup::TFHiSetup(catalogue::TDM1& dm, QWidget* parent) : QDialog(parent), dm
     const std::array<std::array<QString, 3>, 2> files{
         {{values.PiecePluLable, values.PieceTotal1Lable, values.PieceTotal2Lable},
          {values.WeightPluLable, values.WeightTotal1Lable, values.WeightTota21Lable}}};
-    const std::array<QString, 2> titles{QStringLiteral("Штучный товар"),
-                                        QStringLiteral("Весовой товар")};
+    const std::array<QString, 2> titles{texts_.text(36, "Штучный товар"),
+                                        texts_.text(37, "Весовой товар")};
     for (std::size_t page = 0; page < 2; ++page) {
         auto* widget = new QWidget(pages);
         auto* list = new QComboBox(widget);
@@ -36,29 +37,29 @@ TFHiSetup::TFHiSetup(catalogue::TDM1& dm, QWidget* parent) : QDialog(parent), dm
             list->addItem(hi700BarcodeName(entry));
         list->setCurrentIndex(hi700BarcodeEntry(stored[page]));
         barcodes_[page] = list;
-        auto* group = new QGroupBox(QStringLiteral("Шаблоны этикеток"), widget);
+        auto* group = new QGroupBox(texts_.text(38, "Шаблоны этикеток"), widget);
         auto* groupForm = new QFormLayout(group);
         const std::array<QString, 3> captions{QStringLiteral("PLU:"),
-                                              QStringLiteral("Итог первого уровня:"),
-                                              QStringLiteral("Итог второго уровня:")};
+                                              texts_.text(39, "Итог первого уровня:"),
+                                              texts_.text(40, "Итог второго уровня:")};
         for (std::size_t level = 0; level < 3; ++level) {
             auto* field = new QLineEdit(files[page][level], group);
             templates_[page][level] = field;
             groupForm->addRow(captions[level], field);
         }
         auto* form = new QFormLayout(widget);
-        form->addRow(QStringLiteral("Формат штрих-кода:"), list);
+        form->addRow(texts_.text(41, "Формат штрих-кода:"), list);
         form->addRow(group);
         pages->addTab(widget, titles[page]);
     }
-    fromPlu_ = new QCheckBox(QStringLiteral("Шаблоны этикеток из PLU"), this);
+    fromPlu_ = new QCheckBox(texts_.wide(42, "Шаблоны этикеток из PLU"), this);
     fromPlu_->setChecked(values.Hi700LabelFormatFromPLU);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &TFHiSetup::Ok);
-    auto* back = new QPushButton(QStringLiteral("Возврат"), this);
+    auto* back = new QPushButton(texts_.text(43, "Возврат"), this);
     back->setObjectName(QStringLiteral("back"));
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
@@ -93,7 +94,7 @@ void TFHiSetup::Ok() {
              QStringLiteral("Ean13Piece"), QStringLiteral("Ean13Weight"),
              QStringLiteral("Hi700LabelFormatFromPLU")})) {
         // Keep the window and what was typed: the values did not reach the file.
-        langMessageBox(this, settings.lastFailure().text, QStringLiteral("Error"),
+        langMessageBox(this, settings.lastFailure().text, texts_.text(44, "Error"),
                        QMessageBox::Critical);
         return;
     }

@@ -1,9 +1,11 @@
 // TFHiSetup: the HI-700 labeller settings kept in key Markirator: per goods kind
 // (piece, weighed) the barcode layout and the three label template files, and
-// whether templates come from the PLU. All captions are fixed texts.
+// whether templates come from the PLU. Texts from the labeller settings' section.
 //
 // Threads: GUI thread only.
 #pragma once
+#include "ui/ui_texts.h"
+
 #include <QDialog>
 #include <array>
 
@@ -34,6 +36,7 @@ public:
 
 private:
     catalogue::TDM1& dm_;
+    UiTexts texts_;
     std::array<QComboBox*, 2> barcodes_{};
     std::array<std::array<QLineEdit*, 3>, 2> templates_{};
     QCheckBox* fromPlu_ = nullptr;

@@ -143,7 +143,7 @@ void TFKeyType::ChooseDevice(int index) {
         kind_->clear();
         kind_->addItem(QStringLiteral("PLU"));
         if (keyboardOffersFunctions(type))
-            kind_->addItem(QStringLiteral("Функции"));
+            kind_->addItem(texts_.wide(39, "Функции"));
         kind_->setCurrentIndex(previous > 0 && previous < kind_->count() ? previous : 0);
     }
     if (keyboardHasOperatorKey(type)) {
