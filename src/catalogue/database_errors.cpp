@@ -6,6 +6,7 @@
 
 namespace zendra::catalogue {
 
+// text-lookup global dmText: dm
 QString dmText(const localisation::TLanguageConvertor& texts, int number, const char* english) {
     return texts.GetText(QStringLiteral("dm"), number, QString::fromUtf8(english));
 }

@@ -20,6 +20,7 @@ struct Switch {
     bool catalogue::UPLDFilesSettings::*value;
 };
 using S = catalogue::UPLDFilesSettings;
+// text-table kSwitches: sendfile
 const Switch kSwitches[] = {
     {"SHP", 5, "Shop name", &S::SHP},
     {"DEP", 6, "Departments", &S::DEP},
@@ -49,6 +50,7 @@ TFSendFile::TFSendFile(catalogue::TDM1& dm, QWidget* parent)
     int index = 0;
     for (const Switch& entry : kSwitches) {
         const QString caption =
+            // text-ids: kSwitches
             entry.number ? texts_.wide(entry.number, entry.text) : QString::fromUtf8(entry.text);
         auto* box = new QCheckBox(caption, group);
         box->setObjectName(QString::fromLatin1(entry.key));
