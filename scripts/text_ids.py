@@ -540,8 +540,13 @@ class Scanner:
                             for i in swapped:
                                 args[i - 1], args[i] = args[i], args[i - 1]
                             pairs = swapped
-                    if not arity[0] <= len(args) <= arity[1]:
-                        continue  # another function of the same name
+                    # Another function of the same name takes other arguments (the
+                    # defaults of a wrapper may sit in its header, so fewer arguments
+                    # count when they hold a literal number and text).
+                    literal = any(numbers_of(a) for a in args) and any(
+                        WRAPPED_STRING_RE.match(a) for a in args)
+                    if len(args) > arity[1] or (len(args) < arity[0] and not literal):
+                        continue
                     if not pairs:
                         # A number alone.
                         number_expr = next((a for a in args if numbers_of(a)), args[0])
