@@ -254,7 +254,7 @@ TEST(ShippedLanguageFile, EntriesAreWellFormed) {
         {"selwaag", 65},   {"progr", 4},         {"splash", 12},      {"utils", 8},
         {"setalias", 94},  {"about", 11},        {"selecfil", 9},     {"keytype", 38},
         {"goods", 13},     {"clntsock", 4},      {"monitor", 10},     {"tcpmonitor", 3},
-        {"packopt", 33},   {"logrpt", 18},       {"smtpclient", 4},   {"markopt", 34},
+        {"packopt", 34},   {"logrpt", 18},       {"smtpclient", 4},   {"markopt", 34},
         {"upldconf", 14},  {"useldvc", 9},       {"users", 46},       {"uferror", 8},
         {"parols", 19},    {"repcfg", 20},       {"screport", 16},    {"screport2", 14},
         {"ureport", 17},   {"fmScaleOpers", 16}, {"fmScaleOper", 15}, {"frmPluGroupRep", 16},

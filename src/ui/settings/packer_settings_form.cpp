@@ -91,7 +91,7 @@ QComboBox* TFPackOpt::barcodeList(int noBarcodeNumber) {
     auto* list = new QComboBox(this);
     list->addItem(texts_.wide(noBarcodeNumber, "No barcode"));
     for (int entry = 1; entry < kPackerBarcodeEntries; ++entry)
-        list->addItem(packerBarcodeName(entry));
+        list->addItem(packerBarcodeName(entry, texts_.text(34, "Format %1")));
     return list;
 }
 
