@@ -40,7 +40,7 @@ _zendra_cli() {
 
     local sub=""
     case "$command" in
-        lang) sub="get" ;;
+        lang) sub="get mode check" ;;
         settings) sub="get set dump" ;;
         db) sub="check backup maintain move" ;;
         user) sub="list add delete" ;;
@@ -63,7 +63,7 @@ _zendra_cli() {
     fi
     # Arguments that name files or folders.
     case "$command ${words[at + 1]}" in
-        "db move" | "logo add" | "picture add" | "labelformat add" | "branch add")
+        "db move" | "logo add" | "picture add" | "labelformat add" | "branch add" | "lang check")
             mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     esac
 }

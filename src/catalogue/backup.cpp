@@ -62,40 +62,47 @@ QString BackupCopy::schema() const {
 }
 
 QString BackupCopy::tableText(const QString& table) const {
-    // Headline and name of each backup table; the headline numbers run alongside.
-    static const std::pair<const char*, const char*> kNames[] = {
-        {"RecR", "Tare table"},
-        {"TShop", "Shops table"},
-        {"pictures", "Pictures table"},
-        {"pictscroll", "Pictscroll table"},
-        {"TMess", "Specmessages table"},
-        {"TDEPART", "Departments table"},
-        {"TMGROUP", "Groups table"},
-        {"TINGR", "Ingredients table"},
-        {"TPLU", "PLU table"},
-        {"TPLU2", "PLU2 table"},
-        {"PLUTotal", "Plutotal table"},
-        {"ClerkLog", "Clerklog table"},
-        {"WAAGLOAD", "Bindings table"},
-        {"SCROLLMESS", "Scrollmessages table"},
-        {"ScaleKbrd", "Layouts table"},
-        {"LOGOTYPE", "Logotypes table"},
-        {"SETUP", "Devices table"},
-        {"ScaleOpers", "Scale operators table"},
-        {"LFormat", "Label formats table"},
-        {"Report", "Reports table"},
-        {"Log", "Upload log table"},
-        {"USERS", "Users table"},
-        {"USERCNF", "User configurations table"}};
+    // Name of each backup table; its headline "Checking database backup copy"
+    // has the number before the name's.
+    struct TableName {
+        const char* table;
+        int number;
+        const char* text;
+    };
+    // text-table kNames: dm
+    static const TableName kNames[] = {
+        {"RecR", 102, "Tare table"},
+        {"TShop", 104, "Shops table"},
+        {"pictures", 106, "Pictures table"},
+        {"pictscroll", 108, "Pictscroll table"},
+        {"TMess", 110, "Specmessages table"},
+        {"TDEPART", 112, "Departments table"},
+        {"TMGROUP", 114, "Groups table"},
+        {"TINGR", 116, "Ingredients table"},
+        {"TPLU", 118, "PLU table"},
+        {"TPLU2", 120, "PLU2 table"},
+        {"PLUTotal", 122, "Plutotal table"},
+        {"ClerkLog", 124, "Clerklog table"},
+        {"WAAGLOAD", 126, "Bindings table"},
+        {"SCROLLMESS", 128, "Scrollmessages table"},
+        {"ScaleKbrd", 130, "Layouts table"},
+        {"LOGOTYPE", 132, "Logotypes table"},
+        {"SETUP", 134, "Devices table"},
+        {"ScaleOpers", 136, "Scale operators table"},
+        {"LFormat", 138, "Label formats table"},
+        {"Report", 140, "Reports table"},
+        {"Log", 142, "Upload log table"},
+        {"USERS", 144, "Users table"},
+        {"USERCNF", 146, "User configurations table"},
+    };
     if (table == QLatin1String("Filiaxs"))
         return dmText(texts_, 101, "Checking database backup copy") + QLatin1Char('\n') +
                dmText(texts_, 319, "Shops table");
-    int i = 0;
-    for (const auto& [name, text] : kNames) {
-        if (table == QLatin1String(name))
-            return dmText(texts_, 101 + 2 * i, "Checking database backup copy") +
-                   QLatin1Char('\n') + dmText(texts_, 102 + 2 * i, text);
-        ++i;
+    // text-numbers backupHeadlines: dm 101-145/2 "Checking database backup copy"
+    for (const TableName& entry : kNames) {
+        if (table == QLatin1String(entry.table))
+            return dmText(texts_, entry.number - 1, "Checking database backup copy") +
+                   QLatin1Char('\n') + dmText(texts_, entry.number, entry.text);
     }
     return dmText(texts_, 101, "Checking database backup copy");
 }

@@ -6,8 +6,15 @@
 
 namespace zendra::catalogue {
 
+// text-lookup global dmText: dm
 QString dmText(const localisation::TLanguageConvertor& texts, int number, const char* english) {
-    return texts.GetText(QStringLiteral("dm"), number, QString::fromUtf8(english));
+    const QString fallback = QString::fromUtf8(english);
+    QString text = texts.GetText(QStringLiteral("dm"), number, fallback);
+    // A line of the language file cannot end in a blank: texts that lead into a
+    // table name get theirs back.
+    if (fallback.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' ')))
+        text += QLatin1Char(' ');
+    return text;
 }
 
 platform::ErrorReport failureReport(const QString& summary, const QString& message,

@@ -23,7 +23,7 @@ platform::ErrorReport failureReport(const QString& summary, const QString& messa
 // line break.
 QString networkDatabaseErrorLines(const localisation::TLanguageConvertor& texts);
 
-// A text of section "dm".
+// A text of section "dm"; a default that ends in a blank keeps it in every language.
 QString dmText(const localisation::TLanguageConvertor& texts, int number, const char* english);
 
 } // namespace zendra::catalogue

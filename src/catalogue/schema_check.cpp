@@ -22,6 +22,7 @@ struct Fill {
 
 // One upgrade step: columns added together, their fills, and the text number of
 // "Table is locked by another user" when the table is held during the step.
+// text-numbers lockedTexts: dm 65-68 71-74 83 84 "Table is locked by another user"
 struct UpgradeStep {
     QStringList columns;
     std::vector<Fill> fills;
@@ -146,6 +147,7 @@ SchemaCheck::SchemaCheck(const Connection& connection,
 
 QString SchemaCheck::checkText(const QString& table,
                                const localisation::TLanguageConvertor& texts) {
+    // text-table checkTexts: dm
     static const std::pair<const char*, std::pair<int, const char*>> kTexts[] = {
         {"TPLU", {69, "Checking PLU table"}},
         {"RecR", {70, "Checking tare table"}},
@@ -177,6 +179,7 @@ QString SchemaCheck::checkText(const QString& table,
     };
     for (const auto& [name, text] : kTexts) {
         if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            // text-ids: checkTexts
             return dmText(texts, text.first, text.second);
     }
     return QString();
@@ -302,6 +305,7 @@ void SchemaCheck::checkTable(const TableDef& table) {
         rollback();
         if (isLocked(table.name)) {
             failure_ =
+                // text-ids: lockedTexts
                 failureReport(dmText(texts_, e.lockedText, "Table is locked by another user"),
                               table.name + QStringLiteral(": ") + e.message, texts_);
         } else {

@@ -14,6 +14,7 @@ QString lookup(const std::vector<CodeName>& list, int code,
     for (const CodeName& entry : list) {
         if (entry.code == code) {
             const QString name = QString::fromUtf8(entry.defaultName);
+            // text-ids: deviceTypes (and the other CodeName lists)
             return entry.textNumber ? texts.GetText(kDm, entry.textNumber, name) : name;
         }
     }
@@ -24,6 +25,7 @@ std::vector<CodeCaption> captions(const std::vector<CodeName>& list,
                                   const localisation::TLanguageConvertor& texts) {
     std::vector<CodeCaption> result;
     for (const CodeName& entry : list)
+        // text-ids: scrollTypes (and the other CodeName lists)
         result.push_back({entry.code, texts.GetText(kDm, entry.textNumber,
                                                     QString::fromUtf8(entry.defaultName))});
     return result;
@@ -39,6 +41,7 @@ QStringList utf8List(std::initializer_list<const char*> items) {
 } // namespace
 
 const std::vector<CodeName>& deviceTypes() {
+    // text-table deviceTypes: dm text-first
     static const std::vector<CodeName> list{
         {0, "Pole", 231},     {1, "Bench", 232},       {2, "SelfService", 233},
         {3, "Packer", 234},   {4, "Markirator", 235},  {5, "DI/DP/DPS-90", 236},
@@ -61,6 +64,7 @@ bool isScaleListType(int type) {
 }
 
 const std::vector<CodeName>& uploadObjectNames() {
+    // text-table uploadObjectNames: dm text-first
     static const std::vector<CodeName> list{{0, "plu list", 252},
                                             {1, "label format", 246},
                                             {2, "scrollmessage", 247},
@@ -189,6 +193,7 @@ QString keyText(int keyValue) {
 }
 
 std::vector<CodeCaption> scrollTypeList(const localisation::TLanguageConvertor& texts) {
+    // text-table scrollTypes: dm text-first
     static const std::vector<CodeName> list{{0, "Scroll to left", 289},
                                             {1, "Blink", 290},
                                             {2, "Static", 291},
@@ -197,12 +202,14 @@ std::vector<CodeCaption> scrollTypeList(const localisation::TLanguageConvertor& 
 }
 
 std::vector<CodeCaption> scrollSpeedList(const localisation::TLanguageConvertor& texts) {
+    // text-table scrollSpeeds: dm text-first
     static const std::vector<CodeName> list{
         {0, "Slow", 293}, {1, "Standard", 294}, {2, "Fast", 295}};
     return captions(list, texts);
 }
 
 std::vector<CodeCaption> scrollColorList(const localisation::TLanguageConvertor& texts) {
+    // text-table scrollColours: dm text-first
     static const std::vector<CodeName> list{{0, "No color", 296},
                                             {1, "Red", 297},
                                             {2, "Green", 298},

@@ -34,6 +34,7 @@ constexpr KeyText kObjectKeys[] = {
     {"UPLDFiles", 0, "Error getting upload settings data"},
 };
 
+// text-numbers writeErrors: dm 151-169/2 +1 "Error" "Error writing registry data"
 // "Error writing registry data", one text number per key.
 int writeErrorNumber(const QString& key) {
     static const char* const keys[] = {
@@ -97,6 +98,7 @@ void Settings::takeStoreProblems() {
     }
 }
 
+// text-lookup fail: dm +1 "Error"
 void Settings::fail(int number, const QString& text, int detailNumber, const QString& detail) {
     QStringList lines;
     if (!detail.isEmpty())
@@ -132,6 +134,7 @@ bool Settings::readKey(const QString& key, const Settings& defaults) {
     return true;
 }
 
+// text-lookup readKeyReporting: dm +1 "Error"
 bool Settings::readKeyReporting(const QString& key, const Settings& defaults, int number,
                                 const QString& text) {
     if (readKey(key, defaults))

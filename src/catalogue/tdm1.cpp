@@ -51,8 +51,10 @@ TDM1::~TDM1() {
 }
 
 void TDM1::readSettings() {
+    // text-lookup report: dm
     const auto report = [this](const char* english, int number) {
         const SettingsFailure& failure = settings_.lastFailure();
+        // text-ids: fail
         const QString summary = failure.number
                                     ? dmText(texts_, failure.number, failure.text.toUtf8())
                                     : dmText(texts_, number, english);

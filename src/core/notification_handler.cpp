@@ -49,6 +49,7 @@ NotificationHandler::NotificationHandler(const localisation::TLanguageConvertor&
                                          const Clock& clock)
     : language_(language), view_(view), hooks_(std::move(hooks)), clock_(clock) {}
 
+// text-lookup text: treeview
 QString NotificationHandler::text(int number, const char* defaultText) const {
     return language_.GetWideText(QLatin1String(kTreeviewSection), number,
                                  QString::fromUtf8(defaultText));
@@ -167,6 +168,7 @@ void NotificationHandler::handleStatus(const platform::Notification& notificatio
     } else {
         line = linePrefix(kind, device);
         if (lineText.text.number != 0)
+            // text-ids: kStatusLines
             line += text(lineText.text.number, lineText.text.defaultText);
     }
     if (status == kStatusDone)
@@ -204,6 +206,7 @@ void NotificationHandler::handleImport(std::uint16_t code) {
     }
     const std::optional<TextAddress> line = importLineText(code);
     if (line)
+        // text-ids: kImportLines
         addLine(text(line->number, line->defaultText));
     else
         qWarning("notifications: unknown import code %u", unsigned(code));

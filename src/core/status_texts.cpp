@@ -14,6 +14,7 @@ struct KindEntry {
     TextAddress name;
 };
 
+// text-table kKindNames: dm
 constexpr std::array<KindEntry, 19> kKindNames{{
     {0, {252, "plu list"}},
     {1, {246, "label format"}},
@@ -41,6 +42,7 @@ struct StatusEntry {
     StatusLineText line;
 };
 
+// text-table kStatusLines: treeview
 constexpr std::array<StatusEntry, 21> kStatusLines{{
     {0, {{83, " : datacom completed!"}, false}},
     {1, {{85, " : socket error!"}, true}},
@@ -65,6 +67,7 @@ constexpr std::array<StatusEntry, 21> kStatusLines{{
     {26, {{102, " : process of uploading suspended for 30 sec!"}, true}},
 }};
 
+// text-table kLogTexts: dm
 constexpr std::array<std::pair<std::uint16_t, TextAddress>, 19> kLogTexts{{
     {0, {265, "com succesfully completed"}},
     {1, {266, "socket error"}},
@@ -87,6 +90,7 @@ constexpr std::array<std::pair<std::uint16_t, TextAddress>, 19> kLogTexts{{
     {26, {0, ""}},
 }};
 
+// text-table kImportLines: treeview
 constexpr std::array<std::pair<std::uint16_t, TextAddress>, 14> kImportLines{{
     {23, {65, "Error: creation of the main section"}},
     {24, {66, "Error: creaton of groups"}},
@@ -118,6 +122,7 @@ QString objectKindText(const localisation::TLanguageConvertor& language, int kin
     const std::optional<TextAddress> name = objectKindName(kind);
     if (!name)
         return QStringLiteral(" ");
+    // text-ids: kKindNames
     return language.GetWideText(QLatin1String(kDmSection), name->number,
                                 QString::fromUtf8(name->defaultText));
 }

@@ -79,7 +79,11 @@ bool looksLikeUtf8(const QList<QByteArrayView>& lines) {
 
 class Parser {
 public:
-    Parser(LanguageTable& table, bool utf8) : table_(table), utf8_(utf8) {}
+    Parser(LanguageTable& table, bool utf8, std::optional<LanguageMode> only)
+        : table_(table), utf8_(utf8), only_(only) {
+        if (only_)
+            mode_ = *only_;
+    }
 
     void parseLine(QByteArrayView rawLine) {
         const QByteArrayView line = trimmed(rawLine);
@@ -91,6 +95,8 @@ public:
         const QByteArrayView rest = line.sliced(1);
         switch (kind) {
         case '!':
+            if (only_)
+                break;
             if (rest.startsWith('G'))
                 mode_ = LanguageMode::Georgian;
             else if (rest.startsWith('R'))
@@ -142,13 +148,16 @@ private:
 
     LanguageTable& table_;
     const bool utf8_;
+    const std::optional<LanguageMode> only_;
     LanguageMode mode_ = LanguageMode::Russian;
     QHash<QString, QString>* current_ = nullptr;
 };
 
 } // namespace
 
-LanguageTable parseLanguageFile(QByteArrayView content) {
+namespace {
+
+LanguageTable parse(QByteArrayView content, std::optional<LanguageMode> only) {
     LanguageTable table;
     bool utf8 = false;
     if (content.startsWith(kUtf8Bom)) {
@@ -158,11 +167,21 @@ LanguageTable parseLanguageFile(QByteArrayView content) {
     const QList<QByteArrayView> lines = splitLines(content);
     if (!utf8)
         utf8 = looksLikeUtf8(lines);
-    Parser parser(table, utf8);
+    Parser parser(table, utf8, only);
     for (QByteArrayView line : lines)
         parser.parseLine(line);
     table.mode = parser.mode();
     return table;
+}
+
+} // namespace
+
+LanguageTable parseLanguageFile(QByteArrayView content) {
+    return parse(content, std::nullopt);
+}
+
+LanguageTable parseLanguageFile(QByteArrayView content, LanguageMode only) {
+    return parse(content, only);
 }
 
 } // namespace zendra::localisation

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zendra::localisation {
 
 enum class LanguageMode : unsigned char { Russian = 0, Georgian = 1 };
@@ -32,5 +34,8 @@ struct LanguageTable {
 // Builds the table from the whole file content. Never fails; broken lines are
 // skipped.
 LanguageTable parseLanguageFile(QByteArrayView content);
+// The same, taking the entries of one language from the whole file whatever
+// its selector lines say (to check a file for missing texts).
+LanguageTable parseLanguageFile(QByteArrayView content, LanguageMode only);
 
 } // namespace zendra::localisation

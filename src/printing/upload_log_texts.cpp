@@ -14,6 +14,7 @@ uploadLogTexts(const localisation::TLanguageConvertor& language) {
         const auto address = core::statusLogText(std::uint16_t(status));
         if (!address)
             return QString(); // codes without a log text (job start and end) print blank
+        // text-ids: kLogTexts
         return language.GetText(QString::fromLatin1(core::kDmSection), address->number,
                                 QString::fromUtf8(address->defaultText));
     };

@@ -141,6 +141,7 @@ TFOptions::TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent)
 
 void TFOptions::buildFrame(QWidget* content, bool settingsMode) {
     auto* bar = new QHBoxLayout;
+    // text-lookup addButton: options
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
         button->setObjectName(QString::fromLatin1(name));

@@ -28,6 +28,7 @@ QComboBox* codeBox(const char* name, QWidget* parent) {
 
 } // namespace
 
+// text-section: options
 PluCodesPanel::PluCodesPanel(const UiTexts& texts, QWidget* parent) : QWidget(parent) {
     auto* form = new QFormLayout;
     labelFormat_ = codeBox("labelFormat", this);
@@ -48,6 +49,7 @@ PluCodesPanel::PluCodesPanel(const UiTexts& texts, QWidget* parent) : QWidget(pa
 
     auto* multi = new QGroupBox(texts.text(71, "Multibarcodes"), this);
     auto* grid = new QGridLayout(multi);
+    // text-table multiCaptions: options
     const std::array<std::pair<int, const char*>, 4> captions{
         {{72, "BC1"}, {73, "BC2"}, {74, "BC1 Total"}, {75, "BC2 Total"}}};
     for (std::size_t i = 0; i < captions.size(); ++i) {

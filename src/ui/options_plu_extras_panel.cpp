@@ -33,6 +33,7 @@ QString decimalText(double value) {
 
 } // namespace
 
+// text-section: options
 PluExtrasPanel::PluExtrasPanel(const UiTexts& texts, QWidget* parent) : QWidget(parent) {
     auto* limits = new QGroupBox(texts.text(77, "Limits"), this);
     auto* form = new QFormLayout(limits);

@@ -42,6 +42,7 @@ QString barcodeLayoutName(int code) {
 
 } // namespace
 
+// text-section: options
 PluHi700Panel::PluHi700Panel(const UiTexts& texts, QWidget* parent) : QWidget(parent) {
     auto* box = new QGroupBox(texts.text(85, "HI-700"), this);
     auto* form = new QFormLayout(box);

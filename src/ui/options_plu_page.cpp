@@ -117,6 +117,7 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
     clearFields();
 }
 
+// text-lookup addField: options
 QLineEdit* PluPage::addField(const QString& name, int number, const char* label, int maxLength) {
     auto* field = new QLineEdit(this);
     field->setObjectName(name);

@@ -35,6 +35,7 @@ QString nameField(int row) {
 
 } // namespace
 
+// text-lookup message: options
 void PluPage::message(int number, const char* text, int captionNumber, const char* caption,
                       QMessageBox::Icon icon) {
     langMessageBox(this, texts_.text(number, text), texts_.text(captionNumber, caption), icon);

@@ -82,6 +82,7 @@ void SectionsPage::showCurrent() {
     showName(name_, records_[std::size_t(current_)].name);
 }
 
+// text-lookup error: options +1 "Error!"
 void SectionsPage::error(int number, const char* text) {
     langMessageBox(this, texts_.text(number, text), texts_.text(number + 1, "Error!"),
                    QMessageBox::Critical);
@@ -196,11 +197,13 @@ void GroupsPage::showCurrent() {
     showName(name_, record.name);
 }
 
+// text-lookup error: options +1 "Error!"
 void GroupsPage::error(int number, const char* text) {
     langMessageBox(this, texts_.text(number, text), texts_.text(number + 1, "Error!"),
                    QMessageBox::Critical);
 }
 
+// text-numbers groupNoRecord: options 351 +1 "Error!" "No records to edit"
 std::optional<catalogue::GroupRecord> GroupsPage::checkedFields(int noRecordText) {
     bool ok = false;
     const int department = department_->text().trimmed().toInt(&ok);
@@ -213,6 +216,7 @@ std::optional<catalogue::GroupRecord> GroupsPage::checkedFields(int noRecordText
         return std::nullopt;
     }
     if (noRecordText != 0 && current_ < 0) {
+        // text-ids: groupNoRecord
         error(noRecordText, "No records to edit");
         return std::nullopt;
     }

@@ -173,6 +173,7 @@ void TTreeForm::buildMenus() {
     settingsMenu_->addAction(interrupt);
 
     QMenu* editor = bar->addMenu(texts_.text(20, "Editor"));
+    // text-table editorItems: treeview
     const std::initializer_list<std::pair<const char*, std::pair<int, const char*>>> editorItems{
         {"specialMessages", {34, "Spec. messages"}},
         {"ingredients", {35, "Ingredients"}},
@@ -188,6 +189,7 @@ void TTreeForm::buildMenus() {
         {"branches", {210, "Branches"}}};
     for (const auto& [name, text] : editorItems)
         editor->addAction(
+            // text-ids: editorItems
             disabledAction(QString::fromLatin1(name), texts_.text(text.first, text.second)));
 
     QMenu* reports = bar->addMenu(texts_.text(21, "Reports"));

@@ -33,6 +33,7 @@ TFUsers::TFUsers(catalogue::TDM1& dm, QWidget* parent)
     menu->addAction(texts_.text(8, "Close"), this, [this] { reject(); });
 
     auto* bar = new QHBoxLayout;
+    // text-lookup addButton: users
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
         button->setObjectName(QString::fromLatin1(name));
@@ -184,6 +185,7 @@ std::optional<catalogue::UserRow> TFUsers::currentRow() const {
     return rows_[std::size_t(row)];
 }
 
+// text-lookup error: users caption "Error"
 void TFUsers::error(int number, const char* text, int captionNumber) {
     langMessageBox(this, texts_.text(number, text), texts_.text(captionNumber, "Error"),
                    QMessageBox::Critical);

@@ -1,5 +1,6 @@
 // The data module's creation on good and bad databases, moving the database to
 // another folder, and the periodic refresh.
+#include "catalogue/database_errors.h"
 #include "catalogue/schema.h"
 #include "catalogue/settings.h"
 #include "catalogue/tdm1.h"
@@ -211,3 +212,15 @@ TEST_F(MoveDatabaseTest, FailedMoveKeepsTheOldDatabase) {
 
 } // namespace
 } // namespace zendra::catalogue
+
+// The language file cannot keep a blank at the end of a line; a text that leads
+// into a table name must not run into it.
+TEST(DmText, KeepsTheBlankBeforeWhatFollows) {
+    zendra::localisation::TLanguageConvertor language;
+    language.LoadLanguageData("@dm\r\nR5 Упаковка таблицы\r\nR6 Ошибка\r\n");
+    EXPECT_EQ(zendra::catalogue::dmText(language, 5, "Packing table ") + QStringLiteral("TPLU"),
+              QString::fromUtf8("Упаковка таблицы TPLU"));
+    EXPECT_EQ(zendra::catalogue::dmText(language, 6, "Error"), QString::fromUtf8("Ошибка"));
+    EXPECT_EQ(zendra::catalogue::dmText(language, 7, "Packing table "),
+              QStringLiteral("Packing table "));
+}

@@ -29,5 +29,6 @@ zendra-cli --database URL device|activate
 zendra-cli --login admin --password x branch|disable
 zendra-cli signal|ZENDRAStartImport_Event
 zendra-cli monitor --once|--json
+zendra-cli lang|check
 CASES
 exit $failed

@@ -33,6 +33,7 @@ int addDevice(CliContext& context, QStringList args) {
         headWidth = *width;
     }
     return runWithCatalogue(context, [&](CatalogueCommand& command) {
+        // text-lookup text: setup
         const auto text = [&command](int number, const char* english) {
             return command.dm.texts().GetText(QStringLiteral("setup"), number,
                                               QString::fromUtf8(english));

@@ -13,6 +13,7 @@ namespace {
 // The environment variable that may hold the password of a new user.
 constexpr char kNewPasswordVariable[] = "ZENDRA_NEW_PASSWORD";
 
+// text-lookup usersText: users
 QString usersText(const CliSession& session, int number, const char* english) {
     return session.texts().GetText(QStringLiteral("users"), number, QString::fromUtf8(english));
 }

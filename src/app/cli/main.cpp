@@ -17,7 +17,9 @@ namespace {
 
 // Command groups, in the order --help lists them.
 constexpr CommandGroup kGroups[] = {
-    {"lang", "lang get SECTION NUMBER [--default TEXT]   show a text in the current language",
+    {"lang",
+     "lang get SECTION NUMBER [--default TEXT] | mode | check [FILE]   show a text in the "
+     "current language; list the texts the language file lacks",
      runLangCommand},
     {"settings",
      "settings get GROUP/VALUE | set GROUP/VALUE VALUE | dump   show or change a setting",

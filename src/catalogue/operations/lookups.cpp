@@ -95,11 +95,13 @@ bool Lookups::IpInUse(const QString& ip) const {
     }
 }
 
+// text-lookup nameByCode: dm
 QString Lookups::nameByCode(const QString& sql, int code, int contextNumber,
                             const char* contextText) const {
     try {
         return singleValue(context_.db(), sql, {code}).value_or(QVariant()).toString();
     } catch (const DatabaseError& error) {
+        // text-ids: nameByCode
         context_.reportDatabaseError(contextNumber, contextText, error.message());
         return QString();
     }

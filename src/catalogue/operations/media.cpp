@@ -25,14 +25,13 @@ BitmapCheck Media::checkFile(const QString& path, bool logo, QByteArray* content
     if (readable && file.size() <= kMaxBitmapFileSize)
         bytes = file.readAll();
     if (!readable || file.error() != QFileDevice::NoError) {
-        const QString section = QStringLiteral("fileproc");
-        QString message = context_.language.GetText(section, logo ? 5 : 7,
+        QString message = context_.language.GetText(QStringLiteral("fileproc"), logo ? 5 : 7,
                                                     QStringLiteral("Error reading logotype file "));
         if (!message.endsWith(QLatin1Char(' ')))
             message += QLatin1Char(' ');
-        context_.errors.report(
-            {context_.language.GetText(section, logo ? 6 : 8, QStringLiteral("Error")),
-             message + path});
+        context_.errors.report({context_.language.GetText(QStringLiteral("fileproc"), logo ? 6 : 8,
+                                                          QStringLiteral("Error")),
+                                message + path});
         return BitmapCheck::Unreadable;
     }
     const auto size = readMonochromeBitmapSize(bytes);

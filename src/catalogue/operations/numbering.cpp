@@ -34,10 +34,12 @@ int firstFreeNumber(std::optional<int> smallestFollowingFree, std::optional<int>
     return *smallestFollowingFree;
 }
 
+// text-lookup nextAfterMaximum: dm
 int Numbering::nextAfterMaximum(const char* sql, int contextNumber, const char* contextText) const {
     try {
         return int(singleNumber(context_.db(), QString::fromLatin1(sql)).value_or(0) + 1);
     } catch (const DatabaseError& error) {
+        // text-ids: nextAfterMaximum
         context_.reportDatabaseError(contextNumber, contextText, error.message());
         return 0;
     }
@@ -109,11 +111,13 @@ std::optional<qint64> Numbering::HighestPluNumber() const {
     }
 }
 
+// text-lookup firstFree: dm
 int Numbering::firstFree(const char* table, const char* column, int contextNumber,
                          const char* contextText) const {
     try {
         return gapSearch(context_.db(), QString::fromLatin1(table), QString::fromLatin1(column));
     } catch (const DatabaseError& error) {
+        // text-ids: firstFree
         context_.reportDatabaseError(contextNumber, contextText, error.message());
         return 0;
     }

@@ -6,10 +6,12 @@
 
 namespace zendra::catalogue {
 
+// text-lookup global dmText: dm
 QString OperationContext::dmText(int number, const char* defaultText) const {
     return language.GetText(QStringLiteral("dm"), number, QString::fromUtf8(defaultText));
 }
 
+// text-lookup global reportError: dm
 void OperationContext::reportError(int contextNumber, const char* contextText,
                                    const QString& errorClass, const QString& message) const {
     errors.report({dmText(contextNumber, contextText), errorClass + QLatin1Char('\n') + message +
@@ -17,6 +19,7 @@ void OperationContext::reportError(int contextNumber, const char* contextText,
                                                            dmText(229, "Call the administrator")});
 }
 
+// text-lookup global reportDatabaseError: dm
 void OperationContext::reportDatabaseError(int contextNumber, const char* contextText,
                                            const QString& message) const {
     reportError(contextNumber, contextText, DatabaseError::className(), message);

@@ -79,6 +79,7 @@ bool PluProperties::CopyPluProperties(qint64 pluNumber) const {
     }
 }
 
+// text-lookup paste: dm caption "Copying PLU properties"
 bool PluProperties::paste(const QString& where, const QVariant& key, int contextNumber,
                           bool missingIsFailure) const {
     QStringList assignments{QStringLiteral("MAINGRCODE=?"), QStringLiteral("SELLDATE=?"),
@@ -126,6 +127,7 @@ bool PluProperties::paste(const QString& where, const QVariant& key, int context
         transaction.commit();
         return changed || !missingIsFailure;
     } catch (const DatabaseError& error) {
+        // text-ids: paste
         context_.reportDatabaseError(contextNumber, "Copying PLU properties", error.message());
         return false;
     }

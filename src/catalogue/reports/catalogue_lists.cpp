@@ -75,7 +75,9 @@ ReportResult pluListByDevice(const Connection& connection, const Settings& setti
                               : choice(8, "List of PLU assigned to device #")) +
                     device.name;
         QStringList typeNames;
+        QString countCaption;
         if (toDevice) {
+            // text-section texts: report2
             doc.windowTitle = texts(3, "PLU list");
             doc.header = texts(4, "PLU list for scale");
             doc.pageText = texts(11, "Page");
@@ -87,7 +89,9 @@ ReportResult pluListByDevice(const Connection& connection, const Settings& setti
                            {texts(10, "PLU price"), 2, Align::Right}};
             typeNames = {texts(20, "Weight"), texts(21, "Non-weight"), texts(22, "Price weight"),
                          texts(23, "Price non-weight")};
+            countCaption = texts(12, "PLU count");
         } else {
+            // text-section texts: ureport
             doc.windowTitle = texts(3, "PLU list");
             doc.header = texts(4, "PLU list for scale");
             doc.pageText = texts(5, "Page");
@@ -96,6 +100,7 @@ ReportResult pluListByDevice(const Connection& connection, const Settings& setti
                            {texts(8, "PLU type"), 3},
                            {texts(9, "Barcode"), 3},
                            {texts(10, "Price"), 2, Align::Right}};
+            countCaption = texts(11, "PLU count");
             // Shown as written whatever the language.
             typeNames = {QStringLiteral("Весовой"), QStringLiteral("Штучный"),
                          QStringLiteral("Ценовой весовой"), QStringLiteral("Ценовой штучный")};
@@ -117,14 +122,21 @@ ReportResult pluListByDevice(const Connection& connection, const Settings& setti
         }
         const int count = int(group.rows.size());
         doc.groups.push_back(std::move(group));
-        doc.summary = {texts(toDevice ? 12 : 11, "PLU count"), QString::number(count)};
+        doc.summary = {countCaption, QString::number(count)};
         result.document = std::move(doc);
     } catch (const DatabaseError& e) {
-        result.failure =
-            toDevice ? failureMessage(texts, {14, "Creation of plu list", 15, 16, 17, 18, "Error"},
-                                      DatabaseError::className(), e.message())
-                     : failureMessage(texts, {13, "Creation of plu list", 14, 15, 16, 17, "Error!"},
-                                      DatabaseError::className(), e.message());
+        // text-table pluListFailure: report2
+        // text-numbers pluListFailureError: report2 15 "Error "
+        // text-numbers pluListFailureWith: report2 16 " with message "
+        // text-numbers pluListFailureAdvice: report2 17 "Call the administrator"
+        const FailureTexts deviceList{14, "Creation of plu list", 15, 16, 17, 18, "Error"};
+        // text-table pluListFailure2: ureport
+        // text-numbers pluListFailureError2: ureport 14 "Error "
+        // text-numbers pluListFailureWith2: ureport 15 " with message "
+        // text-numbers pluListFailureAdvice2: ureport 16 "Call the administrator"
+        const FailureTexts scaleList{13, "Creation of plu list", 14, 15, 16, 17, "Error!"};
+        result.failure = failureMessage(texts, toDevice ? deviceList : scaleList,
+                                        DatabaseError::className(), e.message());
     }
     return result;
 }

@@ -16,6 +16,7 @@ int ReportDocument::rowCount() const {
 
 QString SectionTexts::operator()(int number, const char* defaultText) const {
     const QString fallback = QString::fromUtf8(defaultText);
+    // text-ids: any (the lookup of every SectionTexts; its callers are scanned)
     QString text = language_.GetText(section_, number, fallback);
     // A line of the language file cannot end in a blank; texts that lead into a
     // value get theirs back.
@@ -27,6 +28,7 @@ QString SectionTexts::operator()(int number, const char* defaultText) const {
 ReportFailure failureMessage(const SectionTexts& texts, const FailureTexts& numbers,
                              const QString& errorClass, const QString& message) {
     ReportFailure failure;
+    // text-ids: pluListFailure (every FailureTexts is listed where it is written)
     failure.caption = texts(numbers.caption, numbers.captionText);
     failure.text = QStringList{texts(numbers.step, numbers.stepText),
                                texts(numbers.error, "Error ") + errorClass,

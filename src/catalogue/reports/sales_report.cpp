@@ -33,10 +33,10 @@ QStringList detailCells(const QSqlQuery& query) {
             formatAmount(query.value(2).toDouble()), formatAmount(query.value(3).toDouble())};
 }
 
-ReportFailure errorWindowFailure(const SectionTexts& texts, int number, const QString& message) {
+ReportFailure errorWindowFailure(const QString& caption, const QString& message) {
     ReportFailure failure;
     failure.errorWindow = true;
-    failure.caption = texts(number, "Error in report generation process");
+    failure.caption = caption;
     failure.text = failure.caption;
     failure.details = DatabaseError::className() + QLatin1Char('\n') + message;
     return failure;
@@ -116,7 +116,8 @@ ReportResult salesReportByDevice(const Connection& connection,
         doc.summary = sums.cells(texts(13, "Total for all scales:"));
         result.document = std::move(doc);
     } catch (const DatabaseError& e) {
-        result.failure = errorWindowFailure(texts, 16, e.message());
+        result.failure =
+            errorWindowFailure(texts(16, "Error in report generation process"), e.message());
     }
     return result;
 }
@@ -158,7 +159,8 @@ ReportResult salesReportTotal(const Connection& connection,
         doc.summary = sums.cells(texts(11, "TOTAL :"));
         result.document = std::move(doc);
     } catch (const DatabaseError& e) {
-        result.failure = errorWindowFailure(texts, 14, e.message());
+        result.failure =
+            errorWindowFailure(texts(14, "Error in report generation process"), e.message());
     }
     return result;
 }

@@ -26,6 +26,10 @@ QString operatorNumber(int clerk) {
     return clerk == 0 ? QStringLiteral("-") : QString::number(clerk);
 }
 
+// text-numbers transTitle: report3 24 "Transactional report from "
+// text-numbers transTitle2: report4 report5 26 "Transactional report from "
+// text-numbers transTitleTo: report3 25 " to "
+// text-numbers transTitleTo2: report4 report5 27 " to "
 QString title(const SectionTexts& texts, int from, int to, const TransData& data) {
     return texts(from, "Transactional report from ") +
            data.options.from.toString(QLatin1String(kDateFormat)) + texts(to, " to ") +
@@ -123,12 +127,14 @@ ReportDocument transDocument(const localisation::TLanguageConvertor& language,
         data.options.di90 && data.options.grouping == TransGrouping::Operators
             ? TransGrouping::Devices
             : data.options.grouping;
+    // text-section: report3 report4 report5
     const SectionTexts texts(language, transSection(grouping));
     ReportDocument doc;
     doc.date = QDate::currentDate();
     doc.landscape = true;
     Sums total;
     if (grouping == TransGrouping::Devices) {
+        // text-section texts: report3
         doc.windowTitle = texts(3, "Transactional report");
         doc.pageText = texts(4, "Page");
         doc.title = title(texts, 24, 25, data);
@@ -164,6 +170,7 @@ ReportDocument transDocument(const localisation::TLanguageConvertor& language,
         doc.summary = sumCells(4, total);
         doc.summary[0] = texts(14, "Total for all scales ");
     } else if (grouping == TransGrouping::Operators) {
+        // text-section texts: report4
         doc.windowTitle = texts(44, "Transactional report");
         doc.pageText = texts(3, "Page");
         doc.title = title(texts, 26, 27, data);
@@ -199,6 +206,7 @@ ReportDocument transDocument(const localisation::TLanguageConvertor& language,
         doc.summary = sumCells(4, total);
         doc.summary[0] = texts(14, "TOTAL for all operators:");
     } else {
+        // text-section texts: report5
         doc.windowTitle = texts(3, "Transactional report");
         doc.pageText = texts(4, "Page");
         doc.title = title(texts, 26, 27, data);
@@ -232,10 +240,12 @@ QByteArray transCsv(const localisation::TLanguageConvertor& language, const Tran
         data.options.di90 && data.options.grouping == TransGrouping::Operators
             ? TransGrouping::Devices
             : data.options.grouping;
+    // text-section: report3 report4 report5
     const SectionTexts texts(language, transSection(grouping));
     CsvWriter csv(format);
     Sums total;
     if (grouping == TransGrouping::Devices) {
+        // text-section texts: report3
         csv.text(title(texts, 24, 25, data)).endLine();
         forEachGroup(
             data.lines, [](const TransLine& l) { return l.scale; },
@@ -279,6 +289,7 @@ QByteArray transCsv(const localisation::TLanguageConvertor& language, const Tran
             .decimal(total.price)
             .endLine(true);
     } else if (grouping == TransGrouping::Operators) {
+        // text-section texts: report4
         csv.text(title(texts, 26, 27, data)).endLine();
         forEachGroup(
             data.lines, [](const TransLine& l) { return l.clerk; },
@@ -320,6 +331,7 @@ QByteArray transCsv(const localisation::TLanguageConvertor& language, const Tran
             .decimal(total.price)
             .endLine(true);
     } else {
+        // text-section texts: report5
         csv.text(title(texts, 26, 27, data)).endLine();
         csv.text(texts(28, "Time"))
             .text(texts(29, "Operator"))
@@ -357,57 +369,76 @@ QByteArray transCsv(const localisation::TLanguageConvertor& language, const Tran
 
 ReportFailure transFailure(const localisation::TLanguageConvertor& language, TransGrouping grouping,
                            const TransFailure& failure) {
+    // text-section: report3 report4 report5
     const SectionTexts texts(language, transSection(grouping));
     if (failure.staging) {
         ReportFailure result;
         switch (grouping) {
         case TransGrouping::Devices:
+            // text-section texts: report3
             result.text = texts(21, "Error generating report");
             result.caption = texts(22, "Error");
             break;
         case TransGrouping::Operators:
+            // text-section texts: report4
             result.text = texts(23, "Error generating report");
             result.caption = texts(24, "Error");
             break;
         case TransGrouping::None:
+            // text-section texts: report5
             result.text = texts(23, "Error while creating report");
             result.caption = texts(24, "Error");
             break;
         }
         return result;
     }
-    const FailureTexts numbers =
-        grouping == TransGrouping::Devices
-            ? FailureTexts{41, "Generation of report", 17, 18, 19, 20, "Error"}
-            : FailureTexts{18, "Generation of report", 19, 20, 21, 22, "Error"};
+    // text-table transFailure: report3
+    // text-numbers transFailureError: report3 17 "Error "
+    // text-numbers transFailureWith: report3 18 " with message "
+    // text-numbers transFailureAdvice: report3 19 "Call the administrator"
+    const FailureTexts byDevices{41, "Generation of report", 17, 18, 19, 20, "Error"};
+    // text-table transFailure2: report4 report5
+    // text-numbers transFailureError2: report4 report5 19 "Error "
+    // text-numbers transFailureWith2: report4 report5 20 " with message "
+    // text-numbers transFailureAdvice2: report4 report5 21 "Call the administrator"
+    const FailureTexts otherwise{18, "Generation of report", 19, 20, 21, 22, "Error"};
+    const FailureTexts& numbers = grouping == TransGrouping::Devices ? byDevices : otherwise;
     return failureMessage(texts, numbers, DatabaseError::className(), failure.message);
 }
 
 TransMessage transSavedMessage(const localisation::TLanguageConvertor& language,
                                TransGrouping grouping) {
+    // text-section: report3 report4 report5
     const SectionTexts texts(language, transSection(grouping));
     switch (grouping) {
     case TransGrouping::Devices:
+        // text-section texts: report3
         return {texts(38, "Information"), texts(37, "Report creation completed")};
     case TransGrouping::Operators:
+        // text-section texts: report4
         return {texts(40, "Information"), texts(39, "Report creation completed")};
     case TransGrouping::None:
         break;
     }
+    // text-section texts: report5
     return {texts(38, "Information"), texts(37, "Report created succesfully")};
 }
 
 TransMessage transSaveErrorMessage(const localisation::TLanguageConvertor& language,
                                    TransGrouping grouping, const QString& error) {
+    // text-section: report3 report4 report5
     const SectionTexts texts(language, transSection(grouping));
     switch (grouping) {
     case TransGrouping::Devices:
+        // text-section texts: report3
         return {texts(40, "Error"), texts(39, "Error saving report: ") + error};
     case TransGrouping::Operators:
+        // text-section texts: report4
         return {texts(42, "Error"), texts(41, "Error saving report: ") + error};
     case TransGrouping::None:
         break;
     }
+    // text-section texts: report5
     return {texts(40, "Error"), texts(39, "Error generating report: ") + error};
 }
 

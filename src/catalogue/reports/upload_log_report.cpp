@@ -57,6 +57,10 @@ ReportResult uploadLogReport(const Connection& connection,
         doc.groups.push_back(std::move(group));
         result.document = std::move(doc);
     } catch (const DatabaseError& e) {
+        // text-table uploadLogFailure: logrpt
+        // text-numbers uploadLogFailureError: logrpt 15 "Error "
+        // text-numbers uploadLogFailureWith: logrpt 16 " with message "
+        // text-numbers uploadLogFailureAdvice: logrpt 17 "Call the administrator"
         result.failure =
             failureMessage(texts, {14, "Scale upload report generation", 15, 16, 17, 18, "Error"},
                            DatabaseError::className(), e.message());

@@ -22,36 +22,43 @@ QStringList numbered(const QString& prefix, int first, int last, const QString& 
 
 namespace referenceTables {
 
+// text-table shops: dm
 ReferenceTable shops() {
     return {QStringLiteral("TShop"), QStringLiteral("SHOPNUMBER"),
             numbered(QStringLiteral("SHOPNAME"), 1, 3), 38, "Working with shop table"};
 }
 
+// text-table ingredients: dm
 ReferenceTable ingredients() {
     return {QStringLiteral("TINGR"), QStringLiteral("INGRNUMBER"),
             numbered(QStringLiteral("INGRNAME"), 1, 15), 41, "Working with ingredients table"};
 }
 
+// text-table messages: dm
 ReferenceTable messages() {
     return {QStringLiteral("TMess"), QStringLiteral("MESSAGENUM"),
             numbered(QStringLiteral("MESSNAME"), 1, 8), 42, "Working with messages table"};
 }
 
+// text-table pluIngredients: dm
 ReferenceTable pluIngredients() {
     return {QStringLiteral("TPLU"), QStringLiteral("PLUNUMBER"),
             numbered(QStringLiteral("INGRNAME"), 1, 15), 46, "Working with PLU table"};
 }
 
+// text-table pluMessages: dm
 ReferenceTable pluMessages() {
     return {QStringLiteral("TPLU"), QStringLiteral("PLUNUMBER"),
             numbered(QStringLiteral("MESSNAME"), 1, 8), 46, "Working with PLU table"};
 }
 
+// text-table scrollMessages: dm
 ReferenceTable scrollMessages() {
     return {QStringLiteral("SCROLLMESS"), QStringLiteral("ID"),
             numbered(QStringLiteral("SCROLLMESS"), 1, 3), 44, "Working with scroll messages table"};
 }
 
+// text-table tares: dm
 ReferenceTable tares() {
     return {QStringLiteral("RecR"),
             QStringLiteral("TareTab"),
@@ -61,6 +68,7 @@ ReferenceTable tares() {
             false};
 }
 
+// text-table branches: dm
 ReferenceTable branches() {
     return {QStringLiteral("Filiaxs"),
             QStringLiteral("ID"),
@@ -69,6 +77,7 @@ ReferenceTable branches() {
             "Working with branches table"};
 }
 
+// text-table logotypes: dm
 ReferenceTable logotypes() {
     return {QStringLiteral("LOGOTYPE"),
             QStringLiteral("ID"),
@@ -77,6 +86,7 @@ ReferenceTable logotypes() {
             "Working with logotypes table"};
 }
 
+// text-table pictures: dm
 ReferenceTable pictures() {
     return {QStringLiteral("pictures"),
             QStringLiteral("PICTNUMBER"),
@@ -85,6 +95,7 @@ ReferenceTable pictures() {
             "Working with pictures table"};
 }
 
+// text-table pictureScrolls: dm
 ReferenceTable pictureScrolls() {
     QStringList columns;
     for (int n = 1; n <= 24; ++n) {
@@ -95,6 +106,7 @@ ReferenceTable pictureScrolls() {
             "Working with picture scrolling table"};
 }
 
+// text-table labelFormats: dm
 ReferenceTable labelFormats() {
     return {
         QStringLiteral("LFormat"),
@@ -126,6 +138,7 @@ std::optional<std::vector<ReferenceRow>> ReferenceRows::Rows(const ReferenceTabl
                          });
         return rows;
     } catch (const DatabaseError& error) {
+        // text-ids: ingredients (every ReferenceTable above)
         context_.reportDatabaseError(table.contextNumber, table.contextText, error.message());
         return std::nullopt;
     }
@@ -138,6 +151,7 @@ bool ReferenceRows::Insert(const ReferenceTable& table, const ReferenceRow& row)
         insertRow(context_.db(), table.table, QStringList{table.key} + table.columns, values);
         return true;
     } catch (const DatabaseError& error) {
+        // text-ids: ingredients (every ReferenceTable above)
         context_.reportDatabaseError(table.contextNumber, table.contextText, error.message());
         return false;
     }
@@ -158,6 +172,7 @@ bool ReferenceRows::Update(const ReferenceTable& table, const ReferenceRow& row)
             throw DatabaseError(QStringLiteral("Record not found"));
         return true;
     } catch (const DatabaseError& error) {
+        // text-ids: ingredients (every ReferenceTable above)
         context_.reportDatabaseError(table.contextNumber, table.contextText, error.message());
         return false;
     }
@@ -169,6 +184,7 @@ bool ReferenceRows::Delete(const ReferenceTable& table, const QVariant& key) con
                QStringLiteral("delete from %1 where %2=?").arg(table.table, table.key), {key});
         return true;
     } catch (const DatabaseError& error) {
+        // text-ids: ingredients (every ReferenceTable above)
         context_.reportDatabaseError(table.contextNumber, table.contextText, error.message());
         return false;
     }

@@ -33,11 +33,13 @@ QString field(const QSqlRecord& row, const QString& name) {
 
 } // namespace
 
+// text-lookup text: treeview
 QString TreeQueries::text(int number, const char* defaultText) const {
     return context_.language.GetText(QStringLiteral("treeview"), number,
                                      QString::fromUtf8(defaultText));
 }
 
+// text-lookup report: treeview
 void TreeQueries::report(int number, const char* defaultText, const QString& message) const {
     context_.errors.report(
         {text(number, defaultText), DatabaseError::className() + QLatin1Char('\n') + message +

@@ -85,6 +85,7 @@ TFSelWaag::TFSelWaag(catalogue::TDM1& dm, catalogue::BindingKind kind, int objec
     });
 
     auto* buttons = new QHBoxLayout;
+    // text-lookup addButton: selwaag
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
         button->setObjectName(QString::fromLatin1(name));

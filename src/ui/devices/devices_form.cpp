@@ -25,6 +25,7 @@ struct TypeEntry {
     const char* text;
 };
 // Position in the list = the type code stored in SETUP.Type.
+// text-table kTypes: setup
 constexpr TypeEntry kTypes[] = {
     {21, "Pole"},      {22, "Bench"},       {23, "Self-service"},
     {24, "Packer]"},   {25, "Markirator"},  {26, "DI/DP/DPS-90"},
@@ -69,6 +70,7 @@ TFScales::TFScales(catalogue::TDM1& dm, SelectedDevice& selected, DevicesFormHoo
     type_ = new QComboBox(parameters);
     type_->setObjectName(QStringLiteral("type"));
     for (const TypeEntry& entry : kTypes)
+        // text-ids: kTypes
         type_->addItem(texts_.text(entry.number, entry.text));
     name_ = new QLineEdit(parameters);
     name_->setObjectName(QStringLiteral("name"));
@@ -87,6 +89,7 @@ TFScales::TFScales(catalogue::TDM1& dm, SelectedDevice& selected, DevicesFormHoo
     fields->addRow(headWidthLabel_, headWidth_);
 
     auto* buttons = new QVBoxLayout;
+    // text-lookup addButton: setup
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), parameters);
         button->setObjectName(QString::fromLatin1(name));
@@ -254,6 +257,7 @@ void TFScales::Add() {
     if (!ip)
         return;
     const int width = headWidth_->currentText().toInt();
+    // text-lookup warn: setup caption "Error"
     const auto warn = [this](int number, const char* text, int captionNumber) {
         langMessageBox(this, texts_.text(number, text), texts_.text(captionNumber, "Error"),
                        QMessageBox::Warning);

@@ -53,6 +53,7 @@ TFMonitor::TFMonitor(catalogue::TDM1& dm, MonitorFormOptions options, QWidget* p
             });
 
     group_ = new QGroupBox(this);
+    // text-table headings: monitor
     const struct {
         int number;
         const char* text;
@@ -63,6 +64,7 @@ TFMonitor::TFMonitor(catalogue::TDM1& dm, MonitorFormOptions options, QWidget* p
                     {6, "IP address", TFDevicePanel::kIpX, 108},
                     {7, "Status", TFDevicePanel::kStateX - 8, 60}};
     for (const auto& heading : headings) {
+        // text-ids: headings
         auto* label = new QLabel(texts_.text(heading.number, heading.text), group_);
         label->setGeometry(kMargin / 2 + 2 + heading.x, 6, heading.width, 18);
     }

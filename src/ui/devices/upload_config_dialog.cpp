@@ -50,6 +50,7 @@ TFUpldConf::TFUpldConf(catalogue::TDM1& dm, int userId, QWidget* parent)
     });
 
     auto* buttons = new QHBoxLayout;
+    // text-lookup addButton: upldconf
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
         button->setObjectName(QString::fromLatin1(name));

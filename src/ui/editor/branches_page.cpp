@@ -18,6 +18,9 @@ constexpr int kNameLength = 128;
 constexpr int kDirectoryLength = 256;
 } // namespace
 
+// text-numbers deleteQuestions: options 407 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
+// text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
 BranchesPage::BranchesPage(catalogue::TDM1& dm, QWidget* parent)
     : RecordPage(dm, catalogue::referenceTables::branches(),
                  {463, "Error working with branches table", 463,

@@ -60,6 +60,7 @@ void Hi700Page::next() {
     }
 }
 
+// text-lookup message: options +1 "Error!"
 void Hi700Page::message(int number, const char* text, QMessageBox::Icon icon) {
     langMessageBox(this, texts_.text(number, text), texts_.text(number + 1, "Error!"), icon);
 }

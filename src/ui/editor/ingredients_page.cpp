@@ -13,6 +13,9 @@ namespace {
 constexpr int kRows = 15;
 }
 
+// text-numbers deleteQuestions: options 378 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
+// text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
 IngredientsPage::IngredientsPage(catalogue::TDM1& dm, QWidget* parent)
     : TextRowsPage(dm, catalogue::referenceTables::ingredients(),
                    {272, "Error saving ingredients data", 380,

@@ -11,6 +11,9 @@
 
 namespace zendra::ui {
 
+// text-numbers deleteQuestions: options 466 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
+// text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
 LabelFormatsPage::LabelFormatsPage(catalogue::TDM1& dm, QWidget* parent)
     : RecordPage(dm, catalogue::referenceTables::labelFormats(),
                  {299, "Error saving label format", 373, "Error saving label format", 461, 466, 373,

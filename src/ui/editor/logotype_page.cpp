@@ -23,6 +23,9 @@ void showBitmap(QLabel* label, const QByteArray& bytes) {
     label->setPixmap(QPixmap::fromImage(image.scaled(image.size() * 2)));
 }
 
+// text-numbers deleteQuestions: options 402 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
+// text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
 LogotypePage::LogotypePage(catalogue::TDM1& dm, QWidget* parent)
     : RecordPage(dm, catalogue::referenceTables::logotypes(),
                  {288, "Error working with \"logotype\" table", 366,

@@ -18,6 +18,9 @@ namespace {
 constexpr int kNameLength = 128;
 }
 
+// text-numbers deleteQuestions: options 434 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
+// text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
 PicturesPage::PicturesPage(catalogue::TDM1& dm, QWidget* parent)
     : RecordPage(dm, catalogue::referenceTables::pictures(),
                  {424, "Error working with \"picture\" table", 432,

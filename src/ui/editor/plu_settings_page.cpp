@@ -23,6 +23,7 @@ namespace {
 constexpr int kClippingWidth = 58;
 constexpr int kDefaultSeparator = 3;
 
+// text-section: options
 QComboBox* orderBox(QWidget* parent, const UiTexts& texts, int stored) {
     auto* box = new QComboBox(parent);
     box->addItem(texts.wide(140, "by name"), 0);
@@ -152,6 +153,7 @@ void PluSettingsPage::applyAutoCommodity() {
         box->setEnabled(!automatic);
 }
 
+// text-lookup error: options +1 "Error!"
 void PluSettingsPage::error(int number, const char* text) {
     langMessageBox(this, texts_.text(number, text), texts_.text(number + 1, "Error!"),
                    QMessageBox::Critical);

@@ -52,6 +52,7 @@ void RecordPage::showCurrent() {
     showRow(currentRow());
 }
 
+// text-lookup dir error: options +1 "Error!"
 void RecordPage::error(int number, const char* text) {
     langMessageBox(this, texts_.text(number, text), texts_.text(number + 1, "Error!"),
                    QMessageBox::Critical);
@@ -65,6 +66,7 @@ void RecordPage::add() {
         return;
     const QVariant key = nextKey();
     if (!key.isValid() || !rowsAccess().Insert(table_, {key, *values})) {
+        // text-ids: recordMessages
         error(messages_.addError, messages_.addErrorText);
         return;
     }
@@ -77,6 +79,7 @@ bool RecordPage::save() {
     if (!values)
         return false;
     if (current_ < 0) {
+        // text-ids: noRecords
         if (messages_.noRecords != 0)
             error(messages_.noRecords, "No records to edit");
         return false;
@@ -84,6 +87,7 @@ bool RecordPage::save() {
     const QVariant key = currentKey();
     if (!rowsAccess().Update(table_, {key, *values})) {
         // The edit is dropped: the fields show the stored row again.
+        // text-ids: recordMessages
         error(messages_.saveError, messages_.saveErrorText);
         showCurrent();
         return false;
@@ -100,10 +104,12 @@ bool RecordPage::deleteRow(const QVariant& key) {
 void RecordPage::remove() {
     if (current_ < 0 || only_)
         return;
+    // text-ids: deleteQuestions
     if (!confirm(this, texts_.text(messages_.deleteQuestion, "Delete current record?"),
                  texts_.text(messages_.deleteQuestion + 1, "Confirmation")))
         return;
     if (!deleteRow(currentKey())) {
+        // text-ids: recordMessages
         error(messages_.deleteError, messages_.deleteErrorText);
         return;
     }

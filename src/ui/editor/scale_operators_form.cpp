@@ -25,6 +25,7 @@ TfrmScaleOpers::TfrmScaleOpers(catalogue::TDM1& dm, QWidget* parent)
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
     auto* buttons = new QHBoxLayout;
+    // text-lookup addButton: fmScaleOpers
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
         button->setObjectName(QString::fromLatin1(name));

@@ -18,6 +18,9 @@ constexpr int kRows = 3;
 constexpr int kRowLength = 98;
 } // namespace
 
+// text-numbers deleteQuestions: options 398 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
+// text-numbers noRecords: options 357 +1 "Error!" "No records to edit"
 ScrollMessagesPage::ScrollMessagesPage(catalogue::TDM1& dm, QWidget* parent)
     : RecordPage(dm, catalogue::referenceTables::scrollMessages(),
                  {292, "Error working with \"scrollmessages\" table", 359,

@@ -32,6 +32,8 @@ void selectStored(QComboBox* box, const QVariant& value) {
 
 } // namespace
 
+// text-numbers deleteQuestions: options 442 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
 SequencesPage::SequencesPage(catalogue::TDM1& dm, QWidget* parent)
     : RecordPage(dm, catalogue::referenceTables::pictureScrolls(),
                  {438, "Error working with picture scrolling table", 444,

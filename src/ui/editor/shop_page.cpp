@@ -7,6 +7,9 @@
 
 namespace zendra::ui {
 
+// text-numbers deleteQuestions: options 382 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
+// text-numbers noRecords: options 306 +1 "Error!" "No records to edit"
 ShopPage::ShopPage(catalogue::TDM1& dm, QWidget* parent)
     : TextRowsPage(dm, catalogue::referenceTables::shops(),
                    {268, "Error working with \"Shops\" table", 308,

@@ -11,6 +11,9 @@ namespace {
 constexpr int kRows = 8;
 }
 
+// text-numbers deleteQuestions: options 386 +1 "Confirmation" "Delete current record?"
+// text-table recordMessages: options +1 "Error!"
+// text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
 SpecMessagesPage::SpecMessagesPage(catalogue::TDM1& dm, QWidget* parent)
     : TextRowsPage(dm, catalogue::referenceTables::messages(),
                    {276, "Error saving \"Specmesages\" table", 388,

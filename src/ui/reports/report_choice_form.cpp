@@ -52,6 +52,7 @@ TFReportChoice::TFReportChoice(catalogue::TDM1& dm, ReportPresenter presenter, Q
     date_->setCalendarPopup(true);
     date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     timeLayout->addWidget(date_);
+    // text-table periodTexts: repcfg
     const std::pair<int, const char*> periodTexts[] = {
         {9, "Day"}, {10, "Week"}, {11, "Month"}, {12, "Year"}};
     for (int i = 0; i < 4; ++i) {

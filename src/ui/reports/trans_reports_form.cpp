@@ -86,6 +86,7 @@ TFTransReports::TFTransReports(catalogue::TDM1& dm, ReportPresenter presenter,
 
     auto* groupingBox = new QGroupBox(texts_.text(12, "Grouping"), this);
     auto* groupingLayout = new QHBoxLayout(groupingBox);
+    // text-table groupingTexts: fmTransRepWelcome
     const std::pair<int, const char*> groupingTexts[] = {
         {13, "by devices"}, {14, "by operators"}, {15, "no grouping"}};
     for (int i = 0; i < 3; ++i) {

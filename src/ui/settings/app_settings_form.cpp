@@ -106,6 +106,7 @@ TFSetAlias::TFSetAlias(catalogue::TDM1& dm, QWidget* parent)
     resize(wanted.boundedTo(QSize(1366, 768 - 40)));
 }
 
+// text-lookup check: setalias
 QCheckBox* TFSetAlias::check(QWidget* parent, const char* name, int number, const char* text,
                              bool value) {
     auto* box = new QCheckBox(texts_.wide(number, text), parent);

@@ -63,14 +63,14 @@ int labelWidthCode(int entry) {
     return entry >= 0 && entry < labelWidths().size() ? labelWidths().at(entry) : 58;
 }
 
-QString packerBarcodeName(int entry) {
+QString packerBarcodeName(int entry, const QString& numbered) {
     // The two ends of the list are the layouts the packers print most; the
     // layouts in between are named by their code.
     if (entry == 1)
         return QStringLiteral("FF CCCCC PC/D PPPP C/D");
     if (entry == kPackerBarcodeEntries - 1)
         return QStringLiteral("FF CCC WWWWWW C/D");
-    return QStringLiteral("Format %1").arg(packerBarcodeCode(entry));
+    return QString(numbered).arg(packerBarcodeCode(entry));
 }
 
 int packerBarcodeCode(int entry) {

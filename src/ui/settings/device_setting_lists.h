@@ -26,9 +26,10 @@ int labelWidthCode(int entry);
 
 // Packer barcode layouts: 36 entries, entry 0 being "no barcode" (its caption
 // comes from the window's texts). -1 when the stored code has no entry; such a
-// code, like any entry out of range, is saved as 26.
+// code, like any entry out of range, is saved as 26. Layouts without a picture
+// of their own are named by `numbered` ("Format %1") with their code.
 inline constexpr int kPackerBarcodeEntries = 36;
-QString packerBarcodeName(int entry);
+QString packerBarcodeName(int entry, const QString& numbered);
 int packerBarcodeEntry(int stored);
 int packerBarcodeCode(int entry);
 

@@ -81,6 +81,7 @@ TFMarkOpt::TFMarkOpt(catalogue::TDM1& dm, QWidget* parent)
 
     auto* nameRows = new QGroupBox(texts_.text(15, "Font sizes when autoformat turned off"), this);
     auto* nameForm = new QFormLayout(nameRows);
+    // text-table nameCaptions: markopt
     const std::array<std::pair<int, const char*>, 3> nameCaptions{
         {{16, "Row 1"}, {17, "Row 2"}, {18, "Row 3"}}};
     const std::array<int, 3> nameFonts{settings.PLU.FontSizeM1, settings.PLU.FontSizeM2,
@@ -92,6 +93,7 @@ TFMarkOpt::TFMarkOpt(catalogue::TDM1& dm, QWidget* parent)
             (i == 0 ? plu.FontSizeM1 : i == 1 ? plu.FontSizeM2 : plu.FontSizeM3) = entry;
         });
         nameRowFonts_[i] = list;
+        // text-ids: nameCaptions
         nameForm->addRow(texts_.text(nameCaptions[i].first, nameCaptions[i].second), list);
     }
 

@@ -44,6 +44,7 @@ TFPackOpt::TFPackOpt(catalogue::TDM1& dm, QWidget* parent)
     secondBarcode_ = barcodeList(16);
     secondBarcode_->setCurrentIndex(packerBarcodeEntry(packer.BarcodeFormat2));
 
+    // text-lookup checkBox: packopt
     auto checkBox = [this](int number, const char* text, bool checked) {
         auto* box = new QCheckBox(texts_.wide(number, text), this);
         box->setChecked(checked);
@@ -85,11 +86,12 @@ TFPackOpt::TFPackOpt(catalogue::TDM1& dm, QWidget* parent)
     layout->addLayout(buttons);
 }
 
+// text-lookup barcodeList: packopt caption "No barcode"
 QComboBox* TFPackOpt::barcodeList(int noBarcodeNumber) {
     auto* list = new QComboBox(this);
     list->addItem(texts_.wide(noBarcodeNumber, "No barcode"));
     for (int entry = 1; entry < kPackerBarcodeEntries; ++entry)
-        list->addItem(packerBarcodeName(entry));
+        list->addItem(packerBarcodeName(entry, texts_.text(34, "Format %1")));
     return list;
 }
 

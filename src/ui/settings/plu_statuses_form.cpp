@@ -22,6 +22,7 @@ struct BitText {
 };
 
 // Per byte, bits 0..7.
+// text-table kBits: plustat
 const std::array<std::array<BitText, 8>, 5> kBits{{
     {{{14, "Non-weight PLU", true},
       {15, "Use second price", false},
@@ -77,12 +78,14 @@ TFPluStat::TFPluStat(catalogue::TDM1& dm, QWidget* parent)
     setWindowTitle(texts_.text(3, "PLU statuses"));
     setModal(false);
 
+    // text-lookup byteGroup: plustat
     auto byteGroup = [&](int index, int number, const char* title) {
         auto* group = new QGroupBox(texts_.text(number, title), this);
         auto* column = new QVBoxLayout(group);
         for (int bit = 0; bit < 8; ++bit) {
             const BitText& text = kBits[std::size_t(index)][std::size_t(bit)];
             auto* box =
+                // text-ids: kBits
                 new QCheckBox(text.number ? texts_.wide(text.number, text.text) : QString(), group);
             box->setObjectName(QStringLiteral("%1_%2")
                                    .arg(catalogue::statusByteName(kBytes[std::size_t(index)]))
@@ -108,6 +111,7 @@ TFPluStat::TFPluStat(catalogue::TDM1& dm, QWidget* parent)
     makeExclusive(box(StatusByte::STAT2B2, 2), box(StatusByte::STAT2B2, 7));
 
     auto* buttons = new QHBoxLayout;
+    // text-lookup addButton: plustat
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
         button->setObjectName(QString::fromLatin1(name));

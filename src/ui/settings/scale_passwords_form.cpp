@@ -22,6 +22,7 @@ TFParols::TFParols(catalogue::TDM1& dm, std::function<void()> requestPasswordUpl
     setWindowTitle(texts_.text(3, "Scale passwords"));
 
     // PSWD1..PSWD8 in order; laid out in two columns X S, Z P, U R, D M.
+    // text-table captions: parols
     const std::array<std::pair<int, const char*>, 8> captions{{{4, "X mode password"},
                                                                {8, "S mode password"},
                                                                {5, "Z mode password"},
@@ -38,6 +39,7 @@ TFParols::TFParols(catalogue::TDM1& dm, std::function<void()> requestPasswordUpl
         acceptDigitsOnly(field, 6);
         field->setText(QString::number(dm_.settings().PSWD.password(i + 1)));
         auto* label = new QLabel(
+            // text-ids: captions
             texts_.text(captions[std::size_t(i)].first, captions[std::size_t(i)].second), modes);
         label->setBuddy(field);
         const int row = i / 2;
@@ -48,6 +50,7 @@ TFParols::TFParols(catalogue::TDM1& dm, std::function<void()> requestPasswordUpl
     }
 
     auto* buttons = new QHBoxLayout;
+    // text-lookup addButton: parols
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
         auto* button = new QPushButton(texts_.text(number, text), this);
         button->setObjectName(QString::fromLatin1(name));

@@ -21,10 +21,11 @@ void acceptDigitsOnly(QLineEdit* field, int maxLength) {
 void showSettingsWriteFailure(QWidget* parent, const catalogue::Settings& settings,
                               const localisation::TLanguageConvertor& language) {
     const catalogue::SettingsFailure& failure = settings.lastFailure();
-    const QString section = QStringLiteral("dm");
-    langMessageBox(parent, language.GetText(section, failure.number, failure.text),
-                   language.GetText(section, failure.number + 1, QStringLiteral("Error")),
-                   QMessageBox::Critical);
+    // text-ids: fail (and writeErrors)
+    langMessageBox(
+        parent, language.GetText(QStringLiteral("dm"), failure.number, failure.text),
+        language.GetText(QStringLiteral("dm"), failure.number + 1, QStringLiteral("Error")),
+        QMessageBox::Critical);
 }
 
 bool parseWholeNumber(const QString& text, int* value) {
