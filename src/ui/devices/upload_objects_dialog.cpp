@@ -49,14 +49,8 @@ TFSendFile::TFSendFile(catalogue::TDM1& dm, QWidget* parent)
     auto* grid = new QGridLayout(group);
     int index = 0;
     for (const Switch& entry : kSwitches) {
-<<<<<<< HEAD
+        // text-ids: kSwitches
         auto* box = new QCheckBox(texts_.wide(entry.number, entry.text), group);
-=======
-        const QString caption =
-            // text-ids: kSwitches
-            entry.number ? texts_.wide(entry.number, entry.text) : QString::fromUtf8(entry.text);
-        auto* box = new QCheckBox(caption, group);
->>>>>>> lang
         box->setObjectName(QString::fromLatin1(entry.key));
         grid->addWidget(box, index % 7, index / 7);
         boxes_ << box;

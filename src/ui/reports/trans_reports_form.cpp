@@ -30,11 +30,13 @@ const QDate kDayZero(1899, 12, 30);
 } // namespace
 
 CsvFileChooser csvSaveDialog(const localisation::TLanguageConvertor& language) {
-    return [texts_ = UiTexts(language, QStringLiteral("fmTransRepWelcome"))](QWidget* parent) {
-        QFileDialog dialog(parent, texts_.text(22, "Экспорт отчета в файл"));
+    // The language outlives every window.
+    return [&language](QWidget* parent) {
+        const UiTexts texts(language, QStringLiteral("fmTransRepWelcome"));
+        QFileDialog dialog(parent, texts.text(22, "Экспорт отчета в файл"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
-        dialog.setNameFilters({QStringLiteral("CSV (*.csv)"), texts_.text(23, "Все файлы (*)")});
+        dialog.setNameFilters({QStringLiteral("CSV (*.csv)"), texts.text(23, "Все файлы (*)")});
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();
