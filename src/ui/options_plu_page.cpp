@@ -4,6 +4,7 @@
 #include "ui/options_plu_page.h"
 
 #include "catalogue/tdm1.h"
+#include "ui/keyboard_access.h"
 #include "ui/options_plu_codes_panel.h"
 #include "ui/options_plu_extras_panel.h"
 #include "ui/options_plu_hi700_panel.h"
@@ -97,6 +98,7 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
                                      : texts_.text(459, "Not confirmed"));
         approved_->setStyleSheet(confirmed ? QStringLiteral("color: green")
                                            : QStringLiteral("color: red"));
+        assignMnemonics(window());
     });
     form_->addRow(approved_);
     connect(goodsType_, &QComboBox::currentIndexChanged, this,
