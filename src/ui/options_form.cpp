@@ -92,6 +92,9 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
 
     buildFrame(page_, false);
     page_->showObject(object);
+    // Opened at the size the page asks for, but never beyond a 1366 x 768
+    // screen with its panel (Qt would give at most two thirds of the screen).
+    resize(sizeHint().boundedTo(QSize(1366, 740)));
 }
 
 TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, ForPlu plu, QWidget* parent)

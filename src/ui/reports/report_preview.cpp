@@ -3,6 +3,7 @@
 
 #include "localisation/language_convertor.h"
 #include "printing/report_painter.h"
+#include "ui/keyboard_access.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ ReportPreview::ReportPreview(reports::ReportDocument document,
         // Ctrl+P prints, as in every program that prints.
         const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
         for (QAction* action : toolbar->actions()) {
-            if (action->text() == print && action->shortcut().isEmpty())
+            if (withoutMnemonic(action->text()) == print && action->shortcut().isEmpty())
                 action->setShortcut(QKeySequence::Print);
         }
     }
