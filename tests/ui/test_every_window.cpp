@@ -16,6 +16,8 @@
 #include "ui/error_window.h"
 #include "ui/keyboard_access.h"
 #include "ui/options_form.h"
+#include "ui/options_plu_codes_panel.h"
+#include "ui/options_plu_page.h"
 #include "ui/reports/group_plu_list_form.h"
 #include "ui/reports/report_choice_form.h"
 #include "ui/reports/report_preview.h"
@@ -36,11 +38,14 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -318,6 +323,61 @@ TEST_P(EveryWindowTest, MainWindowShowsItsLastToolbarButtonAtItsDefaultSize) {
             << (georgian ? "ka" : "ru") << ": cut off at the window's edge";
         for (QAction* action : toolbar->actions())
             EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    }
+}
+
+// Tab from the PLU number through the PLU editor's page: down the left column
+// (the PLU's fields, then its HI-700 fields), then down the right one, each
+// row from left to right; never back to a column already left.
+TEST_P(EveryWindowTest, TabWalksThePluEditorColumnByColumn) {
+    if (GetParam() != catalogue::Engine::SQLite)
+        GTEST_SKIP() << "the window does not depend on the engine";
+    auto dm = openIn(false);
+    TFOptions editor(*dm, OptionsPage::Plu, 100001);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    QApplication::processEvents();
+    auto* page = static_cast<PluPage*>(editor.page());
+    QWidget* first = page->field(QStringLiteral("number"));
+    first->setFocus(Qt::TabFocusReason);
+    // Positions within the scrolled content: the page scrolls as the focus moves.
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("pluScroll"));
+    ASSERT_TRUE(scroll);
+    QWidget* content = scroll->widget();
+    const int rightColumn = page->codes()->mapTo(content, QPoint()).x();
+
+    struct Stop {
+        QWidget* widget;
+        QPoint at; // top left within the scrolled content
+    };
+    std::vector<Stop> stops;
+    for (QWidget* at = first; at && page->isAncestorOf(at) && stops.size() < 100;) {
+        stops.push_back({at, at->mapTo(content, QPoint())});
+        QTest::keyClick(at, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        if (next == at || next == first)
+            break;
+        at = next;
+    }
+    ASSERT_GT(stops.size(), 20u) << "Tab reached the page's fields";
+    EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [&](const Stop& stop) {
+        return stop.at.x() >= rightColumn;
+    })) << "the right column is reached";
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        const Stop& before = stops[i - 1];
+        const Stop& after = stops[i];
+        const std::string pair = before.widget->objectName().toStdString() + " -> " +
+                                 after.widget->objectName().toStdString();
+        const bool beforeRight = before.at.x() >= rightColumn;
+        const bool afterRight = after.at.x() >= rightColumn;
+        EXPECT_FALSE(beforeRight && !afterRight) << pair << ": back to the left column";
+        if (beforeRight != afterRight)
+            continue;
+        const int rowHeight = before.widget->height() / 2;
+        if (qAbs(after.at.y() - before.at.y()) < rowHeight)
+            EXPECT_GT(after.at.x(), before.at.x()) << pair << ": along its row";
+        else
+            EXPECT_GT(after.at.y(), before.at.y()) << pair << ": down the column";
     }
 }
 
