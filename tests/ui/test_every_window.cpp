@@ -326,6 +326,30 @@ TEST_P(EveryWindowTest, MainWindowShowsItsLastToolbarButtonAtItsDefaultSize) {
     }
 }
 
+// Ctrl+F goes to the search box; Del typed there edits the text instead of
+// deleting the tree's current node.
+TEST_P(EveryWindowTest, MainWindowSearchKeyAndDeleteInTheSearchBox) {
+    if (GetParam() != catalogue::Engine::SQLite)
+        GTEST_SKIP() << "the window does not depend on the engine";
+    auto dm = openIn(false);
+    TTreeForm window(*dm, TreeFormOptions{false, {}});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    window.tree()->setFocus();
+    window.tree()->setCurrentItem(window.tree()->topLevelItem(0));
+    QTest::keyClick(window.tree(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), window.searchField());
+
+    MessageBoxAnswerer answers; // a delete command would ask first
+    window.searchField()->setText(QStringLiteral("12"));
+    window.searchField()->setCursorPosition(0);
+    QTest::keyClick(window.searchField(), Qt::Key_Delete);
+    EXPECT_EQ(window.searchField()->text(), QStringLiteral("2"));
+    EXPECT_TRUE(answers.texts.isEmpty()) << answers.texts.join(u'|').toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TDEPART")).toInt(), 1);
+}
+
 // Tab from the PLU number through the PLU editor's page: down the left column
 // (the PLU's fields, then its HI-700 fields), then down the right one, each
 // row from left to right; never back to a column already left.
