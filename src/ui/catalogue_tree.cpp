@@ -2,11 +2,10 @@
 #include "ui/catalogue_tree.h"
 
 #include "catalogue/tdm1.h"
+#include "ui/themed_icons.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QScrollBar>
-#include <QStyle>
 
 namespace zendra::ui {
 
@@ -32,7 +31,10 @@ void addPlaceholder(QTreeWidgetItem* item) {
 
 } // namespace
 
-CatalogueTree::CatalogueTree(catalogue::TDM1& dm, QWidget* parent) : QTreeWidget(parent), dm_(dm) {
+CatalogueTree::CatalogueTree(catalogue::TDM1& dm, QWidget* parent)
+    : QTreeWidget(parent), dm_(dm), closedIcon_(themedIcon(QStringLiteral("folder"))),
+      openIcon_(themedIcon(QStringLiteral("folder-open"))),
+      pluIcon_(themedIcon(QStringLiteral("text-x-generic"))) {
     setObjectName(QStringLiteral("catalogueTree"));
     setHeaderHidden(true);
     setColumnCount(1);
@@ -75,13 +77,12 @@ QTreeWidgetItem* CatalogueTree::makeItem(const QString& caption, TreeLevel level
 void CatalogueTree::updateIcon(QTreeWidgetItem* item) {
     if (!item || levelOf(item) == TreeLevel::None)
         return;
-    QStyle* style = QApplication::style();
     if (item->isExpanded() && item->childCount() > 0)
-        item->setIcon(0, style->standardIcon(QStyle::SP_DirOpenIcon));
+        item->setIcon(0, openIcon_);
     else if (item->childCount() > 0)
-        item->setIcon(0, style->standardIcon(QStyle::SP_DirClosedIcon));
+        item->setIcon(0, closedIcon_);
     else
-        item->setIcon(0, style->standardIcon(QStyle::SP_FileIcon));
+        item->setIcon(0, pluIcon_);
 }
 
 void CatalogueTree::rebuild(const TreeSearch& search) {
@@ -208,7 +209,7 @@ void CatalogueTree::addPlus(QTreeWidgetItem* group) {
     items.reserve(qsizetype(plus->size()));
     for (const catalogue::TreePlu& plu : *plus) {
         QTreeWidgetItem* item = makeItem(pluCaption(plu.names), TreeLevel::Plu, plu.number, false);
-        item->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+        item->setIcon(0, pluIcon_);
         items.append(item);
         if (search_.pluNumber && *search_.pluNumber == plu.number)
             foundPlu_ = item;

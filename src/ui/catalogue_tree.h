@@ -8,6 +8,7 @@
 #pragma once
 #include "catalogue/tree/tree_queries.h"
 
+#include <QIcon>
 #include <QSet>
 #include <QTreeWidget>
 #include <optional>
@@ -92,6 +93,10 @@ private:
     QTreeWidgetItem* makeItem(const QString& caption, TreeLevel level, qint64 key, bool expandable);
 
     catalogue::TDM1& dm_;
+    // Made once: a tree may hold 100,000 PLU nodes.
+    const QIcon closedIcon_;
+    const QIcon openIcon_;
+    const QIcon pluIcon_;
     catalogue::ApprovalFilter filter_ = catalogue::ApprovalFilter::All;
     TreeSearch search_;
     QTreeWidgetItem* foundGroup_ = nullptr;

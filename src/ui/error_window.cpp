@@ -2,6 +2,7 @@
 #include "ui/error_window.h"
 
 #include "localisation/language_convertor.h"
+#include "ui/keyboard_access.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,6 +54,7 @@ void TFError::toggle() {
     const bool expand = !expanded();
     list_->setVisible(expand);
     details_->setText(expand ? texts_.text(7, "Less <<") : texts_.text(8, "More >>"));
+    assignMnemonics(this);
 }
 
 GuiErrorSink::GuiErrorSink(const localisation::TLanguageConvertor& language, QObject* parent)

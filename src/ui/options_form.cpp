@@ -15,8 +15,10 @@
 #include "ui/editor/shop_page.h"
 #include "ui/editor/special_messages_page.h"
 #include "ui/editor/tare_page.h"
+#include "ui/keyboard_access.h"
 #include "ui/options_plu_page.h"
 #include "ui/options_simple_pages.h"
+#include "ui/themed_icons.h"
 
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -90,6 +92,9 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
 
     buildFrame(page_, false);
     page_->showObject(object);
+    // Opened at the size the page asks for, but never beyond a 1366 x 768
+    // screen with its panel (Qt would give at most two thirds of the screen).
+    resize(sizeHint().boundedTo(QSize(1366, 740)));
 }
 
 TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, ForPlu plu, QWidget* parent)
@@ -142,8 +147,10 @@ TFOptions::TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent)
 void TFOptions::buildFrame(QWidget* content, bool settingsMode) {
     auto* bar = new QHBoxLayout;
     // text-lookup addButton: options
-    auto addButton = [&](const char* name, int number, const char* text, auto slot) {
-        auto* button = new QPushButton(texts_.text(number, text), this);
+    auto addButton = [&](const char* name, int number, const char* text, auto slot,
+                         const char* icon) {
+        auto* button =
+            new QPushButton(themedIcon(QString::fromLatin1(icon)), texts_.text(number, text), this);
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, slot);
@@ -153,20 +160,32 @@ void TFOptions::buildFrame(QWidget* content, bool settingsMode) {
     };
     auto* menu = new QMenuBar(this);
     if (settingsMode) {
-        addButton("saveSettings", 10, "Save Settings", [this] { page_->saveSettings(); });
+        addShortcut(addButton(
+                        "saveSettings", 10, "Save Settings", [this] { page_->saveSettings(); },
+                        "document-save"),
+                    QKeySequence::Save);
     } else {
-        addButton("prev", 5, "Prev.", [this] { page_->previous(); });
-        addButton("next", 6, "Next", [this] { page_->next(); });
-        addButton("add", 7, "Add", [this] { page_->add(); });
-        addButton("save", 8, "Save", [this] { page_->save(); });
-        addButton("delete", 9, "Delete", [this] { page_->remove(); });
+        addButton(
+            "prev", 5, "Prev.", [this] { page_->previous(); }, "go-previous");
+        addButton(
+            "next", 6, "Next", [this] { page_->next(); }, "go-next");
+        addButton(
+            "add", 7, "Add", [this] { page_->add(); }, "document-new");
+        addButton(
+            "save", 8, "Save", [this] { page_->save(); }, "document-save");
+        addButton(
+            "delete", 9, "Delete", [this] { page_->remove(); }, "edit-delete");
         QMenu* edit = menu->addMenu(texts_.text(12, "Edit"));
-        edit->addAction(texts_.text(13, "Add"), this, [this] { page_->add(); });
-        edit->addAction(texts_.text(14, "Save"), this, [this] { page_->save(); });
-        edit->addAction(texts_.text(15, "Delete"), this, [this] { page_->remove(); });
+        edit->addAction(texts_.text(13, "Add"), this, [this] { page_->add(); })
+            ->setShortcut(Qt::Key_Insert);
+        edit->addAction(texts_.text(14, "Save"), this, [this] { page_->save(); })
+            ->setShortcut(QKeySequence::Save);
+        edit->addAction(texts_.text(15, "Delete"), this, [this] { page_->remove(); })
+            ->setShortcut(QKeySequence::Delete);
     }
     bar->addStretch();
-    addButton("close", 11, "Close", [this] { reject(); });
+    addButton(
+        "close", 11, "Close", [this] { reject(); }, "window-close");
     menu->addAction(texts_.text(16, "Exit"), this, [this] { reject(); });
 
     auto* layout = new QVBoxLayout(this);

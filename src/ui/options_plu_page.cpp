@@ -4,6 +4,8 @@
 #include "ui/options_plu_page.h"
 
 #include "catalogue/tdm1.h"
+#include "ui/fitting_scroll_area.h"
+#include "ui/keyboard_access.h"
 #include "ui/options_plu_codes_panel.h"
 #include "ui/options_plu_extras_panel.h"
 #include "ui/options_plu_hi700_panel.h"
@@ -12,11 +14,11 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace zendra::ui {
 
@@ -97,6 +99,8 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
                                      : texts_.text(459, "Not confirmed"));
         approved_->setStyleSheet(confirmed ? QStringLiteral("color: green")
                                            : QStringLiteral("color: red"));
+        if (window()->isVisible())
+            assignMnemonics(window()); // the new caption gets a letter of its own
     });
     form_->addRow(approved_);
     connect(goodsType_, &QComboBox::currentIndexChanged, this,
@@ -107,12 +111,29 @@ PluPage::PluPage(catalogue::TDM1& dm, QWidget* parent)
     connect(extras_, &PluExtrasPanel::keyboardLayoutRequested, this,
             [this] { TFKeyType::open(dm_, this); });
     hi700_ = new PluHi700Panel(texts_, this);
-    auto* layout = new QGridLayout(this);
+
+    // Two columns (the PLU's own fields with its HI-700 fields; formats with the
+    // further properties) that scroll up and down: three side by side were
+    // wider than a 1366 px screen once translated. Tab walks down a column first.
+    auto* content = new QWidget;
+    auto* columns = new QHBoxLayout(content);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout;
+    left->addWidget(main);
+    left->addWidget(hi700_);
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(codes_);
+    right->addWidget(extras_);
+    right->addStretch();
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    auto* scroll = new FittingScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pluScroll"));
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(main, 0, 0, 2, 1);
-    layout->addWidget(codes_, 0, 1);
-    layout->addWidget(hi700_, 1, 1);
-    layout->addWidget(extras_, 0, 2, 2, 1);
+    layout->addWidget(scroll);
     applyFieldFlags();
     clearFields();
 }

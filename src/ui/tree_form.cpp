@@ -4,8 +4,10 @@
 
 #include "catalogue/tdm1.h"
 #include "catalogue/upload_log.h"
+#include "ui/keyboard_access.h"
 #include "ui/notification_panel.h"
 #include "ui/property_list.h"
+#include "ui/themed_icons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,7 +26,32 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zendra::ui {
+
+namespace {
+
+// A long toolbar caption is broken at the blank nearest its middle, so that
+// the buttons stay narrow enough for all of them to show.
+QString twoLines(const QString& text) {
+    constexpr qsizetype kLongCaption = 14;
+    if (text.size() <= kLongCaption)
+        return text;
+    const qsizetype middle = text.size() / 2;
+    qsizetype best = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u' ' && (best < 0 || qAbs(i - middle) < qAbs(best - middle)))
+            best = i;
+    }
+    if (best < 0)
+        return text;
+    QString broken = text;
+    broken[best] = u'\n';
+    return broken;
+}
+
+} // namespace
 
 TTreeForm::TTreeForm(catalogue::TDM1& dm, TreeFormOptions options, QWidget* parent)
     : QMainWindow(parent), dm_(dm), options_(std::move(options)),
@@ -110,6 +137,16 @@ void TTreeForm::buildActions() {
     disabledAction(QStringLiteral("messages"), texts_.text(16, "Messages"));
     makeAction(QStringLiteral("layouts"), texts_.text(17, "Layouts"),
                &TTreeForm::OpenKeyboardLayouts);
+    action(QStringLiteral("add"))->setShortcut(Qt::Key_Insert);
+    action(QStringLiteral("properties"))->setShortcut(Qt::Key_F2);
+    action(QStringLiteral("delete"))->setShortcut(QKeySequence::Delete);
+    // Keys without a place in the menus: the search box and a fresh tree.
+    auto* find = makeAction(QStringLiteral("find"), QString(), &TTreeForm::FocusSearch);
+    find->setShortcut(QKeySequence::Find);
+    addAction(find);
+    auto* refresh = makeAction(QStringLiteral("refresh"), QString(), &TTreeForm::UpdateTree);
+    refresh->setShortcut(QKeySequence::Refresh);
+    addAction(refresh);
     auto* exit = new QAction(texts_.text(18, "Exit"), this);
     exit->setObjectName(QStringLiteral("exit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -122,10 +159,21 @@ void TTreeForm::buildActions() {
     auto* toolbar = addToolBar(QStringLiteral("main"));
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setMovable(false);
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* name : {"upload", "getReport", "getTransReport", "add", "properties", "delete",
-                             "nutrifacts", "messages", "layouts", "exit"})
-        toolbar->addAction(action(QString::fromLatin1(name)));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"upload", "document-send"},           {"getReport", "go-down"},
+        {"getTransReport", "go-bottom"},       {"add", "document-new"},
+        {"properties", "document-properties"}, {"delete", "edit-delete"},
+        {"nutrifacts", "x-office-document"},   {"messages", "insert-text"},
+        {"layouts", "input-keyboard"},         {"exit", "application-exit"}};
+    for (const auto& [name, icon] : buttons) {
+        QAction* button = action(QString::fromLatin1(name));
+        button->setIcon(themedIcon(QString::fromLatin1(icon)));
+        button->setIconText(twoLines(withoutMnemonic(button->text())));
+        toolbar->addAction(button);
+    }
+    // Every button in sight at the default size, on a 1366 px screen too.
+    resize(std::clamp(toolbar->sizeHint().width(), width(), 1366), height());
 }
 
 void TTreeForm::buildMenus() {
@@ -308,7 +356,8 @@ void TTreeForm::buildLayout() {
     byNumber_ = new QRadioButton(texts_.wide(4, "PLU Number"), search);
     byName_ = new QRadioButton(texts_.wide(5, "PLU Name"), search);
     byNumber_->setChecked(true);
-    auto* searchButton = new QPushButton(texts_.text(6, "Search"), search);
+    auto* searchButton =
+        new QPushButton(themedIcon(QStringLiteral("edit-find")), texts_.text(6, "Search"), search);
     searchButton->setObjectName(QStringLiteral("searchButton"));
     connect(searchButton, &QPushButton::clicked, this, &TTreeForm::Search);
     connect(searchField_, &QLineEdit::returnPressed, this, &TTreeForm::Search);
@@ -482,6 +531,11 @@ bool TTreeForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TTreeForm::FocusSearch() {
+    searchField_->setFocus(Qt::ShortcutFocusReason);
+    searchField_->selectAll();
 }
 
 void TTreeForm::EndEngine() {

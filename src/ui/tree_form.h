@@ -77,6 +77,8 @@ public:
     void CopyPluProperties();
     void PastePluProperties();
     void Search();
+    // Ctrl+F: the search box, its text selected.
+    void FocusSearch();
     void ImportNow();
     void ExportToFile(const QString& fileName);
     void About();

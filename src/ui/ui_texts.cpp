@@ -2,6 +2,7 @@
 #include "ui/ui_texts.h"
 
 #include "localisation/language_convertor.h"
+#include "ui/keyboard_access.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -38,7 +39,11 @@ QString georgianFontFamily() {
 }
 
 void convertForm(QWidget* window, const localisation::TLanguageConvertor& language) {
-    if (!window || !language.isGeorgian())
+    if (!window)
+        return;
+    // Mnemonics are picked when the window shows, after all its texts are set.
+    prepareKeyboardAccess(window);
+    if (!language.isGeorgian())
         return;
     const QString family = georgianFontFamily();
     if (family.isEmpty())

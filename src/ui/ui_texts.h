@@ -38,8 +38,10 @@ private:
 // is found (the platform then falls back by itself).
 QString georgianFontFamily();
 
-// Georgian mode only: gives the window and every control in it a font that
-// draws Georgian letters. Russian mode leaves the fonts alone.
+// Translates a window: in Georgian mode gives it and every control in it a font
+// that draws Georgian letters (Russian mode leaves the fonts alone); in both,
+// picks the mnemonics and the Tab order whenever the window is shown
+// (keyboard_access.h).
 void convertForm(QWidget* window, const localisation::TLanguageConvertor& language);
 
 // A message box of the system; returns the button that closed it.

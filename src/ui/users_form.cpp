@@ -3,6 +3,7 @@
 
 #include "catalogue/tdm1.h"
 #include "localisation/language_convertor.h"
+#include "ui/keyboard_access.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -27,9 +28,10 @@ TFUsers::TFUsers(catalogue::TDM1& dm, QWidget* parent)
 
     auto* menu = new QMenuBar(this);
     editMenu_ = menu->addMenu(texts_.text(4, "Edit records"));
-    editMenu_->addAction(texts_.text(5, "New"), this, &TFUsers::New);
-    editMenu_->addAction(texts_.text(6, "Edit"), this, &TFUsers::Edit);
-    editMenu_->addAction(texts_.text(7, "Delete"), this, &TFUsers::Delete);
+    editMenu_->addAction(texts_.text(5, "New"), this, &TFUsers::New)->setShortcut(Qt::Key_Insert);
+    editMenu_->addAction(texts_.text(6, "Edit"), this, &TFUsers::Edit)->setShortcut(Qt::Key_F2);
+    editMenu_->addAction(texts_.text(7, "Delete"), this, &TFUsers::Delete)
+        ->setShortcut(QKeySequence::Delete);
     menu->addAction(texts_.text(8, "Close"), this, [this] { reject(); });
 
     auto* bar = new QHBoxLayout;

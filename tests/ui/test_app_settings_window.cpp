@@ -5,6 +5,7 @@
 #include "screenshot_support.h"
 #include "ui_fixture.h"
 
+#include "ui/keyboard_access.h"
 #include "ui/settings/app_settings_form.h"
 #include "ui/tree_form.h"
 
@@ -48,7 +49,7 @@ protected:
     }
     static QRadioButton* radio(const QWidget& window, const char* group, const char* caption) {
         for (QRadioButton* button : child<QGroupBox>(window, group)->findChildren<QRadioButton*>())
-            if (button->text() == QString::fromUtf8(caption))
+            if (withoutMnemonic(button->text()) == QString::fromUtf8(caption))
                 return button;
         ADD_FAILURE() << caption;
         return nullptr;

@@ -10,6 +10,7 @@
 #include "ui/devices/label_format_directory_dialog.h"
 #include "ui/devices/upload_config_dialog.h"
 #include "ui/devices/upload_objects_dialog.h"
+#include "ui/keyboard_access.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -213,7 +214,8 @@ TEST_P(DeviceDialogsTest, UploadObjectSwitchesAreShownAndSavedTogether) {
         dialog.show();
         EXPECT_TRUE(dialog.box(QStringLiteral("SHP"))->isChecked());
         EXPECT_FALSE(dialog.box(QStringLiteral("KBRD"))->isChecked());
-        EXPECT_EQ(dialog.box(QStringLiteral("SYNC"))->text(), QStringLiteral("Синхр. времени"));
+        EXPECT_EQ(withoutMnemonic(dialog.box(QStringLiteral("SYNC"))->text()),
+                  QStringLiteral("Синхр. времени"));
         dialog.box(QStringLiteral("SHP"))->setChecked(false);
         dialog.box(QStringLiteral("KBRD"))->setChecked(true);
         dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->click();

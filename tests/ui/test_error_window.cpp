@@ -2,6 +2,7 @@
 // on worker threads shown on the GUI thread.
 #include "localisation/language_convertor.h"
 #include "ui/error_window.h"
+#include "ui/keyboard_access.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -24,17 +25,17 @@ TEST(ErrorWindow, OpensCollapsedAndTogglesItsDetails) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Error!"));
     EXPECT_EQ(window.summary(), QStringLiteral("Working with PLU table"));
     EXPECT_FALSE(window.expanded());
-    EXPECT_EQ(window.detailsButton()->text(), QStringLiteral("More >>"));
+    EXPECT_EQ(withoutMnemonic(window.detailsButton()->text()), QStringLiteral("More >>"));
 
     window.detailsButton()->click();
     EXPECT_TRUE(window.expanded());
-    EXPECT_EQ(window.detailsButton()->text(), QStringLiteral("Less <<"));
+    EXPECT_EQ(withoutMnemonic(window.detailsButton()->text()), QStringLiteral("Less <<"));
     ASSERT_EQ(window.detailsList()->count(), 1);
     EXPECT_TRUE(window.detailsList()->item(0)->text().contains(QStringLiteral("no such table")));
 
     window.detailsButton()->click();
     EXPECT_FALSE(window.expanded());
-    EXPECT_EQ(window.detailsButton()->text(), QStringLiteral("More >>"));
+    EXPECT_EQ(withoutMnemonic(window.detailsButton()->text()), QStringLiteral("More >>"));
     window.closeButton()->click();
     EXPECT_FALSE(window.isVisible());
 }

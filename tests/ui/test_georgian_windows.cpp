@@ -3,6 +3,7 @@
 // draws Georgian letters; texts without an entry keep their English default.
 #include "ui_fixture.h"
 
+#include "ui/keyboard_access.h"
 #include "ui/options_form.h"
 #include "ui/options_plu_hi700_panel.h"
 #include "ui/options_plu_page.h"
@@ -57,8 +58,10 @@ TEST_P(GeorgianWindowsTest, EditorAndMainWindowShowConvertedTextsInAGeorgianFont
     TFOptions editor(*georgian_, OptionsPage::Plu, 100001);
     EXPECT_EQ(editor.windowTitle(), QString::fromUtf16(u"\u10D0\u10D1\u10D2"));
     auto* page = static_cast<PluPage*>(editor.page());
-    EXPECT_EQ(page->hi700()->findChild<QGroupBox*>()->title(), QString::fromUtf16(u"\u10D3\u10D4"));
-    EXPECT_EQ(editor.button(QStringLiteral("save"))->text(), QStringLiteral("Save"))
+    EXPECT_EQ(withoutMnemonic(page->hi700()->findChild<QGroupBox*>()->title()),
+              QString::fromUtf16(u"\u10D3\u10D4"));
+    EXPECT_EQ(withoutMnemonic(editor.button(QStringLiteral("save"))->text()),
+              QStringLiteral("Save"))
         << "no Georgian entry: the English default";
     {
         page->field(QStringLiteral("number"))->setText(QStringLiteral("0"));

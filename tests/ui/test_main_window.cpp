@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 
 #include "ui/catalogue_tree.h"
+#include "ui/keyboard_access.h"
 #include "ui/property_list.h"
 #include "ui/tree_form.h"
 
@@ -93,7 +94,7 @@ TEST_P(MainWindowTest, ApprovalFilterListsOnlyTheChosenPlus) {
                  {"All", {"Edam", "Brie", "Gouda"}}};
     for (const auto& c : cases) {
         for (QRadioButton* button : window->filterBar()->findChildren<QRadioButton*>()) {
-            if (button->text() == QString::fromUtf8(c.button))
+            if (withoutMnemonic(button->text()) == QString::fromUtf8(c.button))
                 button->click();
         }
         QTreeWidgetItem* cheese = window->tree()->groupItem(1);

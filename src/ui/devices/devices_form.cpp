@@ -3,6 +3,7 @@
 
 #include "catalogue/schema_codes.h"
 #include "catalogue/tdm1.h"
+#include "ui/keyboard_access.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -96,10 +97,11 @@ TFScales::TFScales(catalogue::TDM1& dm, SelectedDevice& selected, DevicesFormHoo
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, slot);
         buttons->addWidget(button);
+        return button;
     };
-    addButton("add", 10, "Add", &TFScales::Add);
-    addButton("save", 11, "Save", &TFScales::Save);
-    addButton("delete", 12, "Delete", &TFScales::Delete);
+    addShortcut(addButton("add", 10, "Add", &TFScales::Add), Qt::Key_Insert);
+    addShortcut(addButton("save", 11, "Save", &TFScales::Save), QKeySequence::Save);
+    addShortcut(addButton("delete", 12, "Delete", &TFScales::Delete), QKeySequence::Delete);
     addButton("purgePlu", 13, "Purge PLU", &TFScales::PurgePlu);
     addButton("unblock", 14, "Unblock", &TFScales::Unblock);
     addButton("resetMarks", 15, "Reset markirator flag", &TFScales::ResetMarkiratorFlag);

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace zendra::ui {
@@ -42,6 +43,9 @@ TFMonitor::TFMonitor(catalogue::TDM1& dm, MonitorFormOptions options, QWidget* p
     convertForm(this, dm.texts());
     setWindowTitle(texts_.text(3, "Monitoring"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A tool window, not a dialog: Esc closes it as it would a dialog.
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this,
+            &QWidget::close);
     echo_ = options_.echo ? options_.echo : std::make_shared<supervision::IcmpEchoTest>();
     sink_ = new platform::QueuedNotificationSink(this);
     connect(sink_, &platform::QueuedNotificationSink::notified, this,

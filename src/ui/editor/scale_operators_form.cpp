@@ -3,6 +3,7 @@
 
 #include "catalogue/tdm1.h"
 #include "ui/editor/scale_operator_dialog.h"
+#include "ui/keyboard_access.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,9 +35,11 @@ TfrmScaleOpers::TfrmScaleOpers(catalogue::TDM1& dm, QWidget* parent)
         buttons->addWidget(button);
         return button;
     };
-    addButton("new", 8, "&New...", &TfrmScaleOpers::NewCommand);
+    addShortcut(addButton("new", 8, "&New...", &TfrmScaleOpers::NewCommand), Qt::Key_Insert);
     edit_ = addButton("edit", 9, "&Edit...", &TfrmScaleOpers::EditCommand);
+    addShortcut(edit_, Qt::Key_F2);
     delete_ = addButton("delete", 10, "&Delete", &TfrmScaleOpers::DeleteCommand);
+    addShortcut(delete_, QKeySequence::Delete);
     buttons->addStretch();
     addButton("close", 11, "&Close", &QDialog::reject);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, &TfrmScaleOpers::EditCommand);

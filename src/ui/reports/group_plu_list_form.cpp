@@ -2,6 +2,8 @@
 #include "ui/reports/group_plu_list_form.h"
 
 #include "catalogue/tdm1.h"
+#include "ui/keyboard_access.h"
+#include "ui/themed_icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -33,8 +35,10 @@ TFGroupPluList::TFGroupPluList(catalogue::TDM1& dm, reports::GroupListMode mode,
             &TFGroupPluList::sortByColumn);
     layout->addWidget(grid_);
     auto* buttons = new QHBoxLayout;
-    print_ = new QPushButton(texts_.text(8, "Print"), this);
+    print_ = new QPushButton(themedIcon(QStringLiteral("document-print")), texts_.text(8, "Print"),
+                             this);
     print_->setObjectName(QStringLiteral("print"));
+    addShortcut(print_, QKeySequence::Print);
     auto* close = new QPushButton(texts_.text(9, "Close"), this);
     close->setObjectName(QStringLiteral("close"));
     buttons->addStretch();

@@ -3,8 +3,10 @@
 
 #include "localisation/language_convertor.h"
 #include "printing/report_painter.h"
+#include "ui/keyboard_access.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QToolBar>
 
@@ -23,8 +25,15 @@ ReportPreview::ReportPreview(reports::ReportDocument document,
     savePdf_ = new QAction(texts_.text(1, "Save as PDF"), this);
     savePdf_->setObjectName(QStringLiteral("savePdf"));
     connect(savePdf_, &QAction::triggered, this, &ReportPreview::chooseAndSave);
-    if (auto* toolbar = findChild<QToolBar*>())
+    if (auto* toolbar = findChild<QToolBar*>()) {
         toolbar->addAction(savePdf_);
+        // Ctrl+P prints, as in every program that prints.
+        const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        for (QAction* action : toolbar->actions()) {
+            if (withoutMnemonic(action->text()) == print && action->shortcut().isEmpty())
+                action->setShortcut(QKeySequence::Print);
+        }
+    }
     resize(900, 700);
     convertForm(this, language);
 }

@@ -2,6 +2,7 @@
 #include "ui/settings/ean128_composer_form.h"
 
 #include "localisation/language_convertor.h"
+#include "ui/keyboard_access.h"
 #include "ui/settings/ean128_template.h"
 
 #include <QGridLayout>
@@ -81,7 +82,7 @@ QString TFCode128C::text() const {
 
 QPushButton* TFCode128C::button(const QString& caption) const {
     for (QPushButton* button : buttons_) {
-        if (button->text() == caption)
+        if (withoutMnemonic(button->text()) == caption)
             return button;
     }
     return nullptr;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -63,6 +64,11 @@ TFKeyType::TFKeyType(catalogue::TDM1& dm, QWidget* parent)
     search->setObjectName(QStringLiteral("search"));
     search->setAutoDefault(false);
     connect(search, &QPushButton::clicked, this, &TFKeyType::Search);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        searchField_->setFocus(Qt::ShortcutFocusReason);
+        searchField_->selectAll();
+    });
 
     auto* top = new QHBoxLayout;
     top->addWidget(deviceLabel);
