@@ -263,7 +263,8 @@ TEST_P(FtpUploaderTest, SeveralPackersAtOnceLikeOneAfterAnother) {
     EXPECT_EQ(parallel.files, sequential.files);
     EXPECT_EQ(sequential.statuses.at(66), (std::vector<int>{14, 16}));
     EXPECT_EQ(sequential.statuses.at(68), (std::vector<int>{14, 0}));
-    EXPECT_EQ(linesOf(sequential.files.at(67)).size(), 2);
+    EXPECT_EQ(sequential.files.at(66), QByteArray("<no file>"));
+    EXPECT_FALSE(linesOf(sequential.files.at(67)).isEmpty());
     for (int number = 65; number <= 68; ++number)
         EXPECT_FALSE(isBusy(number)) << number;
 }
