@@ -22,6 +22,9 @@
 
 namespace zendra::catalogue {
 
+// Most scales one job serves at the same time (Communication/ParallelDevices).
+inline constexpr int kMaxParallelDevices = 32;
+
 // Key `Communication`: general operation.
 struct CommunicationSettings {
     QString INOUTDIR; // default: <data dir>/INOUTDIR, created when missing
@@ -69,8 +72,9 @@ struct CommunicationSettings {
     bool FiliaxServer = false;
     bool ImportBarcodeFormat = false;
     bool DI90Report = false;
-    QDateTime ShiftStart; // time of day; default 1899-12-30 00:00
-    QString DatabaseURL;  // empty: SQLite file in BASEDIR; else a PostgreSQL URL
+    QDateTime ShiftStart;    // time of day; default 1899-12-30 00:00
+    QString DatabaseURL;     // empty: SQLite file in BASEDIR; else a PostgreSQL URL
+    int ParallelDevices = 1; // scales served at once by one job (1..kMaxParallelDevices)
 };
 
 // Key `ServerOptions`.

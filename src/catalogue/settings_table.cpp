@@ -112,6 +112,7 @@ QList<ValueDef> buildSpecs() {
         VALUE("Communication", Communication, DI90Report, 0),
         VALUE("Communication", Communication, ShiftStart, 0),
         VALUE("Communication", Communication, DatabaseURL, 0),
+        VALUE("Communication", Communication, ParallelDevices, 0),
         VALUE("ServerOptions", ServerOptions, AutoLogon, kAtStart),
         VALUE("ServerOptions", ServerOptions, ServiceLogin, kAtStart),
         VALUE("ServerOptions", ServerOptions, ServicePassword, kAtStart),

@@ -8,8 +8,11 @@
 #include "localisation/language_convertor.h"
 #include "platform/ftp_transport.h"
 #include "platform/progress_throttle.h"
+#include "platform/worker_pool.h"
 #include "supervision/ping_process.h"
 
+#include <algorithm>
+#include <memory>
 #include <thread>
 
 namespace zendra::channels {
@@ -70,8 +73,8 @@ private:
             device_ = 0;
             return post(status::InternalError);
         }
-        for (const PackerDevice& device : *devices)
-            uploadDevice(device);
+        forEachDevice(*devices,
+                      [](PackerRun& run, const PackerDevice& device) { run.uploadDevice(device); });
     }
 
     void reportJob() {
@@ -80,8 +83,56 @@ private:
         if (!devices)
             return post(status::InternalError);
         post(status::Loading);
-        for (const PackerDevice& device : *devices)
-            reportDevice(device);
+        forEachDevice(*devices,
+                      [](PackerRun& run, const PackerDevice& device) { run.reportDevice(device); });
+    }
+
+    // One packer after another, or (ParallelDevices above 1) the list shared by
+    // worker threads, each with a database connection and run of its own; this
+    // run is the first of them.
+    template <typename Serve>
+    void forEachDevice(const std::vector<PackerDevice>& devices, const Serve& serve) {
+        const int wanted = std::clamp(environment_.settings.Communication.ParallelDevices, 1,
+                                      catalogue::kMaxParallelDevices);
+        if (wanted <= 1 || devices.size() <= 1) {
+            for (const PackerDevice& device : devices)
+                serve(*this, device);
+            return;
+        }
+        struct Worker {
+            std::unique_ptr<catalogue::Connection> connection;
+            std::unique_ptr<catalogue::OperationContext> context;
+            std::unique_ptr<PackerRun> run;
+        };
+        platform::serveItems(devices.size(), wanted, [&](int index) -> platform::ItemWorker {
+            PackerRun* run = this;
+            std::shared_ptr<Worker> worker;
+            if (index > 0) {
+                worker = std::make_shared<Worker>();
+                QString error;
+                worker->connection = environment_.database.connect(&error);
+                if (!worker->connection) {
+                    sink_.post(platform::statusNotification(status::InternalError,
+                                                            std::uint16_t(request_.jobCode), 0));
+                    return {};
+                }
+                worker->context = std::make_unique<catalogue::OperationContext>(
+                    catalogue::OperationContext{*worker->connection, environment_.settings,
+                                                environment_.errors, environment_.language});
+                worker->run = std::make_unique<PackerRun>(request_, environment_, *worker->context,
+                                                          sink_, stop_);
+                run = worker->run.get();
+            }
+            return [run, worker, &devices, &serve](std::size_t item) {
+                try {
+                    serve(*run, devices[item]);
+                } catch (...) {
+                    // The busy guard has cleared the mark; the other packers go on.
+                    run->post(status::InternalError);
+                }
+                return true;
+            };
+        });
     }
 
     PackerRecordSettings recordSettings(const PackerDevice& device) const {
@@ -220,11 +271,12 @@ private:
         const QString fileName = jobFileName(packerFileNames(device.ip));
         catalogue::BusyMarkGuard mark(busy_, device.number);
         if (!mark.acquire())
-            return post(busy_.IsBusy(device.number) ? status::Busy : status::InternalError);
+            return post(mark.heldElsewhere() ? status::Busy : status::InternalError);
         if (!reachable(device))
             return;
         platform::FtpSession session(endpoint(device));
         platform::ProgressThrottle progress(sink_, std::uint16_t(request_.jobCode));
+        progress.setDevice(std::uint32_t(device.number));
         progress.setMaximum(std::uint32_t(records->size()));
         const FtpResult result = transfer([&] {
             return session.upload(fileName, *records, [&](std::size_t written) {
@@ -247,7 +299,7 @@ private:
         const PackerFileNames names = packerFileNames(device.ip);
         catalogue::BusyMarkGuard mark(busy_, device.number);
         if (!mark.acquire())
-            return post(busy_.IsBusy(device.number) ? status::Busy : status::InternalError);
+            return post(mark.heldElsewhere() ? status::Busy : status::InternalError);
         if (!reachable(device))
             return;
 

@@ -38,6 +38,7 @@ struct EngineSettings {
     bool ClearScales = false;
     int DelayBtwFiles = 2; // milliseconds
     bool FiliaxServer = false;
+    int ParallelDevices = 1; // scales one job serves at once; parallelism is inside the job
     // PLU
     bool ReportAfterIMP = false;
     bool TransReportAfterIMP = false;

@@ -100,16 +100,9 @@ void NotificationHandler::handle(const platform::Notification& notification) {
     case platform::UM_STATUS:
         handleStatus(notification);
         break;
-    case platform::UM_PROGRESS: {
-        const std::uint16_t what = platform::statusCodeOf(notification);
-        if (what == platform::kProgressSetMaximum) {
-            view_.setProgressMaximum(notification.lParam);
-            view_.setProgressPosition(0);
-        } else if (what == platform::kProgressSetPosition) {
-            view_.setProgressPosition(notification.lParam);
-        }
+    case platform::UM_PROGRESS:
+        handleProgress(notification);
         break;
-    }
     case platform::UM_IMPORT:
         handleImport(std::uint16_t(notification.wParam & 0xFFFF));
         break;
@@ -119,6 +112,64 @@ void NotificationHandler::handle(const platform::Notification& notification) {
     default: // monitor and mail results are not the list's business
         break;
     }
+}
+
+void NotificationHandler::handleProgress(const platform::Notification& notification) {
+    const std::uint16_t what = platform::statusCodeOf(notification);
+    const std::uint32_t value = notification.lParam;
+    if (what == platform::kProgressSetMaximum) {
+        view_.setProgressMaximum(value);
+        view_.setProgressPosition(0);
+    } else if (what == platform::kProgressSetPosition) {
+        view_.setProgressPosition(value);
+    } else {
+        return;
+    }
+    const std::uint32_t device = notification.device;
+    if (device == 0)
+        return;
+    ListProgress& list = lists_[device];
+    if (what == platform::kProgressSetMaximum) {
+        list = {value, 0};
+    } else {
+        // Positions count acknowledged records and only grow within a list.
+        if (value > list.position)
+            recordsSent_ += value - list.position;
+        list.position = value;
+    }
+    view_.setDeviceProgress(device, list.position, list.maximum);
+}
+
+void NotificationHandler::beginSummary() {
+    lists_.clear();
+    succeeded_.clear();
+    failed_.clear();
+    recordsSent_ = 0;
+    recordsSkipped_ = 0;
+}
+
+void NotificationHandler::countStatus(std::uint32_t device, std::uint16_t status, bool error) {
+    if (device == 0)
+        return;
+    if (error)
+        failed_.insert(device);
+    else if (status == kStatusDone)
+        succeeded_.insert(device);
+    else
+        return;
+    lists_.erase(device);
+    view_.deviceEnded(device);
+}
+
+JobSummary NotificationHandler::jobSummary() const {
+    JobSummary summary;
+    summary.devicesFailed = int(failed_.size());
+    for (std::uint32_t device : succeeded_)
+        if (!failed_.count(device))
+            ++summary.devicesLoaded;
+    summary.recordsSent = recordsSent_;
+    summary.recordsSkipped = recordsSkipped_;
+    return summary;
 }
 
 void NotificationHandler::handleStatus(const platform::Notification& notification) {
@@ -143,12 +194,26 @@ void NotificationHandler::handleStatus(const platform::Notification& notificatio
         if (importOutcome_ || lineCount_ > kListLimit)
             clearLines();
         jobOutcome_ = true;
+        beginSummary();
         return;
     }
 
     if (status == kStatusJobEnd) {
         const QString line = jobOutcome_ ? text(103, " : datacom sucessfully completed!")
                                          : text(104, " : datacom failed!");
+        for (const auto& entry : lists_)
+            view_.deviceEnded(entry.first);
+        lists_.clear();
+        const JobSummary summary = jobSummary();
+        if (summary.devicesLoaded + summary.devicesFailed > 0)
+            addLine(language_
+                        .GetWideText(QLatin1String(kTreeviewSection), 221,
+                                     QStringLiteral("Devices loaded: %1, failed: %2, records "
+                                                    "sent: %3, skipped as unchanged: %4"))
+                        .arg(summary.devicesLoaded)
+                        .arg(summary.devicesFailed)
+                        .arg(summary.recordsSent)
+                        .arg(summary.recordsSkipped));
         addLine(line);
         if (jobOutcome_ && !unloggedKind)
             mail(line, true);
@@ -171,6 +236,8 @@ void NotificationHandler::handleStatus(const platform::Notification& notificatio
             // text-ids: kStatusLines
             line += text(lineText.text.number, lineText.text.defaultText);
     }
+    if (status != kStatusFreeText)
+        countStatus(device, status, lineText.error);
     if (status == kStatusDone)
         view_.setProgressPosition(0);
     if (status == kStatusSuspended)

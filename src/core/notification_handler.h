@@ -15,13 +15,25 @@
 #include "platform/notifications.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace zendra::localisation {
 class TLanguageConvertor;
 }
 
 namespace zendra::core {
+
+// What one engine job did to its devices, shown in its summary line. A device
+// counts as loaded when it reported success and no failure in the job.
+struct JobSummary {
+    int devicesLoaded = 0;
+    int devicesFailed = 0;
+    std::uint64_t recordsSent = 0;    // acknowledged records of every list
+    std::uint64_t recordsSkipped = 0; // left out because the device already held them
+};
 
 // Receiver of the handler's output. Only addLine is required.
 class NotificationView {
@@ -33,6 +45,11 @@ public:
     virtual void setProgressMaximum(std::uint32_t /*maximum*/) {}
     virtual void setProgressPosition(std::uint32_t /*position*/) {}
     virtual void showCurrentRecord(std::uint32_t /*key*/) {}
+    // Progress of the list going to one device (several may run at once).
+    virtual void setDeviceProgress(std::uint32_t /*device*/, std::uint32_t /*position*/,
+                                   std::uint32_t /*maximum*/) {}
+    // The device reported a status: its list has ended.
+    virtual void deviceEnded(std::uint32_t /*device*/) {}
     virtual void setInterruptVisible(bool /*visible*/) {}
     // After the end line of an engine job (status 11).
     virtual void jobEnded(bool /*success*/) {}
@@ -68,6 +85,8 @@ public:
     // The view's list was cleared by its owner.
     void listCleared() { lineCount_ = 0; }
     int lineCount() const { return lineCount_; }
+    // The running (or last ended) engine job's counts.
+    JobSummary jobSummary() const;
 
 private:
     void handleStatus(const platform::Notification& notification);
@@ -78,6 +97,9 @@ private:
     void addLine(const QString& line);
     void clearLines();
     void mail(const QString& line, bool success);
+    void handleProgress(const platform::Notification& notification);
+    void beginSummary();
+    void countStatus(std::uint32_t device, std::uint16_t status, bool error);
 
     const localisation::TLanguageConvertor& language_;
     NotificationView& view_;
@@ -86,6 +108,16 @@ private:
     bool jobOutcome_ = false;
     bool importOutcome_ = false;
     int lineCount_ = 0;
+
+    struct ListProgress {
+        std::uint32_t maximum = 0;
+        std::uint32_t position = 0;
+    };
+    std::map<std::uint32_t, ListProgress> lists_; // per device, the list being sent
+    std::set<std::uint32_t> succeeded_;
+    std::set<std::uint32_t> failed_;
+    std::uint64_t recordsSent_ = 0;
+    std::uint64_t recordsSkipped_ = 0;
 };
 
 } // namespace zendra::core

@@ -23,6 +23,7 @@ struct Notification {
     std::uint32_t wParam = 0; // first parameter
     std::uint32_t lParam = 0; // second parameter
     QString text;             // status 1001 only: the free text of the notice
+    std::uint32_t device = 0; // UM_PROGRESS: the device the list goes to (0: not said)
 };
 
 // Progress sub-codes in the high half of UM_PROGRESS's first parameter.
@@ -38,8 +39,8 @@ inline Notification textNotification(std::uint16_t jobCode, const QString& text)
     return {UM_STATUS, (std::uint32_t(1001) << 16) | jobCode, 0, text};
 }
 inline Notification progressNotification(std::uint16_t kind, std::uint16_t jobCode,
-                                         std::uint32_t value) {
-    return {UM_PROGRESS, (std::uint32_t(kind) << 16) | jobCode, value};
+                                         std::uint32_t value, std::uint32_t device = 0) {
+    return {UM_PROGRESS, (std::uint32_t(kind) << 16) | jobCode, value, QString(), device};
 }
 inline Notification importNotification(std::uint16_t code) {
     return {UM_IMPORT, code, 0};

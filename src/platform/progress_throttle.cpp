@@ -9,7 +9,7 @@ ProgressThrottle::ProgressThrottle(NotificationSink& sink, std::uint16_t jobCode
 
 void ProgressThrottle::setMaximum(std::uint32_t maximum) {
     flush();
-    sink_.post(progressNotification(kProgressSetMaximum, jobCode_, maximum));
+    sink_.post(progressNotification(kProgressSetMaximum, jobCode_, maximum, device_));
 }
 
 void ProgressThrottle::currentRecord(std::uint32_t key) {
@@ -37,7 +37,7 @@ void ProgressThrottle::flush() {
     if (keyHeld_)
         sink_.post(currentRecordNotification(key_));
     if (positionHeld_)
-        sink_.post(progressNotification(kProgressSetPosition, jobCode_, position_));
+        sink_.post(progressNotification(kProgressSetPosition, jobCode_, position_, device_));
     keyHeld_ = positionHeld_ = false;
 }
 

@@ -26,6 +26,8 @@ public:
     // Posted at once: the receiver needs the maximum before any position.
     void setMaximum(std::uint32_t maximum);
     void setJobCode(std::uint16_t jobCode) { jobCode_ = jobCode; }
+    // The device the progress posts name (several lists may run at once).
+    void setDevice(std::uint32_t device) { device_ = device; }
 
     void currentRecord(std::uint32_t key);
     void position(std::uint32_t value);
@@ -38,6 +40,7 @@ private:
 
     NotificationSink& sink_;
     std::uint16_t jobCode_;
+    std::uint32_t device_ = 0;
     Clock::duration interval_;
     std::function<Clock::time_point()> now_;
     Clock::time_point lastPost_{};

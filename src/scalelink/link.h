@@ -59,7 +59,10 @@ public:
     ScaleLink& operator=(const ScaleLink&) = delete;
 
     // The device being served; status posts carry its number from now on.
-    void setDevice(const ScaleDevice& device) { device_ = device; }
+    void setDevice(const ScaleDevice& device) {
+        device_ = device;
+        progress_.setDevice(std::uint32_t(device.number));
+    }
     const ScaleDevice& device() const { return device_; }
     // The object kind reported in status posts and used for write files.
     void setObjectKind(int kind) { kind_ = kind; }

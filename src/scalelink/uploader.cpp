@@ -1,8 +1,11 @@
 // TUploader and the upload side of its job table (see uploader.h, uploader_run.h).
 #include "scalelink/uploader.h"
 
+#include "platform/worker_pool.h"
 #include "scalelink/link_files.h"
 #include "scalelink/uploader_run.h"
+
+#include <algorithm>
 
 namespace zendra::scalelink {
 
@@ -23,7 +26,7 @@ void TUploader::run() {
         }
         const catalogue::OperationContext context{*connection, environment_.settings,
                                                   environment_.errors, environment_.language};
-        UploadRun(request_, environment_, *connection, context, link).run();
+        UploadRun(request_, environment_, *connection, context, link, {sink_, &stop_}).run();
     } catch (...) {
         // The busy guards have cleared their marks while unwinding.
         link.CloseLink();
@@ -33,9 +36,76 @@ void TUploader::run() {
 
 UploadRun::UploadRun(const core::JobRequest& request, const UploaderEnvironment& environment,
                      const catalogue::Connection& connection,
-                     const catalogue::OperationContext& context, ScaleLink& link)
+                     const catalogue::OperationContext& context, ScaleLink& link,
+                     LinkSetup linkSetup)
     : request_(request), environment_(environment), connection_(connection),
-      lists_(context, environment.userId), busy_(context), link_(link) {}
+      lists_(context, environment.userId), busy_(context), link_(link), linkSetup_(linkSetup) {}
+
+namespace {
+
+// A worker thread's own connection, link and run; destroyed on that thread.
+struct WorkerState {
+    std::unique_ptr<catalogue::Connection> connection;
+    std::unique_ptr<catalogue::OperationContext> context;
+    std::unique_ptr<ScaleLink> link;
+    std::unique_ptr<UploadRun> run;
+};
+
+} // namespace
+
+int UploadRun::workerCount(std::size_t devices) const {
+    const int wanted = std::clamp(environment_.settings.Communication.ParallelDevices, 1,
+                                  catalogue::kMaxParallelDevices);
+    return int(std::min(std::size_t(wanted), devices));
+}
+
+void UploadRun::forEachDevice(const std::vector<ScaleDevice>& devices,
+                              const ServerMaker& makeServer) {
+    const int workers = workerCount(devices.size());
+    if (workers <= 1) {
+        const DeviceServer serveOne = makeServer(*this);
+        for (const ScaleDevice& device : devices)
+            if (!serveOne(device))
+                return;
+        return;
+    }
+    platform::serveItems(devices.size(), workers, [&](int index) -> platform::ItemWorker {
+        UploadRun* run = this;
+        std::shared_ptr<WorkerState> state;
+        if (index > 0) {
+            state = std::make_shared<WorkerState>();
+            state->link = std::make_unique<ScaleLink>(linkSetup_.sink, environment_.echo,
+                                                      environment_.timeouts);
+            state->link->setStopFlag(linkSetup_.stop);
+            state->link->setObjectKind(request_.jobCode);
+            QString error;
+            state->connection = environment_.database.connect(&error);
+            if (!state->connection) {
+                state->link->PostStatus(status::InternalError);
+                return {};
+            }
+            state->context = std::make_unique<catalogue::OperationContext>(
+                catalogue::OperationContext{*state->connection, environment_.settings,
+                                            environment_.errors, environment_.language});
+            state->run = std::make_unique<UploadRun>(request_, environment_, *state->connection,
+                                                     *state->context, *state->link, linkSetup_);
+            run = state->run.get();
+        }
+        DeviceServer serveOne = makeServer(*run);
+        if (!serveOne)
+            return {};
+        return [run, state, serveOne = std::move(serveOne), &devices](std::size_t item) {
+            try {
+                return serveOne(devices[item]);
+            } catch (...) {
+                // The busy guard has cleared the mark; the other devices go on.
+                run->link_.CloseLink();
+                run->link_.PostStatus(status::InternalError);
+                return true;
+            }
+        };
+    });
+}
 
 RecordSource* UploadRun::source() {
     if (!sourceOpened_) {
@@ -71,18 +141,19 @@ bool UploadRun::buildAndSend(int kind, const ScaleDevice& device) {
 }
 
 void UploadRun::serve(const std::optional<std::vector<ScaleDevice>>& devices,
-                      const Sequence& sequence) {
+                      const SequenceMaker& makeSequence) {
     if (!devices) {
         link_.setDevice({});
         link_.PostStatus(status::InternalError);
         return;
     }
-    bool endJob = false;
-    for (const ScaleDevice& device : *devices) {
-        serveDevice(device, sequence, endJob);
-        if (endJob)
-            return;
-    }
+    forEachDevice(*devices, [&makeSequence](UploadRun& run) -> DeviceServer {
+        return [&run, sequence = makeSequence(run)](const ScaleDevice& device) {
+            bool endJob = false;
+            run.serveDevice(device, sequence, endJob);
+            return !endJob;
+        };
+    });
 }
 
 void UploadRun::serveDevice(ScaleDevice device, const Sequence& sequence, bool& endJob) {
@@ -103,8 +174,9 @@ void UploadRun::serveDevice(ScaleDevice device, const Sequence& sequence, bool& 
     }
     catalogue::BusyMarkGuard mark(busy_, device.number);
     if (sequence.busyMark && !mark.acquire()) {
-        // Another workstation marked it since the test, or the mark could not be written.
-        link_.PostStatus(busy_.IsBusy(device.number) ? status::Busy : status::InternalError);
+        // Another job marked it since the test (it may even have ended since), or
+        // the mark could not be written.
+        link_.PostStatus(mark.heldElsewhere() ? status::Busy : status::InternalError);
         return;
     }
     if (!link_.OpenLink())
@@ -136,6 +208,45 @@ void UploadRun::run() {
 
 void UploadRun::uploadJob() {
     const int code = request_.jobCode;
+    std::optional<std::vector<ScaleDevice>> devices;
+    switch (code) {
+    case KindPlu:
+    case KindIngredients:
+    case KindKeyboard:
+        devices = lists_.bound(10);
+        break;
+    case KindPictures:
+        devices = lists_.bound(20);
+        break;
+    case KindLogotype:
+        devices = lists_.bound(4);
+        break;
+    case KindPictureScroll:
+        devices = lists_.bound(21);
+        break;
+    case KindLabelFormat:
+        devices = lists_.bound(1);
+        break;
+    case KindScrollMessage:
+        devices = lists_.bound(2);
+        break;
+    case KindShopName:
+    case KindMainGroup:
+    case KindDepartment:
+    case KindSpecialMessage:
+    case KindOperators:
+    case KindClock:
+        devices = lists_.active();
+        break;
+    default:
+        link_.setDevice({});
+        link_.PostStatus(status::InternalError);
+        return;
+    }
+    serve(devices, [code](UploadRun& run) { return run.uploadSequence(code); });
+}
+
+UploadRun::Sequence UploadRun::uploadSequence(int code) {
     auto buildFirst = [this, code](ScaleDevice& device) {
         auto records = build(code, device);
         return records ? Prepared{Step::Go, std::move(*records)} : Prepared{Step::SkipDevice, {}};
@@ -159,22 +270,12 @@ void UploadRun::uploadJob() {
     sequence.prepare = buildFirst;
     sequence.exchange = sendPrepared;
     switch (code) {
-    case KindPlu:
-    case KindIngredients:
-        return serve(lists_.bound(10), sequence);
-    case KindPictures:
-        return serve(lists_.bound(20), sequence);
-    case KindShopName:
-    case KindMainGroup:
-    case KindDepartment:
-    case KindSpecialMessage:
-        return serve(lists_.active(), sequence);
     case KindOperators:
         sequence.exchange = [this, code](const ScaleDevice&, std::vector<QByteArray>& records) {
             link_.ClearScaleFile(KindOperators); // a refused clear does not stop the upload
             return send(code, records);
         };
-        return serve(lists_.active(), sequence);
+        return sequence;
     case KindLogotype:
         sequence.prepare = [this, code, checkType](ScaleDevice& device) {
             if (!checkType(device))
@@ -183,7 +284,7 @@ void UploadRun::uploadJob() {
             // A logotype that cannot be built stops the job for every device.
             return records ? Prepared{Step::Go, std::move(*records)} : Prepared{Step::EndJob, {}};
         };
-        return serve(lists_.bound(4), sequence);
+        return sequence;
     case KindPictureScroll:
         sequence.prepare = [this, checkType, buildFirst](ScaleDevice& device) {
             if (!checkType(device))
@@ -192,7 +293,7 @@ void UploadRun::uploadJob() {
                 return Prepared{Step::SkipDevice, {}}; // no picture scroll on these models
             return buildFirst(device);
         };
-        return serve(lists_.bound(21), sequence);
+        return sequence;
     case KindLabelFormat:
     case KindScrollMessage: {
         const int second = code == KindLabelFormat ? KindLabelConstants : KindScrollSequence;
@@ -201,7 +302,7 @@ void UploadRun::uploadJob() {
                                                  std::vector<QByteArray>&) {
             return buildAndSend(code, device) && buildAndSend(second, device);
         };
-        return serve(lists_.bound(code == KindLabelFormat ? 1 : 2), sequence);
+        return sequence;
     }
     case KindKeyboard:
         sequence.prepare = [checkType](ScaleDevice& device) {
@@ -210,7 +311,7 @@ void UploadRun::uploadJob() {
         sequence.exchange = [this, code](const ScaleDevice& device, std::vector<QByteArray>&) {
             return buildAndSend(code, device);
         };
-        return serve(lists_.bound(10), sequence);
+        return sequence;
     case KindClock:
         sequence.busyTest = false;
         sequence.busyMark = false;
@@ -223,25 +324,25 @@ void UploadRun::uploadJob() {
             link_.setDevice(device);
             return buildAndSend(code, device);
         };
-        return serve(lists_.active(), sequence);
-    default:
-        link_.setDevice({});
-        link_.PostStatus(status::InternalError);
-        return;
+        return sequence;
+    default: // build first, then send
+        return sequence;
     }
 }
 
 void UploadRun::clearPluJob() {
-    Sequence sequence;
-    sequence.exchange = [this](const ScaleDevice&, std::vector<QByteArray>&) {
-        return link_.ClearScaleFile(KindClearPlu);
-    };
     if (!environment_.selectedDevice) {
         link_.setDevice({});
         link_.PostStatus(status::InternalError);
         return;
     }
-    serve(lists_.selected(*environment_.selectedDevice), sequence);
+    serve(lists_.selected(*environment_.selectedDevice), [](UploadRun& run) {
+        Sequence sequence;
+        sequence.exchange = [&run](const ScaleDevice&, std::vector<QByteArray>&) {
+            return run.link_.ClearScaleFile(KindClearPlu);
+        };
+        return sequence;
+    });
 }
 
 void UploadRun::clearFilesJob() {
@@ -261,30 +362,34 @@ void UploadRun::clearFilesJob() {
     addIf(files.MGR, {KindMainGroup});
     addIf(files.SMG, {KindSpecialMessage});
     addIf(files.DEP, {KindDepartment});
-    Sequence sequence;
-    sequence.completedAfterClose = true;
-    sequence.exchange = [this, kinds](const ScaleDevice&, std::vector<QByteArray>&) {
-        for (int kind : kinds)
-            link_.ClearScaleFile(kind); // the results are not looked at
-        return true;
-    };
-    serve(lists_.active(), sequence);
+    serve(lists_.active(), [kinds](UploadRun& run) {
+        Sequence sequence;
+        sequence.completedAfterClose = true;
+        sequence.exchange = [&run, kinds](const ScaleDevice&, std::vector<QByteArray>&) {
+            for (int kind : kinds)
+                run.link_.ClearScaleFile(kind); // the results are not looked at
+            return true;
+        };
+        return sequence;
+    });
 }
 
 void UploadRun::passwordJob() {
     const auto devices = lists_.active();
     if (!devices || devices->empty())
-        return serve(devices, {});
+        return serve(devices, [](UploadRun&) { return Sequence{}; });
     // One record for every device, built before the first.
     link_.setDevice({});
     const auto records = build(KindPasswords, ScaleDevice{});
     if (!records)
         return;
-    Sequence sequence;
-    sequence.exchange = [this, &records](const ScaleDevice&, std::vector<QByteArray>&) {
-        return send(KindPasswords, *records);
-    };
-    serve(devices, sequence);
+    serve(devices, [&records](UploadRun& run) {
+        Sequence sequence;
+        sequence.exchange = [&run, &records](const ScaleDevice&, std::vector<QByteArray>&) {
+            return run.send(KindPasswords, *records);
+        };
+        return sequence;
+    });
 }
 
 } // namespace zendra::scalelink

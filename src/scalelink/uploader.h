@@ -27,7 +27,7 @@ namespace zendra::scalelink {
 
 // Whose operator log the last operator-log job read to its end: the transaction
 // job that follows clears a device's files only then. Shared by the jobs of one
-// factory; jobs run one at a time, the lock is for safety only.
+// factory and by the worker threads of a job that serves several devices at once.
 class DownloadMemory {
 public:
     void beginOperatorLogs() {

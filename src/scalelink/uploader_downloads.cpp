@@ -57,29 +57,50 @@ void UploadRun::downloadJob() {
     if (kind == KindOperatorLog && memory)
         memory->beginOperatorLogs();
 
-    for (const ScaleDevice& device : *devices) {
-        link_.setDevice(device);
-        if (busy_.IsBusy(device.number)) {
-            link_.PostStatus(status::Busy);
-            continue;
-        }
-        if (!link_.OpenLink())
-            continue;
-        // Only a file read to its end is cleared: nothing unread is ever lost.
-        if (readDevice(*sink, device)) {
-            if (kind == KindSalesReport && request_.autoReport)
-                link_.ClearScaleFile(KindSalesReport);
-            if (kind == KindOperatorLog && memory)
-                memory->operatorLogComplete(device.number);
-            if (kind == KindTransactions && request_.autoTransReport && memory &&
-                memory->operatorLogWasComplete(device.number)) {
-                link_.ClearScaleFile(KindOperatorLog);
-                link_.ClearScaleFile(KindTransactions);
+    // Each worker run stores through a sink on its own connection.
+    forEachDevice(*devices, [this, &sink](UploadRun& run) -> DeviceServer {
+        DownloadSink* store = sink.get();
+        if (&run != this) {
+            run.sink_ =
+                environment_.records->openDownloadSink(run.connection_, request_.autoReport);
+            if (!run.sink_) {
+                run.link_.setDevice({});
+                run.link_.PostStatus(status::InternalError);
+                return {};
             }
-            link_.PostStatus(status::Completed);
+            store = run.sink_.get();
         }
-        link_.CloseLink();
+        return [&run, store](const ScaleDevice& device) {
+            run.downloadDevice(*store, device);
+            return true;
+        };
+    });
+}
+
+void UploadRun::downloadDevice(DownloadSink& sink, const ScaleDevice& device) {
+    const int kind = request_.jobCode;
+    DownloadMemory* memory = environment_.downloads;
+    link_.setDevice(device);
+    if (busy_.IsBusy(device.number)) {
+        link_.PostStatus(status::Busy);
+        return;
     }
+    if (!link_.OpenLink())
+        return;
+    // Only a file read to its end is cleared: nothing unread is ever lost.
+    if (readDevice(sink, device)) {
+        if (kind == KindSalesReport && request_.autoReport)
+            link_.ClearScaleFile(KindSalesReport);
+        if (kind == KindOperatorLog && memory)
+            memory->operatorLogComplete(device.number);
+        if (kind == KindTransactions && request_.autoTransReport && memory &&
+            memory->operatorLogWasComplete(device.number)) {
+            link_.ClearScaleFile(KindOperatorLog);
+            link_.ClearScaleFile(KindTransactions);
+        }
+        link_.PostStatus(status::Completed);
+    }
+    link_.CloseLink();
 }
 
 } // namespace zendra::scalelink

@@ -1,5 +1,7 @@
 // One run of a scale job on the job thread: the job table (which devices, which
-// records, which exchange) over the per-device sequence. Internal to TUploader.
+// records, which exchange) over the per-device sequence. With several devices at
+// once, each worker thread has a run of its own (its own connection and link) that
+// serves the devices it takes from the list. Internal to TUploader.
 #pragma once
 
 #include "catalogue/operations/busy_flag.h"
@@ -7,15 +9,22 @@
 #include "scalelink/link.h"
 #include "scalelink/uploader.h"
 
+#include <atomic>
 #include <functional>
 
 namespace zendra::scalelink {
+
+// What a worker thread needs to open a link of its own.
+struct LinkSetup {
+    platform::NotificationSink& sink;
+    const std::atomic<bool>* stop = nullptr;
+};
 
 class UploadRun {
 public:
     UploadRun(const core::JobRequest& request, const UploaderEnvironment& environment,
               const catalogue::Connection& connection, const catalogue::OperationContext& context,
-              ScaleLink& link);
+              ScaleLink& link, LinkSetup linkSetup);
 
     void run();
 
@@ -35,9 +44,24 @@ private:
         bool completedAfterClose = false;
     };
 
+    // Builds the sequence of a job for the run whose link and connection it uses.
+    using SequenceMaker = std::function<Sequence(UploadRun&)>;
+    // Serves one device; false ends the job.
+    using DeviceServer = std::function<bool(const ScaleDevice&)>;
+    // Makes the device server of one run (an empty one: that worker takes no device).
+    using ServerMaker = std::function<DeviceServer(UploadRun&)>;
+
     // Runs the sequence for every device of the list (nullopt: status 7, job ends).
-    void serve(const std::optional<std::vector<ScaleDevice>>& devices, const Sequence& sequence);
+    void serve(const std::optional<std::vector<ScaleDevice>>& devices,
+               const SequenceMaker& makeSequence);
     void serveDevice(ScaleDevice device, const Sequence& sequence, bool& endJob);
+    // One device after another on this run, or (ParallelDevices above 1) the list
+    // shared by worker runs, each on a thread, connection and link of its own; this
+    // run is the first of them.
+    void forEachDevice(const std::vector<ScaleDevice>& devices, const ServerMaker& makeServer);
+    int workerCount(std::size_t devices) const;
+
+    Sequence uploadSequence(int code);
     // Posts 14 for the kind and builds; nullopt after posting 7.
     std::optional<std::vector<QByteArray>> build(int kind, const ScaleDevice& device);
     // Sends a list of one kind; the job's own kind is restored afterwards.
@@ -50,6 +74,7 @@ private:
     void clearFilesJob();
     void passwordJob();
     void downloadJob();
+    void downloadDevice(DownloadSink& sink, const ScaleDevice& device);
     bool readDevice(DownloadSink& sink, const ScaleDevice& device);
     bool readRecords(DownloadSink& sink, const ScaleDevice& device);
 
@@ -59,8 +84,10 @@ private:
     DeviceLists lists_;
     catalogue::BusyFlag busy_;
     ScaleLink& link_;
+    LinkSetup linkSetup_;
     std::unique_ptr<RecordSource> source_;
     bool sourceOpened_ = false;
+    std::unique_ptr<DownloadSink> sink_; // a worker run's own download sink
 };
 
 } // namespace zendra::scalelink

@@ -1,6 +1,7 @@
 // The notification list of the main window; see notification_panel.h.
 #include "ui/notification_panel.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -17,11 +18,15 @@ NotificationPanel::NotificationPanel(const localisation::TLanguageConvertor& lan
     progress_->setMaximumHeight(14);
     progress_->setRange(0, 100);
     progress_->setValue(0);
+    devices_ = new QLabel(this);
+    devices_->setObjectName(QStringLiteral("deviceProgress"));
+    devices_->setVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(list_);
     layout->addWidget(progress_);
+    layout->addWidget(devices_);
     handler_ =
         std::make_unique<core::NotificationHandler>(language, *this, std::move(hooks), clock_);
 }
@@ -47,6 +52,26 @@ void NotificationPanel::addLine(const QString& line) {
 
 void NotificationPanel::clearLines() {
     list_->clear();
+}
+
+void NotificationPanel::setDeviceProgress(std::uint32_t device, std::uint32_t position,
+                                          std::uint32_t maximum) {
+    deviceLists_[device] = {position, maximum};
+    showDeviceProgress();
+}
+
+void NotificationPanel::deviceEnded(std::uint32_t device) {
+    if (deviceLists_.erase(device) != 0)
+        showDeviceProgress();
+}
+
+void NotificationPanel::showDeviceProgress() {
+    // Only worth a line when lists of several devices run at once.
+    QStringList parts;
+    for (const auto& [device, list] : deviceLists_)
+        parts << QStringLiteral("#%1: %2/%3").arg(device).arg(list.first).arg(list.second);
+    devices_->setText(parts.join(QStringLiteral("   ")));
+    devices_->setVisible(parts.size() > 1);
 }
 
 void NotificationPanel::setProgressMaximum(std::uint32_t maximum) {

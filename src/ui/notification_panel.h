@@ -11,8 +11,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <utility>
 
+class QLabel;
 class QListWidget;
 class QProgressBar;
 
@@ -32,6 +35,8 @@ public:
 
     QListWidget* list() const { return list_; }
     QProgressBar* progress() const { return progress_; }
+    // The line of the devices whose lists are being sent, while there are several.
+    QLabel* deviceProgress() const { return devices_; }
     QStringList lines() const;
 
     // core::NotificationView
@@ -41,6 +46,9 @@ public:
     void setProgressMaximum(std::uint32_t maximum) override;
     void setProgressPosition(std::uint32_t position) override;
     void showCurrentRecord(std::uint32_t key) override { Q_EMIT currentRecord(key); }
+    void setDeviceProgress(std::uint32_t device, std::uint32_t position,
+                           std::uint32_t maximum) override;
+    void deviceEnded(std::uint32_t device) override;
     void setInterruptVisible(bool visible) override { Q_EMIT interruptVisible(visible); }
 
 Q_SIGNALS:
@@ -49,9 +57,14 @@ Q_SIGNALS:
     void interruptVisible(bool visible);
 
 private:
+    void showDeviceProgress();
+
     core::SystemClock clock_;
     QListWidget* list_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QLabel* devices_ = nullptr;
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>>
+        deviceLists_; // position, maximum
     std::unique_ptr<core::NotificationHandler> handler_;
 };
 

@@ -129,7 +129,7 @@ TEST(CliServe, SignalFromAnotherProcessMakesTheServerUpload) {
     ASSERT_TRUE(server.waitFor("datacom sucessfully completed!")) << server.out().toStdString();
 
     const QStringList lines = server.out().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << server.out().toStdString();
+    ASSERT_EQ(lines.size(), 4) << server.out().toStdString();
     // Every line carries the time it was printed.
     for (const QString& line : lines)
         EXPECT_TRUE(line.at(0).isDigit() && line.mid(10, 1) == QLatin1String("T"))
@@ -137,7 +137,10 @@ TEST(CliServe, SignalFromAnotherProcessMakesTheServerUpload) {
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Loading: !plu list")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" : device #61 : plu list : datacom completed!")))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("  : datacom sucessfully completed!")));
+    EXPECT_TRUE(lines[2].endsWith(
+        QStringLiteral("Devices loaded: 1, failed: 0, records sent: 1, skipped as unchanged: 0")))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("  : datacom sucessfully completed!")));
 
     // A job command passes its request to the server and says so.
     const Result upload = runCli({"upload"});

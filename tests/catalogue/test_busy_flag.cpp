@@ -31,9 +31,9 @@ TEST_P(BusyFlagTest, SetClearQueryAndUnblock) {
     EXPECT_FALSE(busy.SetBusy(99)) << "unknown device";
     EXPECT_FALSE(busy.IsBusy(99));
 
-    EXPECT_FALSE(busy.TryMarkBusy(5)) << "already busy";
+    EXPECT_EQ(busy.TryMark(5), MarkAttempt::HeldElsewhere) << "already busy";
     EXPECT_TRUE(busy.TryMarkBusy(6));
-    EXPECT_FALSE(busy.TryMarkBusy(99));
+    EXPECT_EQ(busy.TryMark(99), MarkAttempt::Failed) << "unknown device";
     EXPECT_TRUE(busy.ClearBusy(5));
     EXPECT_TRUE(busy.TryMarkBusy(5));
 

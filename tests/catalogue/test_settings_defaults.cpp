@@ -54,6 +54,7 @@ Communication/ImportBarcodeFormat=false
 Communication/DI90Report=false
 Communication/ShiftStart=1899-12-30T00:00:00.000
 Communication/DatabaseURL=
+Communication/ParallelDevices=1
 ServerOptions/AutoLogon=false
 ServerOptions/ServiceLogin=svcx
 ServerOptions/ServicePassword=kqm402851
@@ -225,8 +226,8 @@ TEST_F(SettingsDefaultsTest, FirstStartWritesEveryKeyWithItsDefaults) {
             << info.path().toStdString();
     }
     for (const char* readOnly :
-         {"Communication/cbIngInPlu", "Communication/DatabaseURL", "PLU/SplitSymbol",
-          "PLU/AutoSplit", "PLU/INGRIDIENT/FontSize10", "Packer/BarcodeFormat2",
+         {"Communication/cbIngInPlu", "Communication/DatabaseURL", "Communication/ParallelDevices",
+          "PLU/SplitSymbol", "PLU/AutoSplit", "PLU/INGRIDIENT/FontSize10", "Packer/BarcodeFormat2",
           "Markirator/PiecePluLable", "Markirator/Restart"}) {
         EXPECT_FALSE(Settings::findValue(QString::fromLatin1(readOnly))->writtenAtStart)
             << readOnly;

@@ -231,6 +231,44 @@ TEST_P(FtpUploaderTest, FailuresAreConfinedToTheirPacker) {
     }
 }
 
+// Several packers at once: per packer the same statuses and files as one after another.
+TEST_P(FtpUploaderTest, SeveralPackersAtOnceLikeOneAfterAnother) {
+    addPlu(1, QStringLiteral("Gouda"), 12.5);
+    addPlu(2, QStringLiteral("Сыр"), 3);
+    for (int number = 65; number <= 68; ++number)
+        addPacker(number, channels::kPackerType,
+                  number == 66 ? PackerFaults{false, true, false} : PackerFaults{});
+    struct Outcome {
+        std::map<int, std::vector<int>> statuses;
+        std::map<int, QByteArray> files;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto upload = [&](int parallel) {
+        settings.Communication.ParallelDevices = parallel;
+        sink.clear();
+        for (auto& [number, packer] : packers)
+            QFile::remove(QDir(packer.path()).filePath(QStringLiteral("PLU0D%1.csv").arg(number)));
+        runJob(0);
+        Outcome outcome;
+        for (const auto& [status, device] : sink.statuses())
+            outcome.statuses[device].push_back(status);
+        for (auto& [number, packer] : packers)
+            outcome.files[number] =
+                fileIn(packer.path(), QStringLiteral("PLU0D%1.csv").arg(number));
+        return outcome;
+    };
+    const Outcome sequential = upload(1);
+    const Outcome parallel = upload(3);
+    EXPECT_EQ(parallel.statuses, sequential.statuses);
+    EXPECT_EQ(parallel.files, sequential.files);
+    EXPECT_EQ(sequential.statuses.at(66), (std::vector<int>{14, 16}));
+    EXPECT_EQ(sequential.statuses.at(68), (std::vector<int>{14, 0}));
+    EXPECT_EQ(sequential.files.at(66), QByteArray("<no file>"));
+    EXPECT_FALSE(linesOf(sequential.files.at(67)).isEmpty());
+    for (int number = 65; number <= 68; ++number)
+        EXPECT_FALSE(isBusy(number)) << number;
+}
+
 TEST_P(FtpUploaderTest, BusyPackerSkippedAndStopInterruptsTheWrite) {
     addPacker(61);
     addPacker(62);

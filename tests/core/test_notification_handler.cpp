@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace zendra;
 using namespace zendra::test;
@@ -26,8 +27,14 @@ public:
     void setJobCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
     void setInterruptVisible(bool visible) override { interruptVisible = visible; }
     void jobEnded(bool success) override { endedWith = success; }
+    void setDeviceProgress(std::uint32_t device, std::uint32_t position,
+                           std::uint32_t maximum) override {
+        devices[device] = QStringLiteral("%1/%2").arg(position).arg(maximum);
+    }
+    void deviceEnded(std::uint32_t device) override { devices.erase(device); }
 
     QStringList lines;
+    std::map<std::uint32_t, QString> devices; // lists in progress: "position/maximum"
     int clears = 0;
     bool commandsEnabled = true;
     bool interruptVisible = false;
@@ -96,7 +103,7 @@ TEST_P(NotificationHandling, JobWithOneFailedDeviceEndsUncompleted) {
                statusNotification(2, 0, 3), statusNotification(14, 0, 4),
                statusNotification(0, 0, 4), statusNotification(11, 0, 0)});
 
-    ASSERT_EQ(view.lines.size(), 5);
+    ASSERT_EQ(view.lines.size(), 6);
     EXPECT_EQ(view.lines[0], QStringLiteral("Loading: !plu list"));
     EXPECT_TRUE(
         view.lines[1].endsWith(QStringLiteral(" : device #3 : plu list : connection error!")))
@@ -104,7 +111,9 @@ TEST_P(NotificationHandling, JobWithOneFailedDeviceEndsUncompleted) {
     EXPECT_TRUE(view.lines[1].contains(QStringLiteral("14:00:05")));
     EXPECT_TRUE(
         view.lines[3].endsWith(QStringLiteral(" : device #4 : plu list : datacom completed!")));
-    EXPECT_EQ(view.lines[4], QStringLiteral(" : datacom failed!"));
+    EXPECT_EQ(view.lines[4], QStringLiteral("Devices loaded: 1, failed: 1, records sent: 0, "
+                                            "skipped as unchanged: 0"));
+    EXPECT_EQ(view.lines[5], QStringLiteral(" : datacom failed!"));
     EXPECT_FALSE(handler->jobOutcome());
     EXPECT_EQ(view.endedWith, false);
     EXPECT_TRUE(view.commandsEnabled);
@@ -125,6 +134,45 @@ TEST_P(NotificationHandling, JobWithoutFailuresEndsSuccessfully) {
     EXPECT_EQ(logRows(), QStringList({"3/0/0", "4/9/23", "5/0/24", "0/15/11"}));
     EXPECT_EQ(mails, (std::vector<Mail>{
                          {QStringLiteral("Анна :  : datacom sucessfully completed!"), true}}));
+}
+
+// Lists of several devices interleave; each progress post names its device.
+TEST_P(NotificationHandling, FleetProgressAndSummary) {
+    using platform::kProgressSetMaximum;
+    using platform::kProgressSetPosition;
+    using platform::progressNotification;
+    post({statusNotification(33, 0, 0), progressNotification(kProgressSetMaximum, 0, 5, 3),
+          progressNotification(kProgressSetMaximum, 0, 4, 4),
+          progressNotification(kProgressSetPosition, 0, 2, 3),
+          progressNotification(kProgressSetPosition, 0, 1, 4)});
+    EXPECT_EQ(view.devices, (std::map<std::uint32_t, QString>{{3, "2/5"}, {4, "1/4"}}));
+    post({progressNotification(kProgressSetPosition, 0, 5, 3), statusNotification(0, 0, 3),
+          statusNotification(3, 0, 4),  // dropped after one record
+          statusNotification(24, 0, 5), // busy elsewhere: neither loaded nor failed
+          progressNotification(kProgressSetMaximum, 0, 2, 6),
+          progressNotification(kProgressSetPosition, 0, 2, 6), statusNotification(0, 0, 6),
+          // A second list to the same device counts again from its own start.
+          progressNotification(kProgressSetMaximum, 9, 3, 6),
+          progressNotification(kProgressSetPosition, 9, 1, 6)});
+    EXPECT_EQ(view.devices, (std::map<std::uint32_t, QString>{{6, "1/3"}}));
+    post({statusNotification(4, 9, 6), statusNotification(11, 0, 0)});
+    EXPECT_TRUE(view.devices.empty());
+    const core::JobSummary summary = handler->jobSummary();
+    EXPECT_EQ(summary.devicesLoaded, 1) << "device 6 failed its second list";
+    EXPECT_EQ(summary.devicesFailed, 2);
+    EXPECT_EQ(summary.recordsSent, 9u);
+    EXPECT_EQ(summary.recordsSkipped, 0u);
+    ASSERT_GE(view.lines.size(), 2);
+    EXPECT_EQ(view.lines[view.lines.size() - 2],
+              QStringLiteral("Devices loaded: 1, failed: 2, records sent: 9, "
+                             "skipped as unchanged: 0"));
+
+    // A job that reached no device has no summary, and the counts start afresh.
+    view.lines.clear();
+    post(
+        {statusNotification(33, 0, 0), statusNotification(24, 0, 3), statusNotification(11, 0, 0)});
+    EXPECT_EQ(view.lines.size(), 2);
+    EXPECT_EQ(handler->jobSummary().devicesFailed, 0);
 }
 
 TEST_P(NotificationHandling, ReportsClearsAndTransactionLogsAreNotLoggedNorMailed) {
@@ -206,12 +254,14 @@ TEST_P(NotificationHandling, ImportOutcome) {
 }
 
 TEST_P(NotificationHandling, TextsComeFromTheLanguageFile) {
-    language.LoadLanguageData("!R\n@treeview\nR86 ОШИБКА СОЕДИНЕНИЯ\nR104 ПРОВАЛ\n@dm\nR252 "
+    language.LoadLanguageData("!R\n@treeview\nR86 ОШИБКА СОЕДИНЕНИЯ\nR104 ПРОВАЛ\n"
+                              "R221 загружено %1, ошибок %2, записей %3, пропущено %4\n@dm\nR252 "
                               "СПИСОК\n");
     post({statusNotification(33, 0, 0), statusNotification(2, 0, 3), statusNotification(11, 0, 0)});
     EXPECT_TRUE(view.lines[0].endsWith(QStringLiteral("3 : СПИСОКОШИБКА СОЕДИНЕНИЯ")))
         << view.lines[0].toStdString();
-    EXPECT_EQ(view.lines[1], QStringLiteral("ПРОВАЛ"));
+    EXPECT_EQ(view.lines[1], QStringLiteral("загружено 0, ошибок 1, записей 0, пропущено 0"));
+    EXPECT_EQ(view.lines[2], QStringLiteral("ПРОВАЛ"));
 }
 
 TEST_P(NotificationHandling, RowsWithinOneMillisecondAreAllKept) {

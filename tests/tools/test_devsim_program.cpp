@@ -1,6 +1,7 @@
 // The zendra-devsim program: a scale started from the command line serves its
 // loaded file, dumps what it receives, prints the hex of every request when
-// stopped, and refuses bad arguments and non-loopback addresses. Address 127.0.0.25.
+// stopped, and refuses bad arguments and non-loopback addresses; a fleet of scales
+// on consecutive addresses. Addresses 127.0.0.25, 127.0.6.28-30.
 #include "platform/tcp_client.h"
 
 #include <QFile>
@@ -61,6 +62,45 @@ TEST(DevsimProgram, ScaleServesLoadsAndDumps) {
     EXPECT_TRUE(dumpFile.readAll().contains("\"hex\":\"00000001000700\""));
 }
 
+// A fleet: consecutive addresses and numbers, a dump file and a printed dump per scale.
+TEST(DevsimProgram, FleetOfScales) {
+    QTemporaryDir dir;
+    const QString dump = dir.filePath(QStringLiteral("fleet.jsonl"));
+    QProcess fleet;
+    fleet.start(kProgram, {"fleet", "--count", "3", "--first-ip", "127.0.6.28", "--num", "28",
+                           "--ack-delay", "1", "--dump", dump});
+    QByteArray started;
+    while (started.count("listening") < 3 && fleet.waitForReadyRead(10000))
+        started += fleet.readAllStandardOutput();
+    ASSERT_TRUE(started.contains("scale 30 (type 0) listening on 127.0.6.30:2030"))
+        << started.toStdString();
+
+    for (int number : {28, 30}) {
+        zendra::platform::TcpClient client;
+        ASSERT_EQ(client.connect(QStringLiteral("127.0.6.%1").arg(number), quint16(2000 + number),
+                                 {1000ms, 1000ms, 1000ms}),
+                  zendra::platform::TcpClient::ConnectResult::Connected);
+        ASSERT_TRUE(client.sendAll("\xF1\x20\x00\x00\x00\x01\x00\x07\x00", 9));
+        char answer = 0;
+        ASSERT_EQ(client.receiveSome(&answer, 1), 1);
+        EXPECT_EQ(answer, '\x06');
+    }
+
+    fleet.terminate();
+    ASSERT_TRUE(fleet.waitForFinished(5000));
+    EXPECT_EQ(fleet.exitCode(), 0);
+    const QByteArray printed = fleet.readAllStandardOutput();
+    EXPECT_TRUE(printed.contains("# scale 28\nF1 20 00000001000700\n# scale 29\n# scale 30\nF1 20"))
+        << printed.toStdString();
+    for (int number : {28, 30}) {
+        QFile file(dump + QStringLiteral(".%1").arg(number));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << number;
+        EXPECT_TRUE(
+            file.readAll().contains(QByteArray("\"device\":") + QByteArray::number(number)));
+    }
+    EXPECT_FALSE(QFile::exists(dump + QStringLiteral(".29"))) << "nothing received";
+}
+
 TEST(DevsimProgram, BadArgumentsAndAddresses) {
     EXPECT_EQ(exitCodeOf({}), 2);
     EXPECT_EQ(exitCodeOf({"printer"}), 2);
@@ -68,6 +108,15 @@ TEST(DevsimProgram, BadArgumentsAndAddresses) {
     EXPECT_EQ(exitCodeOf({"scale", "--ip", "127.0.0.26", "--num", "x"}), 2);
     EXPECT_EQ(exitCodeOf({"scale", "--ip", "10.1.2.3", "--num", "26"}), 1);
     EXPECT_EQ(exitCodeOf({"scale", "--ip", "127.0.0.26", "--num", "26", "--load", "/nonexistent"}),
+              1);
+    EXPECT_EQ(exitCodeOf({"scale", "--ip", "127.0.0.26", "--num", "26", "--ack-delay", "x"}), 2);
+    EXPECT_EQ(exitCodeOf({"scale", "--ip", "127.0.0.26", "--num", "26", "--ack-delay", "-1"}), 2);
+    EXPECT_EQ(exitCodeOf({"fleet", "--count", "2", "--num", "26"}), 2);
+    EXPECT_EQ(exitCodeOf({"fleet", "--count", "0", "--first-ip", "127.0.0.26", "--num", "26"}), 2);
+    EXPECT_EQ(exitCodeOf({"fleet", "--count", "2", "--ip", "127.0.0.26", "--num", "26"}), 2);
+    EXPECT_EQ(exitCodeOf({"fleet", "--count", "2", "--first-ip", "10.0.0.1", "--num", "26"}), 1);
+    // Consecutive addresses may not leave the loopback network.
+    EXPECT_EQ(exitCodeOf({"fleet", "--count", "2", "--first-ip", "127.255.255.255", "--num", "26"}),
               1);
 }
 

@@ -1,6 +1,8 @@
 // zendra-devsim: runs a simulated device on a loopback address until it is told to
 // stop (SIGINT or SIGTERM). Each simulator kind is one entry of kKinds.
 //   zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] [--load FILE]
+//                       [--ack-delay MS]
+//   zendra-devsim fleet --count C --first-ip 127.0.0.K --num N [the scale options]
 //   zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] [--password TEXT]
 //                        [--refuse-login] [--refuse-writes] [--drop-data]
 //   zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] [--silent]
@@ -22,9 +24,13 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <pthread.h>
+#include <vector>
 
 namespace {
 
@@ -43,7 +49,9 @@ QTextStream& err() {
 int usage(const QString& message) {
     err() << "zendra-devsim: " << message << "\n"
           << "usage: zendra-devsim scale --ip 127.0.0.N --num N [--type CODE] [--dump FILE] "
-             "[--load FILE]\n"
+             "[--load FILE] [--ack-delay MS]\n"
+          << "       zendra-devsim fleet --count C --first-ip 127.0.0.K --num N [--type CODE] "
+             "[--dump FILE] [--load FILE] [--ack-delay MS]\n"
           << "       zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] "
              "[--password TEXT] [--refuse-login] [--refuse-writes] [--drop-data]\n"
           << "       zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] "
@@ -61,54 +69,123 @@ void waitForStopSignal(const sigset_t& signals) {
     sigwait(&signals, &received);
 }
 
-int runScale(const QStringList& args, const sigset_t& signals) {
+// Options of the scale and fleet commands.
+struct ScaleOptions {
     QString ip, dump, load;
     int number = -1;
     int type = 0;
+    int ackDelayMs = 0;
+    int count = 1; // fleet only
+};
+
+// Parses the options; an error message, or an empty string.
+QString parseScaleOptions(const QStringList& args, bool fleet, ScaleOptions& options) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         if (i + 1 >= args.size())
-            return usage(QStringLiteral("option %1 needs a value").arg(option));
+            return QStringLiteral("option %1 needs a value").arg(option);
         const QString value = args[++i];
         bool ok = true;
-        if (option == QLatin1String("--ip"))
-            ip = value;
+        if (option == QLatin1String(fleet ? "--first-ip" : "--ip"))
+            options.ip = value;
         else if (option == QLatin1String("--num"))
-            number = value.toInt(&ok);
+            options.number = value.toInt(&ok);
         else if (option == QLatin1String("--type"))
-            type = value.toInt(&ok);
+            options.type = value.toInt(&ok);
         else if (option == QLatin1String("--dump"))
-            dump = value;
+            options.dump = value;
         else if (option == QLatin1String("--load"))
-            load = value;
+            options.load = value;
+        else if (option == QLatin1String("--ack-delay"))
+            options.ackDelayMs = value.toInt(&ok);
+        else if (fleet && option == QLatin1String("--count"))
+            options.count = value.toInt(&ok);
         else
-            return usage(QStringLiteral("unknown option %1").arg(option));
+            return QStringLiteral("unknown option %1").arg(option);
         if (!ok)
-            return usage(QStringLiteral("%1 needs a number").arg(option));
+            return QStringLiteral("%1 needs a number").arg(option);
     }
-    if (ip.isEmpty() || number < 0 || number > 63535)
-        return usage(QStringLiteral("scale needs --ip and --num"));
+    if (options.ackDelayMs < 0 || options.ackDelayMs > 60000)
+        return QStringLiteral("--ack-delay must lie between 0 and 60000 ms");
+    if (fleet && (options.count < 1 || options.count > 1000))
+        return QStringLiteral("--count must lie between 1 and 1000");
+    if (options.ip.isEmpty() || options.number < 0 || options.number + options.count - 1 > 63535)
+        return fleet ? QStringLiteral("fleet needs --count, --first-ip and --num")
+                     : QStringLiteral("scale needs --ip and --num");
+    return {};
+}
 
-    ScaleSimulator scale(ip, number, type);
-    QString error;
-    if (!load.isEmpty() && !scale.loadFile(load, &error)) {
-        err() << "zendra-devsim: " << error << "\n";
-        return 1;
+// The address `offset` places after `first`, when both are dotted loopback addresses.
+std::optional<QString> nextAddress(const QString& first, int offset) {
+    in_addr address{};
+    if (::inet_pton(AF_INET, first.toLatin1().constData(), &address) != 1)
+        return std::nullopt;
+    const std::uint32_t value = ntohl(address.s_addr) + std::uint32_t(offset);
+    if ((value >> 24) != 127)
+        return std::nullopt;
+    address.s_addr = htonl(value);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+// Runs `count` simulated scales on consecutive addresses and numbers until a stop
+// signal; one dump file per scale (the number appended to the fleet's file name).
+int runScales(const ScaleOptions& options, bool fleet, const sigset_t& signals) {
+    std::vector<std::unique_ptr<ScaleSimulator>> scales;
+    for (int i = 0; i < options.count; ++i) {
+        const auto ip = nextAddress(options.ip, i);
+        if (!ip) {
+            err() << "zendra-devsim: no loopback address " << i << " places after " << options.ip
+                  << "\n";
+            return 1;
+        }
+        const int number = options.number + i;
+        auto scale = std::make_unique<ScaleSimulator>(*ip, number, options.type);
+        QString error;
+        if (!options.load.isEmpty() && !scale->loadFile(options.load, &error)) {
+            err() << "zendra-devsim: " << error << "\n";
+            return 1;
+        }
+        if (!options.dump.isEmpty())
+            scale->setDumpFile(fleet ? options.dump + QLatin1Char('.') + QString::number(number)
+                                     : options.dump);
+        scale->setAckDelay(std::chrono::milliseconds(options.ackDelayMs));
+        if (!scale->start(&error)) {
+            err() << "zendra-devsim: " << error << "\n";
+            return 1;
+        }
+        out() << "scale " << number << " (type " << options.type << ") listening on " << *ip << ":"
+              << scale->port() << "\n";
+        scales.push_back(std::move(scale));
     }
-    if (!dump.isEmpty())
-        scale.setDumpFile(dump);
-    if (!scale.start(&error)) {
-        err() << "zendra-devsim: " << error << "\n";
-        return 1;
-    }
-    out() << "scale " << number << " (type " << type << ") listening on " << ip << ":"
-          << scale.port() << "\n";
     out().flush();
     waitForStopSignal(signals);
-    scale.stop();
-    out() << scale.hexDump();
+    for (auto& scale : scales)
+        scale->stop();
+    for (const auto& scale : scales) {
+        if (fleet)
+            out() << "# scale " << scale->number() << "\n";
+        out() << scale->hexDump();
+    }
     out().flush();
     return 0;
+}
+
+int runScale(const QStringList& args, const sigset_t& signals) {
+    ScaleOptions options;
+    const QString problem = parseScaleOptions(args, false, options);
+    if (!problem.isEmpty())
+        return usage(problem);
+    return runScales(options, false, signals);
+}
+
+int runFleet(const QStringList& args, const sigset_t& signals) {
+    ScaleOptions options;
+    const QString problem = parseScaleOptions(args, true, options);
+    if (!problem.isEmpty())
+        return usage(problem);
+    return runScales(options, true, signals);
 }
 
 int runPacker(const QStringList& args, const sigset_t& signals) {
@@ -359,8 +436,8 @@ struct Kind {
     int (*run)(const QStringList& args, const sigset_t& signals);
 };
 const Kind kKinds[] = {
-    {"scale", runScale},       {"packer", runPacker}, {"hi700", runHi700},
-    {"labeller", runLabeller}, {"totals", runTotals},
+    {"scale", runScale}, {"fleet", runFleet},       {"packer", runPacker},
+    {"hi700", runHi700}, {"labeller", runLabeller}, {"totals", runTotals},
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zendra::devsim {
@@ -146,15 +147,31 @@ void ScaleSimulator::serveConnection(int fd) {
     QByteArray input;
     int acceptedOnConnection = 0;
     char chunk[16384];
+    bool overlapSeen = false;
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // The listener is watched too: a client waiting there while this one is
+        // still open is a second load of the same device.
+        pollfd fds[3] = {
+            {fd, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}, {listenFd_.get(), POLLIN, 0}};
+        if (::poll(fds, overlapSeen ? 2 : 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (fds[1].revents)
             return;
+        if (!overlapSeen && (fds[2].revents & POLLIN)) {
+            // A client that has closed has its end mark waiting: that is one after
+            // the other, not at the same time.
+            char peek = 0;
+            if (::recv(fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) != 0) {
+                overlapSeen = true;
+                std::lock_guard lock(mutex_);
+                ++overlaps_;
+            }
+        }
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         const ssize_t size = ::recv(fd, chunk, sizeof chunk, 0);
         if (size < 0 && errno == EINTR)
             continue;
@@ -168,10 +185,17 @@ void ScaleSimulator::serveConnection(int fd) {
 
 bool ScaleSimulator::handleInput(int fd, QByteArray& input, int& acceptedOnConnection) {
     ScaleFaults faults;
+    std::chrono::milliseconds ackDelay{0};
     {
         std::lock_guard lock(mutex_);
         faults = faults_;
+        ackDelay = ackDelay_;
     }
+    const auto acknowledge = [fd, ackDelay](std::uint8_t answer) {
+        if (ackDelay.count() > 0)
+            std::this_thread::sleep_for(ackDelay);
+        return sendByte(fd, answer);
+    };
     while (!input.isEmpty()) {
         const auto command = std::uint8_t(input[0]);
         ScaleRequest request;
@@ -227,7 +251,7 @@ bool ScaleSimulator::handleInput(int fd, QByteArray& input, int& acceptedOnConne
             }
             request.accepted = accept;
             record(request);
-            if (!sendByte(fd, accept ? kAccept : kRefuse))
+            if (!acknowledge(accept ? kAccept : kRefuse))
                 return false;
             if (accept && ++acceptedOnConnection == faults.closeAfterRecords)
                 return false;
@@ -238,7 +262,7 @@ bool ScaleSimulator::handleInput(int fd, QByteArray& input, int& acceptedOnConne
                 served_.erase(request.file);
             }
             record(request);
-            if (!sendByte(fd, request.accepted ? kAccept : kRefuse))
+            if (!acknowledge(request.accepted ? kAccept : kRefuse))
                 return false;
         } else {
             record(request);
@@ -292,6 +316,11 @@ void ScaleSimulator::setFaults(const ScaleFaults& faults) {
     std::lock_guard lock(mutex_);
     faults_ = faults;
     refusedSoFar_ = 0;
+}
+
+void ScaleSimulator::setAckDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    ackDelay_ = delay;
 }
 
 void ScaleSimulator::serveFile(std::uint8_t file, std::vector<QByteArray> records) {
@@ -367,10 +396,16 @@ int ScaleSimulator::connectionCount() const {
     return connections_;
 }
 
+int ScaleSimulator::overlappingSessions() const {
+    std::lock_guard lock(mutex_);
+    return overlaps_;
+}
+
 void ScaleSimulator::clearLog() {
     std::lock_guard lock(mutex_);
     requests_.clear();
     connections_ = 0;
+    overlaps_ = 0;
 }
 
 bool ScaleSimulator::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {

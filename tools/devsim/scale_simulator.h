@@ -3,7 +3,8 @@
 // and read (0xF7) requests as a scale does, keeps every request it receives, serves
 // the report, operator-log and transaction files it is given, and can inject the
 // faults a real device shows. One connection at a time, served on its own thread;
-// every public member may be called from any thread.
+// a second client that connects while one is being served is counted as an
+// overlapping session. Every public member may be called from any thread.
 #pragma once
 
 #include "platform/unique_fd.h"
@@ -53,6 +54,9 @@ public:
     std::uint16_t port() const { return std::uint16_t(2000 + number_); }
 
     void setFaults(const ScaleFaults& faults);
+    // A fixed wait before each acknowledgement of a write or clear: a shop network's
+    // round trip.
+    void setAckDelay(std::chrono::milliseconds delay);
     // Records answered to reads of `file` (each answer is one record, sent as is).
     void serveFile(std::uint8_t file, std::vector<QByteArray> records);
     std::vector<QByteArray> servedFile(std::uint8_t file) const;
@@ -65,6 +69,8 @@ public:
     // Accepted write records of one file, in arrival order.
     std::vector<QByteArray> received(std::uint8_t file) const;
     int connectionCount() const;
+    // Connections that came in while another was being served: two loads at once.
+    int overlappingSessions() const;
     void clearLog();
     // Waits until at least `count` requests have come in.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -99,7 +105,9 @@ private:
     std::vector<ScaleRequest> requests_;
     QString dumpPath_;
     int connections_ = 0;
+    int overlaps_ = 0;
     int refusedSoFar_ = 0;
+    std::chrono::milliseconds ackDelay_{0};
 
     platform::UniqueFd listenFd_;
     platform::UniqueFd wakeRead_; // becomes readable when stop() is called

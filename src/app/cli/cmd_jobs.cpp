@@ -107,6 +107,7 @@ int runJob(CliContext& context, core::EngineRequest request, std::optional<int> 
         if (!lock)
             return command.fail(error);
         EngineRunOptions options;
+        options.deviceProgress = request == core::EngineRequest::StartUpload;
         if (device) {
             options.selectedDevice = device;
             options.selectedDeviceType = deviceType(command, *device);

@@ -6,6 +6,7 @@
 #include "catalogue/upload_log.h"
 #include "channels/job_factory.h"
 #include "core/mail_notice.h"
+#include "core/status_texts.h"
 #include "localisation/language_convertor.h"
 #include "scalelink/catalogue_record_source.h"
 #include "supervision/echo_test.h"
@@ -16,13 +17,17 @@
 #include <QThread>
 
 #include <cstdio>
+#include <map>
 
 namespace zendra::cli {
 
 // Prints the handler's lines to stdout and keeps the outcomes it saw.
 class EngineRuntime::PrintingView final : public core::NotificationView {
 public:
-    explicit PrintingView(bool timestamps) : timestamps_(timestamps) {}
+    // `progressText`: the per-device progress line (device, position, maximum);
+    // empty: no progress lines.
+    PrintingView(bool timestamps, QString progressText)
+        : timestamps_(timestamps), progressText_(std::move(progressText)) {}
     void addLine(const QString& line) override {
         QString text = line;
         if (timestamps_)
@@ -33,6 +38,22 @@ public:
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
         std::fflush(stdout);
     }
+    // One line each time a device's list passes a quarter, so that a fleet's
+    // devices show side by side without a line per record.
+    void setDeviceProgress(std::uint32_t device, std::uint32_t position,
+                           std::uint32_t maximum) override {
+        if (progressText_.isEmpty() || maximum == 0)
+            return;
+        const int quarter = int(std::uint64_t(position) * 4 / maximum);
+        int& shown = quarters_[device];
+        if (position == 0)
+            shown = 0;
+        if (quarter <= shown)
+            return;
+        shown = quarter;
+        addLine(progressText_.arg(device).arg(position).arg(maximum));
+    }
+    void deviceEnded(std::uint32_t device) override { quarters_.erase(device); }
     void jobEnded(bool success) override {
         std::lock_guard lock(mutex_);
         jobs_.push_back(success);
@@ -52,6 +73,8 @@ public:
 
 private:
     bool timestamps_;
+    QString progressText_;
+    std::map<std::uint32_t, int> quarters_; // per device, the last quarter shown
     mutable std::mutex mutex_;
     std::vector<bool> jobs_;
     std::optional<bool> import_;
@@ -61,7 +84,12 @@ EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options
     : command_(command), options_(options),
       mail_(std::make_unique<supervision::MailClients>(queue_)),
       echo_(std::make_unique<supervision::IcmpEchoTest>()),
-      view_(std::make_unique<PrintingView>(options.timestampLines)) {
+      view_(std::make_unique<PrintingView>(
+          options.timestampLines,
+          options.deviceProgress
+              ? command.dm.texts().GetWideText(QLatin1String(core::kTreeviewSection), 222,
+                                               QStringLiteral("Device #%1: %2 of %3 records sent"))
+              : QString())) {
     catalogue::TDM1& dm = command.dm;
     auto settingsCopy = [this] { return settings_.settings(); };
     records_ = std::make_unique<scalelink::CatalogueRecordServices>(settingsCopy, dm.texts(),

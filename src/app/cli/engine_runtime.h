@@ -37,6 +37,7 @@ namespace zendra::cli {
 struct EngineRunOptions {
     bool startTimers = false;
     bool timestampLines = false;       // serve: each line with the time it was printed
+    bool deviceProgress = false;       // a line per quarter of each device's record list
     std::optional<int> selectedDevice; // clear-plu --device N
     std::optional<int> selectedDeviceType;
 };

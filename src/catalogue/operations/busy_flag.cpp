@@ -8,17 +8,23 @@
 
 namespace zendra::catalogue {
 
-bool BusyFlag::TryMarkBusy(int device) const {
+MarkAttempt BusyFlag::TryMark(int device) const {
     if (context_.settings.Communication.DisableLock)
-        return true;
+        return MarkAttempt::Marked;
     try {
         QSqlQuery query = runSql(context_.db(),
                                  QStringLiteral("update SETUP set UPLDBusy = ? where NUM = ? and "
                                                 "(UPLDBusy is null or UPLDBusy = ?)"),
                                  {true, device, false});
-        return query.numRowsAffected() == 1;
+        if (query.numRowsAffected() == 1)
+            return MarkAttempt::Marked;
+        // No row changed: the device is gone, or its mark was set when the update
+        // ran (the other job may have cleared it since; it was still not ours).
+        const auto exists = singleValue(
+            context_.db(), QStringLiteral("select count(*) from SETUP where NUM = ?"), {device});
+        return exists && exists->toInt() > 0 ? MarkAttempt::HeldElsewhere : MarkAttempt::Failed;
     } catch (const DatabaseError&) {
-        return false;
+        return MarkAttempt::Failed;
     }
 }
 

@@ -8,14 +8,20 @@
 
 namespace zendra::catalogue {
 
+enum class MarkAttempt {
+    Marked,        // this call set the mark (or DisableLock is on)
+    HeldElsewhere, // the mark was set when this call tried: another job is loading it
+    Failed,        // the device is unknown or the database refused
+};
+
 class BusyFlag {
 public:
     explicit BusyFlag(const OperationContext& context) : context_(context) {}
 
     // Marks the device busy only when it is not: one atomic statement, so two
-    // connections racing for one device never both win. True when this call
-    // set the mark (or DisableLock is on).
-    bool TryMarkBusy(int device) const;
+    // connections racing for one device never both win.
+    MarkAttempt TryMark(int device) const;
+    bool TryMarkBusy(int device) const { return TryMark(device) == MarkAttempt::Marked; }
 
     // Unconditional set and clear; false for an unknown device.
     bool SetBusy(int device) const;
@@ -45,14 +51,18 @@ public:
     BusyMarkGuard& operator=(const BusyMarkGuard&) = delete;
 
     bool acquire() {
-        marked_ = busy_.TryMarkBusy(device_);
+        attempt_ = busy_.TryMark(device_);
+        marked_ = attempt_ == MarkAttempt::Marked;
         return marked_;
     }
+    // After a failed acquire: whether another job held the mark (not an error).
+    bool heldElsewhere() const { return attempt_ == MarkAttempt::HeldElsewhere; }
 
 private:
     const BusyFlag& busy_;
     int device_;
     bool marked_ = false;
+    MarkAttempt attempt_ = MarkAttempt::Failed;
 };
 
 } // namespace zendra::catalogue

@@ -185,6 +185,7 @@ bool TFSetAlias::store() {
     c.WriteEmptyIngr = writeEmptyIngr_->isChecked();
     c.WarnOnEmptyUseBy = warnOnEmptyUseBy_->isChecked();
     c.DelayBtwFiles = delayBtwFiles_->value();
+    c.ParallelDevices = parallelDevices_->value();
 
     const QStringList communication{
         "ImportFormat",        "ArticulField",      "SymbolCode",        "FileMask",
@@ -193,7 +194,7 @@ bool TFSetAlias::store() {
         "StartReportDate",     "WarnOnEmptyUseBy",  "DontImportSellDay", "ImpDateAsUseTill",
         "DontUploadZeroPrice", "ConfirmNewPlu",     "ImportSellTime",    "ImportBarcodeFormat",
         "ImportLabelFormat",   "FiliaxServer",      "DisableLock",       "AutoCreateGroup",
-        "cbIngInPlu",          "MarkImport",        "DelayBtwFiles"};
+        "cbIngInPlu",          "MarkImport",        "DelayBtwFiles",     "ParallelDevices"};
     const QStringList smtpValues{"SMTPSocketPort", "SMTPIPAdress", "OutGoingMail",
                                  "AbonentMail",    "AbonentMail2", "EnableSMTPMessage",
                                  "EnableSUCCMESS"};

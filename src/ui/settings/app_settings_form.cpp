@@ -230,6 +230,10 @@ void TFSetAlias::buildParameters(QWidget* page) {
     delayBtwFiles_->setRange(0, 10);
     delayBtwFiles_->setValue(std::clamp(c.DelayBtwFiles, 0, 10));
     delayBtwFiles_->findChild<QLineEdit*>()->setReadOnly(true); // arrows only
+    parallelDevices_ = new QSpinBox(page);
+    parallelDevices_->setObjectName(QStringLiteral("ParallelDevices"));
+    parallelDevices_->setRange(1, catalogue::kMaxParallelDevices);
+    parallelDevices_->setValue(std::clamp(c.ParallelDevices, 1, catalogue::kMaxParallelDevices));
 
     auto* formats = new QGroupBox(texts_.text(30, "Import file format"), page);
     formats->setObjectName(QStringLiteral("ImportFormat"));
@@ -291,6 +295,7 @@ void TFSetAlias::buildParameters(QWidget* page) {
     form->addRow(texts_.text(10, "Uploading time"), uploadTime_);
     form->addRow(texts_.text(11, "Report start time"), startReportDate_);
     form->addRow(texts_.text(29, "Delay between files"), delayBtwFiles_);
+    form->addRow(texts_.text(101, "Scales loaded at once"), parallelDevices_);
 
     auto* options = new QGridLayout;
     const QList<QCheckBox*> boxes{

@@ -88,6 +88,7 @@ private:
     QCheckBox* importSellTime_ = nullptr;
     QCheckBox* importBarcodeFormat_ = nullptr;
     QSpinBox* delayBtwFiles_ = nullptr;
+    QSpinBox* parallelDevices_ = nullptr;
     QButtonGroup* importFormat_ = nullptr;
     QButtonGroup* articulField_ = nullptr;
     QButtonGroup* symbolCode_ = nullptr;
