@@ -38,6 +38,7 @@ struct EngineSettings {
     bool ClearScales = false;
     int DelayBtwFiles = 2; // milliseconds
     bool FiliaxServer = false;
+    bool ChangedOnly = false; // PLU lists send only unacknowledged records
     // PLU
     bool ReportAfterIMP = false;
     bool TransReportAfterIMP = false;

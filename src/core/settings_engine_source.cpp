@@ -22,6 +22,7 @@ EngineSettings engineSettingsOf(const catalogue::Settings& s) {
     e.ClearScales = c.ClearScales;
     e.DelayBtwFiles = c.DelayBtwFiles;
     e.FiliaxServer = c.FiliaxServer;
+    e.ChangedOnly = c.ChangedOnly;
     e.ReportAfterIMP = s.PLU.ReportAfterIMP;
     e.TransReportAfterIMP = s.PLU.TransReportAfterIMP;
     e.ingredientsByReference = s.fieldFlag(catalogue::FieldFlag::IngredientsByRef);

@@ -73,7 +73,8 @@ bool ScaleLink::exchangeAcknowledged(std::size_t packetSize) {
     return false;
 }
 
-bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records) {
+bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records,
+                               const std::function<void(std::size_t)>& acknowledged) {
     progress_.setJobCode(std::uint16_t(kind_));
     progress_.setMaximum(std::uint32_t(records.size()));
     if (records.empty())
@@ -96,6 +97,8 @@ bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records) {
         }
         if (!exchangeAcknowledged(*packetSize))
             return false;
+        if (acknowledged)
+            acknowledged(position - 1);
         progress_.position(position);
     }
     progress_.flush();

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,7 +74,9 @@ public:
 
     // Writes every record of the list (record texts), each waiting for its
     // acknowledgement; false after a posted failure or a stop request.
-    bool SendRecordList(const std::vector<QByteArray>& records);
+    // `acknowledged` is told the list position of every record the device accepted.
+    bool SendRecordList(const std::vector<QByteArray>& records,
+                        const std::function<void(std::size_t)>& acknowledged = {});
     bool ClearScaleFile(int kind);
     // Reads the record after the read key from the kind's file.
     ReadResult ReadNextRecord(int kind);

@@ -1,6 +1,7 @@
 // TUploader and the upload side of its job table (see uploader.h, uploader_run.h).
 #include "scalelink/uploader.h"
 
+#include "catalogue/operations/record_digests.h"
 #include "scalelink/link_files.h"
 #include "scalelink/uploader_run.h"
 
@@ -58,11 +59,49 @@ std::optional<std::vector<QByteArray>> UploadRun::build(int kind, const ScaleDev
     return records;
 }
 
-bool UploadRun::send(int kind, const std::vector<QByteArray>& records) {
+bool UploadRun::send(int kind, const std::vector<QByteArray>& records, PluListDigests* digests) {
     link_.setObjectKind(kind);
-    const bool sent = link_.SendRecordList(records);
+    int accepted = 0;
+    const bool sent = link_.SendRecordList(records, [&accepted, digests](std::size_t index) {
+        ++accepted;
+        if (digests)
+            digests->acknowledged(index);
+    });
+    if (digests)
+        digests->finish();
     link_.setObjectKind(request_.jobCode);
+    if (environment_.results)
+        environment_.results->add(
+            {link_.device().number, kind, accepted, digests ? digests->skippedUnchanged() : 0});
     return sent;
+}
+
+UploadRun::Prepared UploadRun::preparePluList(const ScaleDevice& device) {
+    auto records = build(KindPlu, device);
+    if (!records)
+        return Prepared{Step::SkipDevice, {}, nullptr};
+    auto digests = std::make_shared<PluListDigests>(
+        connection_, device, environment_.settings.Communication.ChangedOnly);
+    auto chosen = digests->select(std::move(*records));
+    if (!chosen) {
+        link_.setDevice(device);
+        link_.PostStatus(status::InternalError);
+        return Prepared{Step::SkipDevice, {}, nullptr};
+    }
+    return Prepared{Step::Go, std::move(*chosen), std::move(digests)};
+}
+
+bool UploadRun::forgetAcknowledgedPlus(const ScaleDevice& device) {
+    try {
+        catalogue::DeviceRecordDigests(connection_.db()).dropDevice(device.number);
+        return true;
+    } catch (const catalogue::DatabaseError& error) {
+        qWarning("scale %d: acknowledged PLU records could not be dropped: %s", device.number,
+                 qPrintable(error.message()));
+        link_.setDevice(device);
+        link_.PostStatus(status::InternalError);
+        return false;
+    }
 }
 
 bool UploadRun::buildAndSend(int kind, const ScaleDevice& device) {
@@ -109,7 +148,7 @@ void UploadRun::serveDevice(ScaleDevice device, const Sequence& sequence, bool& 
     }
     if (!link_.OpenLink())
         return;
-    const bool exchanged = sequence.exchange(device, prepared.records);
+    const bool exchanged = sequence.exchange(device, prepared);
     if (exchanged && !sequence.completedAfterClose)
         link_.PostStatus(status::Completed);
     link_.CloseLink();
@@ -138,10 +177,11 @@ void UploadRun::uploadJob() {
     const int code = request_.jobCode;
     auto buildFirst = [this, code](ScaleDevice& device) {
         auto records = build(code, device);
-        return records ? Prepared{Step::Go, std::move(*records)} : Prepared{Step::SkipDevice, {}};
+        return records ? Prepared{Step::Go, std::move(*records), nullptr}
+                       : Prepared{Step::SkipDevice, {}, nullptr};
     };
-    auto sendPrepared = [this, code](const ScaleDevice&, std::vector<QByteArray>& records) {
-        return send(code, records);
+    auto sendPrepared = [this, code](const ScaleDevice&, Prepared& prepared) {
+        return send(code, prepared.records, prepared.digests.get());
     };
     // Device type check of the jobs that need the checked type; failure posts 7.
     auto checkType = [this](ScaleDevice& device) {
@@ -160,6 +200,8 @@ void UploadRun::uploadJob() {
     sequence.exchange = sendPrepared;
     switch (code) {
     case KindPlu:
+        sequence.prepare = [this](ScaleDevice& device) { return preparePluList(device); };
+        return serve(lists_.bound(10), sequence);
     case KindIngredients:
         return serve(lists_.bound(10), sequence);
     case KindPictures:
@@ -170,26 +212,27 @@ void UploadRun::uploadJob() {
     case KindSpecialMessage:
         return serve(lists_.active(), sequence);
     case KindOperators:
-        sequence.exchange = [this, code](const ScaleDevice&, std::vector<QByteArray>& records) {
+        sequence.exchange = [this, code](const ScaleDevice&, Prepared& prepared) {
             link_.ClearScaleFile(KindOperators); // a refused clear does not stop the upload
-            return send(code, records);
+            return send(code, prepared.records);
         };
         return serve(lists_.active(), sequence);
     case KindLogotype:
         sequence.prepare = [this, code, checkType](ScaleDevice& device) {
             if (!checkType(device))
-                return Prepared{Step::SkipDevice, {}};
+                return Prepared{Step::SkipDevice, {}, nullptr};
             auto records = build(code, device);
             // A logotype that cannot be built stops the job for every device.
-            return records ? Prepared{Step::Go, std::move(*records)} : Prepared{Step::EndJob, {}};
+            return records ? Prepared{Step::Go, std::move(*records), nullptr}
+                           : Prepared{Step::EndJob, {}, nullptr};
         };
         return serve(lists_.bound(4), sequence);
     case KindPictureScroll:
         sequence.prepare = [this, checkType, buildFirst](ScaleDevice& device) {
             if (!checkType(device))
-                return Prepared{Step::SkipDevice, {}};
+                return Prepared{Step::SkipDevice, {}, nullptr};
             if (device.type == 5 || device.type == 6)
-                return Prepared{Step::SkipDevice, {}}; // no picture scroll on these models
+                return Prepared{Step::SkipDevice, {}, nullptr}; // no picture scroll on these models
             return buildFirst(device);
         };
         return serve(lists_.bound(21), sequence);
@@ -197,17 +240,16 @@ void UploadRun::uploadJob() {
     case KindScrollMessage: {
         const int second = code == KindLabelFormat ? KindLabelConstants : KindScrollSequence;
         sequence.prepare = nullptr;
-        sequence.exchange = [this, code, second](const ScaleDevice& device,
-                                                 std::vector<QByteArray>&) {
+        sequence.exchange = [this, code, second](const ScaleDevice& device, Prepared&) {
             return buildAndSend(code, device) && buildAndSend(second, device);
         };
         return serve(lists_.bound(code == KindLabelFormat ? 1 : 2), sequence);
     }
     case KindKeyboard:
         sequence.prepare = [checkType](ScaleDevice& device) {
-            return Prepared{checkType(device) ? Step::Go : Step::SkipDevice, {}};
+            return Prepared{checkType(device) ? Step::Go : Step::SkipDevice, {}, nullptr};
         };
-        sequence.exchange = [this, code](const ScaleDevice& device, std::vector<QByteArray>&) {
+        sequence.exchange = [this, code](const ScaleDevice& device, Prepared&) {
             return buildAndSend(code, device);
         };
         return serve(lists_.bound(10), sequence);
@@ -215,8 +257,7 @@ void UploadRun::uploadJob() {
         sequence.busyTest = false;
         sequence.busyMark = false;
         sequence.prepare = nullptr;
-        sequence.exchange = [this, code, checkType](const ScaleDevice& listed,
-                                                    std::vector<QByteArray>&) {
+        sequence.exchange = [this, code, checkType](const ScaleDevice& listed, Prepared&) {
             ScaleDevice device = listed;
             if (!checkType(device))
                 return false;
@@ -233,7 +274,11 @@ void UploadRun::uploadJob() {
 
 void UploadRun::clearPluJob() {
     Sequence sequence;
-    sequence.exchange = [this](const ScaleDevice&, std::vector<QByteArray>&) {
+    // Dropped whatever the clear's outcome: a file maybe cleared holds nothing for sure.
+    sequence.prepare = [this](ScaleDevice& device) {
+        return Prepared{forgetAcknowledgedPlus(device) ? Step::Go : Step::SkipDevice, {}, nullptr};
+    };
+    sequence.exchange = [this](const ScaleDevice&, Prepared&) {
         return link_.ClearScaleFile(KindClearPlu);
     };
     if (!environment_.selectedDevice) {
@@ -263,7 +308,12 @@ void UploadRun::clearFilesJob() {
     addIf(files.DEP, {KindDepartment});
     Sequence sequence;
     sequence.completedAfterClose = true;
-    sequence.exchange = [this, kinds](const ScaleDevice&, std::vector<QByteArray>&) {
+    if (files.COM)
+        sequence.prepare = [this](ScaleDevice& device) {
+            return Prepared{
+                forgetAcknowledgedPlus(device) ? Step::Go : Step::SkipDevice, {}, nullptr};
+        };
+    sequence.exchange = [this, kinds](const ScaleDevice&, Prepared&) {
         for (int kind : kinds)
             link_.ClearScaleFile(kind); // the results are not looked at
         return true;
@@ -281,7 +331,7 @@ void UploadRun::passwordJob() {
     if (!records)
         return;
     Sequence sequence;
-    sequence.exchange = [this, &records](const ScaleDevice&, std::vector<QByteArray>&) {
+    sequence.exchange = [this, &records](const ScaleDevice&, Prepared&) {
         return send(KindPasswords, *records);
     };
     serve(devices, sequence);

@@ -249,7 +249,7 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
 // 471..480, above the numbers the older pages use.
 TEST(ShippedLanguageFile, EntriesAreWellFormed) {
     const QHash<QString, int> highest = {
-        {"treeview", 210}, {"fileproc", 8},      {"dm", 321},         {"options", 480},
+        {"treeview", 210}, {"fileproc", 8},      {"dm", 322},         {"options", 480},
         {"plustat", 65},   {"sendfile", 22},     {"setup", 51},       {"bmpfiles", 6},
         {"selwaag", 65},   {"progr", 4},         {"splash", 12},      {"utils", 8},
         {"setalias", 94},  {"about", 11},        {"selecfil", 9},     {"keytype", 38},
