@@ -240,7 +240,7 @@ TEST_P(ChangedOnlyUpload, PlainUploadSendsEverythingAndForgets) {
 TEST_P(ChangedOnlyUpload, ConnectionDroppedMidListKeepsWhatWentThrough) {
     upload();
     for (int plu : {2, 4, 5, 6})
-        sql("update TPLU set UNITPRICE = ? where PLUNUMBER = ?", {7.5, plu});
+        sql("update TPLU set UNITPRICE = ? where PLUNUMBER = ?", {9.5, plu});
     std::map<int, QByteArray> file = catalogueFile();
     // The scale takes PLUs 2 and 4, then drops the connection.
     scale->setFaults({.closeAfterRecords = 2});
