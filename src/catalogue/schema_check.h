@@ -1,4 +1,4 @@
-// The start-up check of the catalogue tables: visits the 28 tables in their fixed
+// The start-up check of the catalogue tables: visits the 29 tables in their fixed
 // order; creates a missing table with its fields (and the fixed rows of
 // `functions`), checks the column types of an existing one, runs the table's
 // upgrade steps (adding missing columns, recognised by listing the table's

@@ -1,4 +1,4 @@
-// Field and index definitions of the 28 catalogue tables.
+// Field and index definitions of the 29 catalogue tables.
 #include "catalogue/schema.h"
 
 namespace zendra::catalogue {
@@ -255,6 +255,15 @@ std::vector<TableDef> buildTables() {
         t.indexes.push_back(secondary("Index3", QStringLiteral("UserGrants"), true));
         tables.push_back(t);
     }
+    // What each scale acknowledged of its PLU list (changed-only uploads). Device
+    // state, not catalogue data: no backup copy, and losing it only means sending
+    // everything once more.
+    tables.push_back(
+        simple("DeviceRecordDigests",
+               {required("Device", T::SmallInt), required("PLUNUMBER", T::Integer),
+                f("IP", T::Text, 20), f("Type", T::Word), required("Digest", T::Text, 64)},
+               "Device;PLUNUMBER"));
+    tables.back().hasBackup = false;
     return tables;
 }
 

@@ -69,6 +69,8 @@ struct CommunicationSettings {
     bool ConfirmNewPlu = false;
     bool ImportLabelFormat = false;
     bool DisableLock = false;
+    // PLU lists send only the records a scale has not acknowledged as they are now.
+    bool ChangedOnly = false;
     bool FiliaxServer = false;
     bool ImportBarcodeFormat = false;
     bool DI90Report = false;

@@ -43,6 +43,7 @@ std::unique_ptr<core::Job> ChannelJobFactory::create(const core::JobRequest& req
             environment_.currentUserId ? environment_.currentUserId() : 0,
             environment_.selectedDevice ? environment_.selectedDevice() : std::nullopt,
             environment_.scaleTimeouts,
+            &scaleResults_,
         };
         return std::make_unique<scalelink::TUploader>(request, std::move(uploader), sink);
     }

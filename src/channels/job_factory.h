@@ -53,9 +53,14 @@ public:
     std::unique_ptr<core::Job> create(const core::JobRequest& request,
                                       platform::NotificationSink& sink) override;
 
+    // Per device and kind, what the scale jobs sent and skipped as unchanged,
+    // added up over every scale job made here until cleared (e.g. per engine job).
+    scalelink::DeviceResults& scaleResults() { return scaleResults_; }
+
 private:
     ChannelEnvironment environment_;
     scalelink::DownloadMemory downloads_;
+    scalelink::DeviceResults scaleResults_;
 };
 
 } // namespace zendra::channels

@@ -39,6 +39,7 @@ struct EngineSettings {
     int DelayBtwFiles = 2; // milliseconds
     bool FiliaxServer = false;
     int ParallelDevices = 1; // scales one job serves at once; parallelism is inside the job
+    bool ChangedOnly = false; // PLU lists send only unacknowledged records
     // PLU
     bool ReportAfterIMP = false;
     bool TransReportAfterIMP = false;

@@ -117,6 +117,10 @@ void NotificationHandler::handle(const platform::Notification& notification) {
 void NotificationHandler::handleProgress(const platform::Notification& notification) {
     const std::uint16_t what = platform::statusCodeOf(notification);
     const std::uint32_t value = notification.lParam;
+    if (what == platform::kProgressSkippedUnchanged) {
+        recordsSkipped_ += value;
+        return;
+    }
     if (what == platform::kProgressSetMaximum) {
         view_.setProgressMaximum(value);
         view_.setProgressPosition(0);
@@ -207,7 +211,7 @@ void NotificationHandler::handleStatus(const platform::Notification& notificatio
         const JobSummary summary = jobSummary();
         if (summary.devicesLoaded + summary.devicesFailed > 0)
             addLine(language_
-                        .GetWideText(QLatin1String(kTreeviewSection), 221,
+                        .GetWideText(QStringLiteral("treeview"), 221,
                                      QStringLiteral("Devices loaded: %1, failed: %2, records "
                                                     "sent: %3, skipped as unchanged: %4"))
                         .arg(summary.devicesLoaded)

@@ -23,6 +23,7 @@ EngineSettings engineSettingsOf(const catalogue::Settings& s) {
     e.DelayBtwFiles = c.DelayBtwFiles;
     e.FiliaxServer = c.FiliaxServer;
     e.ParallelDevices = c.ParallelDevices;
+    e.ChangedOnly = c.ChangedOnly;
     e.ReportAfterIMP = s.PLU.ReportAfterIMP;
     e.TransReportAfterIMP = s.PLU.TransReportAfterIMP;
     e.ingredientsByReference = s.fieldFlag(catalogue::FieldFlag::IngredientsByRef);

@@ -29,6 +29,8 @@ struct Notification {
 // Progress sub-codes in the high half of UM_PROGRESS's first parameter.
 inline constexpr std::uint16_t kProgressSetMaximum = 12;
 inline constexpr std::uint16_t kProgressSetPosition = 13;
+// The records of a list left out because the device already holds them.
+inline constexpr std::uint16_t kProgressSkippedUnchanged = 14;
 
 inline Notification statusNotification(std::uint16_t status, std::uint16_t jobCode,
                                        std::uint32_t device) {

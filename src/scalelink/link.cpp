@@ -22,6 +22,12 @@ void ScaleLink::PostStatus(std::uint16_t code) {
         platform::statusNotification(code, std::uint16_t(kind_), std::uint32_t(device_.number)));
 }
 
+void ScaleLink::PostSkippedUnchanged(std::uint32_t records) {
+    sink_.post(platform::progressNotification(platform::kProgressSkippedUnchanged,
+                                              std::uint16_t(kind_), records,
+                                              std::uint32_t(device_.number)));
+}
+
 bool ScaleLink::OpenLink() {
     CloseLink();
     if (!supervision::deviceAnswers(echo_, device_.ip, sink_)) {
@@ -73,7 +79,8 @@ bool ScaleLink::exchangeAcknowledged(std::size_t packetSize) {
     return false;
 }
 
-bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records) {
+bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records,
+                               const std::function<void(std::size_t)>& acknowledged) {
     progress_.setJobCode(std::uint16_t(kind_));
     progress_.setMaximum(std::uint32_t(records.size()));
     if (records.empty())
@@ -96,6 +103,8 @@ bool ScaleLink::SendRecordList(const std::vector<QByteArray>& records) {
         }
         if (!exchangeAcknowledged(*packetSize))
             return false;
+        if (acknowledged)
+            acknowledged(position - 1);
         progress_.position(position);
     }
     progress_.flush();

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,7 +77,9 @@ public:
 
     // Writes every record of the list (record texts), each waiting for its
     // acknowledgement; false after a posted failure or a stop request.
-    bool SendRecordList(const std::vector<QByteArray>& records);
+    // `acknowledged` is told the list position of every record the device accepted.
+    bool SendRecordList(const std::vector<QByteArray>& records,
+                        const std::function<void(std::size_t)>& acknowledged = {});
     bool ClearScaleFile(int kind);
     // Reads the record after the read key from the kind's file.
     ReadResult ReadNextRecord(int kind);
@@ -91,6 +94,8 @@ public:
     // A status post first delivers the held-back progress, so a failure is
     // shown against the record it happened on.
     void PostStatus(std::uint16_t code);
+    // Tells the receiver how many records of the list go unsent as unchanged.
+    void PostSkippedUnchanged(std::uint32_t records);
 
 private:
     // Sends the packet in the buffer until it is accepted, at most kAttempts times.

@@ -1,6 +1,7 @@
 // TUploader and the upload side of its job table (see uploader.h, uploader_run.h).
 #include "scalelink/uploader.h"
 
+#include "catalogue/operations/record_digests.h"
 #include "platform/worker_pool.h"
 #include "scalelink/link_files.h"
 #include "scalelink/uploader_run.h"
@@ -128,11 +129,51 @@ std::optional<std::vector<QByteArray>> UploadRun::build(int kind, const ScaleDev
     return records;
 }
 
-bool UploadRun::send(int kind, const std::vector<QByteArray>& records) {
+bool UploadRun::send(int kind, const std::vector<QByteArray>& records, PluListDigests* digests) {
     link_.setObjectKind(kind);
-    const bool sent = link_.SendRecordList(records);
+    int accepted = 0;
+    const bool sent = link_.SendRecordList(records, [&accepted, digests](std::size_t index) {
+        ++accepted;
+        if (digests)
+            digests->acknowledged(index);
+    });
+    if (digests)
+        digests->finish();
     link_.setObjectKind(request_.jobCode);
+    const int skipped = digests ? digests->skippedUnchanged() : 0;
+    if (skipped > 0)
+        link_.PostSkippedUnchanged(std::uint32_t(skipped));
+    if (environment_.results)
+        environment_.results->add({link_.device().number, kind, accepted, skipped});
     return sent;
+}
+
+UploadRun::Prepared UploadRun::preparePluList(const ScaleDevice& device) {
+    auto records = build(KindPlu, device);
+    if (!records)
+        return Prepared{Step::SkipDevice, {}, nullptr};
+    auto digests = std::make_shared<PluListDigests>(
+        connection_, device, environment_.settings.Communication.ChangedOnly);
+    auto chosen = digests->select(std::move(*records));
+    if (!chosen) {
+        link_.setDevice(device);
+        link_.PostStatus(status::InternalError);
+        return Prepared{Step::SkipDevice, {}, nullptr};
+    }
+    return Prepared{Step::Go, std::move(*chosen), std::move(digests)};
+}
+
+bool UploadRun::forgetAcknowledgedPlus(const ScaleDevice& device) {
+    try {
+        catalogue::DeviceRecordDigests(connection_.db()).dropDevice(device.number);
+        return true;
+    } catch (const catalogue::DatabaseError& error) {
+        qWarning("scale %d: acknowledged PLU records could not be dropped: %s", device.number,
+                 qPrintable(error.message()));
+        link_.setDevice(device);
+        link_.PostStatus(status::InternalError);
+        return false;
+    }
 }
 
 bool UploadRun::buildAndSend(int kind, const ScaleDevice& device) {
@@ -181,7 +222,7 @@ void UploadRun::serveDevice(ScaleDevice device, const Sequence& sequence, bool& 
     }
     if (!link_.OpenLink())
         return;
-    const bool exchanged = sequence.exchange(device, prepared.records);
+    const bool exchanged = sequence.exchange(device, prepared);
     if (exchanged && !sequence.completedAfterClose)
         link_.PostStatus(status::Completed);
     link_.CloseLink();
@@ -249,10 +290,11 @@ void UploadRun::uploadJob() {
 UploadRun::Sequence UploadRun::uploadSequence(int code) {
     auto buildFirst = [this, code](ScaleDevice& device) {
         auto records = build(code, device);
-        return records ? Prepared{Step::Go, std::move(*records)} : Prepared{Step::SkipDevice, {}};
+        return records ? Prepared{Step::Go, std::move(*records), nullptr}
+                       : Prepared{Step::SkipDevice, {}, nullptr};
     };
-    auto sendPrepared = [this, code](const ScaleDevice&, std::vector<QByteArray>& records) {
-        return send(code, records);
+    auto sendPrepared = [this, code](const ScaleDevice&, Prepared& prepared) {
+        return send(code, prepared.records, prepared.digests.get());
     };
     // Device type check of the jobs that need the checked type; failure posts 7.
     auto checkType = [this](ScaleDevice& device) {
@@ -270,27 +312,31 @@ UploadRun::Sequence UploadRun::uploadSequence(int code) {
     sequence.prepare = buildFirst;
     sequence.exchange = sendPrepared;
     switch (code) {
+    case KindPlu:
+        sequence.prepare = [this](ScaleDevice& device) { return preparePluList(device); };
+        return sequence;
     case KindOperators:
-        sequence.exchange = [this, code](const ScaleDevice&, std::vector<QByteArray>& records) {
+        sequence.exchange = [this, code](const ScaleDevice&, Prepared& prepared) {
             link_.ClearScaleFile(KindOperators); // a refused clear does not stop the upload
-            return send(code, records);
+            return send(code, prepared.records);
         };
         return sequence;
     case KindLogotype:
         sequence.prepare = [this, code, checkType](ScaleDevice& device) {
             if (!checkType(device))
-                return Prepared{Step::SkipDevice, {}};
+                return Prepared{Step::SkipDevice, {}, nullptr};
             auto records = build(code, device);
             // A logotype that cannot be built stops the job for every device.
-            return records ? Prepared{Step::Go, std::move(*records)} : Prepared{Step::EndJob, {}};
+            return records ? Prepared{Step::Go, std::move(*records), nullptr}
+                           : Prepared{Step::EndJob, {}, nullptr};
         };
         return sequence;
     case KindPictureScroll:
         sequence.prepare = [this, checkType, buildFirst](ScaleDevice& device) {
             if (!checkType(device))
-                return Prepared{Step::SkipDevice, {}};
+                return Prepared{Step::SkipDevice, {}, nullptr};
             if (device.type == 5 || device.type == 6)
-                return Prepared{Step::SkipDevice, {}}; // no picture scroll on these models
+                return Prepared{Step::SkipDevice, {}, nullptr}; // no picture scroll on these models
             return buildFirst(device);
         };
         return sequence;
@@ -298,17 +344,16 @@ UploadRun::Sequence UploadRun::uploadSequence(int code) {
     case KindScrollMessage: {
         const int second = code == KindLabelFormat ? KindLabelConstants : KindScrollSequence;
         sequence.prepare = nullptr;
-        sequence.exchange = [this, code, second](const ScaleDevice& device,
-                                                 std::vector<QByteArray>&) {
+        sequence.exchange = [this, code, second](const ScaleDevice& device, Prepared&) {
             return buildAndSend(code, device) && buildAndSend(second, device);
         };
         return sequence;
     }
     case KindKeyboard:
         sequence.prepare = [checkType](ScaleDevice& device) {
-            return Prepared{checkType(device) ? Step::Go : Step::SkipDevice, {}};
+            return Prepared{checkType(device) ? Step::Go : Step::SkipDevice, {}, nullptr};
         };
-        sequence.exchange = [this, code](const ScaleDevice& device, std::vector<QByteArray>&) {
+        sequence.exchange = [this, code](const ScaleDevice& device, Prepared&) {
             return buildAndSend(code, device);
         };
         return sequence;
@@ -316,8 +361,7 @@ UploadRun::Sequence UploadRun::uploadSequence(int code) {
         sequence.busyTest = false;
         sequence.busyMark = false;
         sequence.prepare = nullptr;
-        sequence.exchange = [this, code, checkType](const ScaleDevice& listed,
-                                                    std::vector<QByteArray>&) {
+        sequence.exchange = [this, code, checkType](const ScaleDevice& listed, Prepared&) {
             ScaleDevice device = listed;
             if (!checkType(device))
                 return false;
@@ -338,7 +382,12 @@ void UploadRun::clearPluJob() {
     }
     serve(lists_.selected(*environment_.selectedDevice), [](UploadRun& run) {
         Sequence sequence;
-        sequence.exchange = [&run](const ScaleDevice&, std::vector<QByteArray>&) {
+        // Dropped whatever the clear's outcome: a file maybe cleared holds nothing for sure.
+        sequence.prepare = [&run](ScaleDevice& device) {
+            return Prepared{
+                run.forgetAcknowledgedPlus(device) ? Step::Go : Step::SkipDevice, {}, nullptr};
+        };
+        sequence.exchange = [&run](const ScaleDevice&, Prepared&) {
             return run.link_.ClearScaleFile(KindClearPlu);
         };
         return sequence;
@@ -362,10 +411,15 @@ void UploadRun::clearFilesJob() {
     addIf(files.MGR, {KindMainGroup});
     addIf(files.SMG, {KindSpecialMessage});
     addIf(files.DEP, {KindDepartment});
-    serve(lists_.active(), [kinds](UploadRun& run) {
+    serve(lists_.active(), [kinds, clearsPlus = files.COM](UploadRun& run) {
         Sequence sequence;
         sequence.completedAfterClose = true;
-        sequence.exchange = [&run, kinds](const ScaleDevice&, std::vector<QByteArray>&) {
+        if (clearsPlus)
+            sequence.prepare = [&run](ScaleDevice& device) {
+                return Prepared{
+                    run.forgetAcknowledgedPlus(device) ? Step::Go : Step::SkipDevice, {}, nullptr};
+            };
+        sequence.exchange = [&run, kinds](const ScaleDevice&, Prepared&) {
             for (int kind : kinds)
                 run.link_.ClearScaleFile(kind); // the results are not looked at
             return true;
@@ -385,7 +439,7 @@ void UploadRun::passwordJob() {
         return;
     serve(devices, [&records](UploadRun& run) {
         Sequence sequence;
-        sequence.exchange = [&run, &records](const ScaleDevice&, std::vector<QByteArray>&) {
+        sequence.exchange = [&run, &records](const ScaleDevice&, Prepared&) {
             return run.send(KindPasswords, *records);
         };
         return sequence;

@@ -11,6 +11,7 @@
 #include "core/job.h"
 #include "platform/error_report.h"
 #include "platform/tcp_client.h"
+#include "scalelink/device_results.h"
 #include "scalelink/record_source.h"
 #include "supervision/echo_test.h"
 
@@ -60,6 +61,7 @@ struct UploaderEnvironment {
     int userId = 0;
     std::optional<int> selectedDevice; // job 13: the device selected in the device list
     platform::TcpTimeouts timeouts;
+    DeviceResults* results = nullptr; // per-device counts of the job; null: not kept
 };
 
 class TUploader : public core::Job {

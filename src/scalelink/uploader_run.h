@@ -7,10 +7,12 @@
 #include "catalogue/operations/busy_flag.h"
 #include "scalelink/device_lists.h"
 #include "scalelink/link.h"
+#include "scalelink/plu_list_digests.h"
 #include "scalelink/uploader.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace zendra::scalelink {
 
@@ -33,6 +35,8 @@ private:
     struct Prepared {
         Step step = Step::Go;
         std::vector<QByteArray> records;
+        // PLU lists: what the device acknowledged before; null for other kinds.
+        std::shared_ptr<PluListDigests> digests;
     };
     struct Sequence {
         bool busyTest = true;
@@ -40,7 +44,7 @@ private:
         // Before the busy mark: builds the records, or says to skip or stop.
         std::function<Prepared(ScaleDevice&)> prepare;
         // On the open link: true when the device's exchange succeeded.
-        std::function<bool(const ScaleDevice&, std::vector<QByteArray>&)> exchange;
+        std::function<bool(const ScaleDevice&, Prepared&)> exchange;
         bool completedAfterClose = false;
     };
 
@@ -65,7 +69,13 @@ private:
     // Posts 14 for the kind and builds; nullopt after posting 7.
     std::optional<std::vector<QByteArray>> build(int kind, const ScaleDevice& device);
     // Sends a list of one kind; the job's own kind is restored afterwards.
-    bool send(int kind, const std::vector<QByteArray>& records);
+    // `digests`: record what the device acknowledges of a PLU list.
+    bool send(int kind, const std::vector<QByteArray>& records, PluListDigests* digests = nullptr);
+    // Builds a PLU list and leaves out what the device holds (changed-only uploads).
+    Prepared preparePluList(const ScaleDevice& device);
+    // The device's PLU file is about to be cleared: what it acknowledged no longer
+    // counts. False after posting 7 (the device is then left alone).
+    bool forgetAcknowledgedPlus(const ScaleDevice& device);
     bool buildAndSend(int kind, const ScaleDevice& device);
     RecordSource* source();
 

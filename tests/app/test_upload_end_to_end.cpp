@@ -28,11 +28,12 @@ using zendra::test::runCli;
 // One zendra-devsim scale, stopped (SIGTERM) when the object goes away.
 class DevsimScale {
 public:
-    DevsimScale(int number, const QString& dump) {
+    DevsimScale(int number, const QString& dump, QString ip = {}) {
+        if (ip.isEmpty())
+            ip = QStringLiteral("127.0.0.%1").arg(number);
         process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         process_.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-devsim"),
-                       {"scale", "--ip", QStringLiteral("127.0.0.%1").arg(number), "--num",
-                        QString::number(number), "--dump", dump});
+                       {"scale", "--ip", ip, "--num", QString::number(number), "--dump", dump});
         // Ready once it says where it listens.
         while (process_.waitForReadyRead(10000))
             if (process_.readAllStandardOutput().contains("listening"))
@@ -118,4 +119,49 @@ TEST(UploadEndToEnd, TwoSimulatedScalesReceiveTheCatalogue) {
         }
         EXPECT_EQ(pluRecords, 1) << dump.toStdString();
     }
+}
+
+// Changed-only uploads from the command line (scale 127.0.8.54): after the first
+// upload only a changed PLU goes, and `upload --full` sends every record again.
+TEST(UploadEndToEnd, ChangedOnlyUploadAndFullUpload) {
+    if (!zendra::platform::availableIcmpSocket())
+        GTEST_SKIP() << "the echo test before each scale needs an ICMP datagram or raw socket";
+    zendra::test::TestEnvironment environment;
+
+    const QString department = cli({"dept", "add", "Main"});
+    const QString group = cli({"group", "add", department, "Fruit"});
+    QStringList plus;
+    for (const char* name : {"Apples", "Pears", "Plums"}) {
+        plus << cli({"plu", "add", group});
+        cli({"plu", "set", plus.back(), "UNITPRICE=2.5",
+             QStringLiteral("COMMODITY1=%1").arg(name)});
+    }
+    cli({"device", "add", "--ip", "127.0.8.54", "--type", "0", "--name", "Scale 54"});
+    cli({"device", "activate", "54"});
+    cli({"bind", "10", group, "54"});
+    cli({"settings", "set", "Communication/ChangedOnly", "true"});
+
+    const QString dump = environment.root() + QStringLiteral("/scale54.jsonl");
+    // PLU numbers written by each upload, read from the dump as it grows.
+    std::size_t seen = 0;
+    const auto upload = [&](const QStringList& args) {
+        const Result result = runCli(args);
+        EXPECT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+        QStringList written;
+        const std::vector<QJsonObject> lines = dumpLines(dump);
+        for (std::size_t i = seen; i < lines.size(); ++i)
+            if (lines[i].value("command").toString() == "F1" &&
+                lines[i].value("file").toString() == "25")
+                written << QString::number(lines[i].value("hex").toString().left(8).toInt());
+        seen = lines.size();
+        return written;
+    };
+    DevsimScale scale(54, dump, QStringLiteral("127.0.8.54"));
+    EXPECT_EQ(upload({"upload"}), plus);
+    EXPECT_EQ(upload({"upload"}), QStringList());
+    cli({"plu", "set", plus[1], "UNITPRICE=3.75"});
+    EXPECT_EQ(upload({"upload"}), QStringList{plus[1]});
+    EXPECT_EQ(upload({"upload", "--full"}), plus);
+    EXPECT_EQ(upload({"upload"}), QStringList());
+    EXPECT_EQ(runCli({"upload", "--fast"}).exitCode, 2);
 }

@@ -1,6 +1,7 @@
 // Upgrade of tables written by older versions, on both engines: missing columns
 // are added and filled, lost indexes come back, wrong column types and tables
 // held by another workstation fail the check without leaving half-made changes.
+#include "catalogue/operations/record_digests.h"
 #include "catalogue/schema.h"
 #include "catalogue/schema_check.h"
 #include "catalogue/users_password.h"
@@ -120,6 +121,25 @@ TEST_P(SchemaUpgradeTest, OlderLayoutGetsTheLaterFieldsAndFills) {
     EXPECT_EQ(again.actions(), QStringList());
     EXPECT_EQ(test::schemaDump(connection()), before);
     EXPECT_FALSE(value(QStringLiteral("SELECT APPROVED FROM TPLU2 WHERE PLUNUMBER = 1")).toBool());
+}
+
+TEST_P(SchemaUpgradeTest, DatabaseWithoutTheAcknowledgedRecordsTableGetsIt) {
+    ASSERT_TRUE(check().run());
+    sql(QStringLiteral("DROP TABLE DeviceRecordDigests"));
+
+    SchemaCheck c = check();
+    ASSERT_TRUE(c.run()) << c.failure()->details.toStdString();
+    EXPECT_EQ(c.actions(),
+              (QStringList{QStringLiteral("created table DeviceRecordDigests"),
+                           QStringLiteral("created the indexes of DeviceRecordDigests")}));
+    // The key index is what lets a second acknowledgement replace the first.
+    for (const char* digest : {"aa", "bb"})
+        DeviceRecordDigests(connection().db())
+            .store({3, QStringLiteral("127.0.0.3"), 0}, {{17, QByteArray(digest)}});
+    EXPECT_EQ(value(QStringLiteral("SELECT Digest FROM DeviceRecordDigests WHERE Device = 3 AND "
+                                   "PLUNUMBER = 17"))
+                  .toString(),
+              QStringLiteral("bb"));
 }
 
 TEST_P(SchemaUpgradeTest, TableThatLostItsIndexesGetsThemBack) {

@@ -49,6 +49,7 @@ Communication/DontUploadZeroPrice=false
 Communication/ConfirmNewPlu=false
 Communication/ImportLabelFormat=false
 Communication/DisableLock=false
+Communication/ChangedOnly=false
 Communication/FiliaxServer=false
 Communication/ImportBarcodeFormat=false
 Communication/DI90Report=false

@@ -146,7 +146,9 @@ TEST_P(NotificationHandling, FleetProgressAndSummary) {
           progressNotification(kProgressSetPosition, 0, 2, 3),
           progressNotification(kProgressSetPosition, 0, 1, 4)});
     EXPECT_EQ(view.devices, (std::map<std::uint32_t, QString>{{3, "2/5"}, {4, "1/4"}}));
-    post({progressNotification(kProgressSetPosition, 0, 5, 3), statusNotification(0, 0, 3),
+    // Device 3's list left out the records it already held.
+    post({progressNotification(platform::kProgressSkippedUnchanged, 0, 7, 3),
+          progressNotification(kProgressSetPosition, 0, 5, 3), statusNotification(0, 0, 3),
           statusNotification(3, 0, 4),  // dropped after one record
           statusNotification(24, 0, 5), // busy elsewhere: neither loaded nor failed
           progressNotification(kProgressSetMaximum, 0, 2, 6),
@@ -161,11 +163,11 @@ TEST_P(NotificationHandling, FleetProgressAndSummary) {
     EXPECT_EQ(summary.devicesLoaded, 1) << "device 6 failed its second list";
     EXPECT_EQ(summary.devicesFailed, 2);
     EXPECT_EQ(summary.recordsSent, 9u);
-    EXPECT_EQ(summary.recordsSkipped, 0u);
+    EXPECT_EQ(summary.recordsSkipped, 7u);
     ASSERT_GE(view.lines.size(), 2);
     EXPECT_EQ(view.lines[view.lines.size() - 2],
               QStringLiteral("Devices loaded: 1, failed: 2, records sent: 9, "
-                             "skipped as unchanged: 0"));
+                             "skipped as unchanged: 7"));
 
     // A job that reached no device has no summary, and the counts start afresh.
     view.lines.clear();

@@ -249,7 +249,7 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
 // 471..480, above the numbers the older pages use.
 TEST(ShippedLanguageFile, EntriesAreWellFormed) {
     const QHash<QString, int> highest = {
-        {"treeview", 222}, {"fileproc", 8},      {"dm", 323},         {"options", 489},
+        {"treeview", 222}, {"fileproc", 8},      {"dm", 324},         {"options", 489},
         {"plustat", 65},   {"sendfile", 23},     {"setup", 54},       {"bmpfiles", 6},
         {"selwaag", 65},   {"progr", 4},         {"splash", 12},      {"utils", 8},
         {"setalias", 101}, {"about", 11},        {"selecfil", 9},     {"keytype", 39},

@@ -174,10 +174,14 @@ TEST_F(LinkFixture, RefusedRecordIsSentAtMostFiveTimes) {
 TEST_F(LinkFixture, UnreadableRecordIsSkippedWithStatus7) {
     link.setObjectKind(KindPlu);
     ASSERT_TRUE(link.OpenLink());
-    EXPECT_TRUE(link.SendRecordList({test::keyedRecord(1, 8), "0000", test::keyedRecord(3, 8)}));
+    // Only the records the scale took are reported as acknowledged, by list position.
+    std::vector<std::size_t> acknowledged;
+    EXPECT_TRUE(link.SendRecordList({test::keyedRecord(1, 8), "0000", test::keyedRecord(3, 8)},
+                                    [&acknowledged](std::size_t i) { acknowledged.push_back(i); }));
     link.CloseLink();
     EXPECT_EQ(scale.received(0x25).size(), 2u);
     EXPECT_EQ(sink.statusCodes(), std::vector<int>{7});
+    EXPECT_EQ(acknowledged, (std::vector<std::size_t>{0, 2}));
 }
 
 TEST_F(LinkFixture, DeviceFailuresGiveTheirStatus) {
@@ -188,9 +192,11 @@ TEST_F(LinkFixture, DeviceFailuresGiveTheirStatus) {
     // The connection drops after two records: a write, read or protocol error.
     scale.setFaults(ScaleFaults{.closeAfterRecords = 2});
     ASSERT_TRUE(link.OpenLink());
-    EXPECT_FALSE(link.SendRecordList(records));
+    int acknowledged = 0;
+    EXPECT_FALSE(link.SendRecordList(records, [&acknowledged](std::size_t) { ++acknowledged; }));
     link.CloseLink();
     EXPECT_EQ(scale.received(0x25).size(), 2u);
+    EXPECT_EQ(acknowledged, 2);
     ASSERT_EQ(sink.statusCodes().size(), 1u);
     EXPECT_TRUE(sink.statusCodes()[0] >= 3 && sink.statusCodes()[0] <= 5) << sink.statusCodes()[0];
     // The record that failed is shown before the failure, however fast the list ran.

@@ -1,11 +1,14 @@
-// zendra-cli upload, report, trans-report, import, clear-plu --device N and
+// zendra-cli upload [--full], report, trans-report, import, clear-plu --device N and
 // send-passwords: run one engine job in this process and print its lines as they
 // come; exit 0 when the job's outcome says success. When an engine already runs
 // for this user (`zendra-cli serve` or the GUI), the request is passed to it.
+// `upload --full` first forgets what the scales acknowledged, so that a changed-only
+// upload sends every PLU record again.
 #include "app/cli/catalogue_cli.h"
 #include "app/cli/commands.h"
 #include "app/cli/engine_runtime.h"
 #include "catalogue/dialect.h"
+#include "catalogue/operations/record_digests.h"
 #include "core/engine_requests.h"
 #include "platform/fixed4.h"
 #include "platform/request_socket.h"
@@ -93,12 +96,34 @@ void printStoredReportRows(CatalogueCommand& command, qint64 after) {
     }
 }
 
-int runJob(CliContext& context, core::EngineRequest request, std::optional<int> device = {}) {
+// upload --full: what the scales acknowledged is forgotten, so that the upload
+// sends every PLU record and records them afresh.
+bool forgetAcknowledgedRecords(CatalogueCommand& command) {
+    try {
+        catalogue::DeviceRecordDigests(command.dm.connection().db()).dropAll();
+        return true;
+    } catch (const catalogue::DatabaseError& error) {
+        command.context.err << "zendra-cli: " << error.message() << "\n";
+        return false;
+    }
+}
+
+int runJob(CliContext& context, core::EngineRequest request, std::optional<int> device = {},
+           bool full = false) {
     if (platform::requestServerRunning()) {
         if (device)
             return context.usageError(
                 QStringLiteral("an engine is running for this user; clear the PLU file from "
                                "its device list, or stop it first"));
+        if (full) {
+            const int forgotten = runWithCatalogue(context, [](CatalogueCommand& command) {
+                return forgetAcknowledgedRecords(command)
+                           ? kExitOk
+                           : command.fail(QStringLiteral("the full upload could not be prepared"));
+            });
+            if (forgotten != kExitOk)
+                return forgotten;
+        }
         return passToRunningEngine(context, request);
     }
     return runWithCatalogue(context, [&](CatalogueCommand& command) {
@@ -106,6 +131,8 @@ int runJob(CliContext& context, core::EngineRequest request, std::optional<int> 
         const std::unique_ptr<platform::EngineLock> lock = platform::EngineLock::claim(&error);
         if (!lock)
             return command.fail(error);
+        if (full && !forgetAcknowledgedRecords(command))
+            return command.fail(QStringLiteral("the full upload could not be prepared"));
         EngineRunOptions options;
         options.deviceProgress = request == core::EngineRequest::StartUpload;
         if (device) {
@@ -145,7 +172,11 @@ int noArguments(CliContext& context, const QStringList& args, core::EngineReques
 } // namespace
 
 int runUploadCommand(CliContext& context, const QStringList& args) {
-    return noArguments(context, args, core::EngineRequest::StartUpload, "upload");
+    QStringList rest = args;
+    const bool full = rest.removeAll(QStringLiteral("--full")) > 0;
+    if (!rest.isEmpty())
+        return context.usageError(QStringLiteral("usage: upload [--full]"));
+    return runJob(context, core::EngineRequest::StartUpload, std::nullopt, full);
 }
 
 int runReportCommand(CliContext& context, const QStringList& args) {

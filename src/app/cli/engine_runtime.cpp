@@ -87,7 +87,7 @@ EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options
       view_(std::make_unique<PrintingView>(
           options.timestampLines,
           options.deviceProgress
-              ? command.dm.texts().GetWideText(QLatin1String(core::kTreeviewSection), 222,
+              ? command.dm.texts().GetWideText(QStringLiteral("treeview"), 222,
                                                QStringLiteral("Device #%1: %2 of %3 records sent"))
               : QString())) {
     catalogue::TDM1& dm = command.dm;

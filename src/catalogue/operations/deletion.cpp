@@ -1,6 +1,7 @@
 // Deletions with their cascades; see deletion.h.
 #include "catalogue/operations/deletion.h"
 
+#include "catalogue/operations/record_digests.h"
 #include "catalogue/operations/sql_support.h"
 
 namespace zendra::catalogue {
@@ -54,6 +55,7 @@ bool Deletion::DeleteDevice(int device) const {
         runSql(db, QStringLiteral("Delete from ScaleKbrd Where Num=?"), {device});
         inLayouts = false;
         runSql(db, QStringLiteral("Delete from UserCNF Where (ScaleNum=?)"), {device});
+        DeviceRecordDigests(db).dropDevice(device);
         runSql(db, QStringLiteral("Delete from SETUP Where NUM=?"), {device});
         transaction.commit();
         return true;

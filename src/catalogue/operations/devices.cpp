@@ -2,6 +2,7 @@
 #include "catalogue/operations/devices.h"
 
 #include "catalogue/operations/keyboard_layouts.h"
+#include "catalogue/operations/record_digests.h"
 #include "catalogue/operations/sql_support.h"
 
 #include <QSqlQuery>
@@ -74,6 +75,8 @@ AddDeviceResult Devices::AddDevice(const QString& ip, int type, const QString& n
                       {QStringLiteral("USERID"), QStringLiteral("ScaleNUM"),
                        QStringLiteral("UPLDActive")},
                       {user, *number, false});
+        // A device of this number deleted earlier leaves nothing to trust.
+        DeviceRecordDigests(db).dropDevice(*number);
         step = 24;
         insertEmptyLayoutRow(db, *number);
         transaction.commit();
@@ -93,11 +96,22 @@ bool Devices::UpdateDevice(int device, int type, const QString& name, int headWi
     if (type < 0 || type > kHighestDeviceType)
         return false;
     try {
-        QSqlQuery update = runSql(
-            context_.db(),
-            QStringLiteral("update SETUP set Name=?, Type=?, HDWidth=?, UPLDBusy=? where NUM=?"),
-            {name, type, deviceTypeHasHeadWidth(type) ? headWidth : 0, false, device});
-        return update.numRowsAffected() > 0;
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        QSqlQuery stored =
+            runSql(db, QStringLiteral("select Type from SETUP where NUM=?"), {device});
+        if (!stored.next())
+            return false;
+        const QVariant oldType = stored.value(0);
+        stored.finish();
+        runSql(db,
+               QStringLiteral("update SETUP set Name=?, Type=?, HDWidth=?, UPLDBusy=? where NUM=?"),
+               {name, type, deviceTypeHasHeadWidth(type) ? headWidth : 0, false, device});
+        // A device of another type may read its PLU file differently: sent afresh.
+        if (oldType.isNull() || oldType.toInt() != type)
+            DeviceRecordDigests(db).dropDevice(device);
+        transaction.commit();
+        return true;
     } catch (const DatabaseError& error) {
         context_.reportDatabaseError(57, "Saving scale table", error.message());
         return false;

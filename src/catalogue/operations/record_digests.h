@@ -1,0 +1,50 @@
+// The PLU records each scale has acknowledged, kept as one digest per device and
+// PLU number (table DeviceRecordDigests), so that an upload can leave out the
+// records a scale already holds. A row is only trusted while the device still has
+// the address and type it had when the row was written; everything that may have
+// emptied or replaced a device's PLU file drops the device's rows.
+//
+// Threads: belongs to the thread of the connection it is given. Every operation
+// throws DatabaseError on failure.
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace zendra::catalogue {
+
+class DeviceRecordDigests {
+public:
+    // A scale as its digests know it.
+    struct Device {
+        int number = 0;
+        QString ip;
+        int type = 0;
+    };
+    using Digests = std::unordered_map<int, QByteArray>; // PLU number -> digest
+
+    explicit DeviceRecordDigests(QSqlDatabase db) : db_(std::move(db)) {}
+
+    // The device's digests. Rows written for another address or type are stale:
+    // they are dropped and nothing is returned.
+    Digests load(const Device& device) const;
+    // Forgets the digests of these PLU numbers before they are sent again.
+    void forget(int device, const std::vector<int>& plus) const;
+    // Stores acknowledged records in one transaction (replacing older rows).
+    void store(const Device& device, const std::vector<std::pair<int, QByteArray>>& digests) const;
+    // Drops every digest of the device (its PLU file was cleared, or it changed).
+    // Runs inside the caller's transaction, if there is one.
+    void dropDevice(int device) const;
+    // Drops the digests of every device: the next upload sends everything.
+    void dropAll() const;
+
+private:
+    QSqlDatabase db_;
+};
+
+} // namespace zendra::catalogue
