@@ -63,6 +63,13 @@ void UploadRun::downloadJob() {
             link_.PostStatus(status::Busy);
             continue;
         }
+        // Marked for the read like an upload: two workstations reading one
+        // scale at once would both store its totals.
+        catalogue::BusyMarkGuard mark(busy_, device.number);
+        if (!mark.acquire()) {
+            link_.PostStatus(busy_.IsBusy(device.number) ? status::Busy : status::InternalError);
+            continue;
+        }
         if (!link_.OpenLink())
             continue;
         // Only a file read to its end is cleared: nothing unread is ever lost.

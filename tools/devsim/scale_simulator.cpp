@@ -146,15 +146,30 @@ void ScaleSimulator::serveConnection(int fd) {
     QByteArray input;
     int acceptedOnConnection = 0;
     char chunk[16384];
+    // A second client that connects while this one is served is a second
+    // session at once (a device loaded by two workstations); it waits in the
+    // backlog and is counted once per session served.
+    bool overlapSeen = false;
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        pollfd fds[3] = {
+            {fd, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}, {listenFd_.get(), POLLIN, 0}};
+        if (::poll(fds, overlapSeen ? 2 : 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (fds[1].revents)
             return;
+        if (!overlapSeen && (fds[2].revents & POLLIN) && !(fds[0].revents & (POLLIN | POLLHUP))) {
+            // Only while this session's client has sent nothing further, not even
+            // its close: a client that closed and connected again is no overlap.
+            overlapSeen = true;
+            std::lock_guard lock(mutex_);
+            ++overlaps_;
+            continue;
+        }
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         const ssize_t size = ::recv(fd, chunk, sizeof chunk, 0);
         if (size < 0 && errno == EINTR)
             continue;
@@ -365,6 +380,11 @@ std::vector<QByteArray> ScaleSimulator::received(std::uint8_t file) const {
 int ScaleSimulator::connectionCount() const {
     std::lock_guard lock(mutex_);
     return connections_;
+}
+
+int ScaleSimulator::overlappingSessions() const {
+    std::lock_guard lock(mutex_);
+    return overlaps_;
 }
 
 void ScaleSimulator::clearLog() {

@@ -65,6 +65,8 @@ public:
     // Accepted write records of one file, in arrival order.
     std::vector<QByteArray> received(std::uint8_t file) const;
     int connectionCount() const;
+    // Clients that connected while another session was being served.
+    int overlappingSessions() const;
     void clearLog();
     // Waits until at least `count` requests have come in.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
@@ -99,6 +101,7 @@ private:
     std::vector<ScaleRequest> requests_;
     QString dumpPath_;
     int connections_ = 0;
+    int overlaps_ = 0;
     int refusedSoFar_ = 0;
 
     platform::UniqueFd listenFd_;
