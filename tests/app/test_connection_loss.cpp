@@ -25,10 +25,13 @@ namespace {
 
 using zendra::test::Workstation;
 
-// A scale that takes the connection and never answers, until released.
+// A scale that takes the connection and never answers, until released. Its
+// sockets stay out of the processes the test starts (the engine must not keep
+// the port).
 class SilentScale {
 public:
-    SilentScale(const char* ip, int port) : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    SilentScale(const char* ip, int port)
+        : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         const int on = 1;
         ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
         sockaddr_in address{};
@@ -44,7 +47,7 @@ public:
         pollfd ready{listener_.get(), POLLIN, 0};
         if (::poll(&ready, 1, 60000) != 1)
             return false;
-        connection_.reset(::accept(listener_.get(), nullptr, nullptr));
+        connection_.reset(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         return connection_.valid();
     }
     void release() {
@@ -111,8 +114,9 @@ TEST(ConnectionLoss, TheJobFailsTheNextRequestWorksNothingCommittedIsLost) {
     const QString group =
         station.cli({"group", "add", station.cli({"dept", "add", "Main"}), "Fruit"});
     station.cli({"plu", "add", group});
-    for (const char* ip : {"127.0.24.71", "127.0.24.72"})
-        station.cli({"device", "add", "--ip", ip, "--type", "0", "--name", "Counter"});
+    for (const char* number : {"71", "72"})
+        station.cli({"device", "add", "--ip", QStringLiteral("127.0.24.%1").arg(number), "--type",
+                     "0", "--name", QStringLiteral("Counter %1").arg(number)});
     station.cli({"device", "activate", "71", "72"});
     station.cli({"bind", "10", group, "71", "72"});
 
@@ -143,7 +147,8 @@ TEST(ConnectionLoss, TheJobFailsTheNextRequestWorksNothingCommittedIsLost) {
     // The next request on new connections: an upload to both scales.
     waiting.reset();
     zendra::devsim::ScaleSimulator second(QStringLiteral("127.0.24.72"), 72);
-    ASSERT_TRUE(second.start());
+    QString error;
+    ASSERT_TRUE(second.start(&error)) << error.toStdString();
     ASSERT_EQ(station.run({"signal", "ZENDRAStartUpload_Event"}).exitCode, 0);
     ASSERT_TRUE(station.engine()->waitFor("datacom sucessfully completed!"))
         << station.engine()->out().toStdString();
