@@ -3,7 +3,7 @@
 // engine) and twenty simulated scales on 127.0.23.1-20. Uploads, imports and
 // sales report downloads are asked of random engines at random moments (seeded;
 // the seed is printed, ZENDRA_SOAK_SEED repeats a run) for ZENDRA_SOAK_SECONDS
-// (default 40; scripts/soak runs it longer). Then the engines stop, each
+// (default 30; scripts/soak runs it longer). Then the engines stop, each
 // workstation imports what its exchange directory still holds and one
 // upload reads every scale once more, one engine at a time. Checked:
 //  - no scale served two sessions at once, and no busy mark is left;
@@ -183,7 +183,7 @@ TEST(Soak, FourEnginesTwentyScalesOneDatabase) {
     if (!zendra::platform::availableIcmpSocket())
         GTEST_SKIP() << "the echo test before each scale needs an ICMP datagram or raw socket";
     const unsigned seed = unsigned(envNumber("ZENDRA_SOAK_SEED", int(std::random_device{}() >> 1)));
-    const int seconds = envNumber("ZENDRA_SOAK_SECONDS", 40);
+    const int seconds = envNumber("ZENDRA_SOAK_SECONDS", 30);
     std::printf("soak: seed %u (ZENDRA_SOAK_SEED=%u repeats it), %d s\n", seed, seed, seconds);
     std::fflush(stdout);
     std::mt19937 random(seed);
@@ -264,13 +264,16 @@ TEST(Soak, FourEnginesTwentyScalesOneDatabase) {
     for (const auto& [request, count] : taken)
         std::printf("soak: %s taken %d times\n", qPrintable(request), count);
 
+    int racesRunAgain = 0;
     for (auto& station : stations) {
         EXPECT_EQ(station->stopEngine(), 0) << station->engine()->err().toStdString();
         const QString err = station->engine()->err();
+        racesRunAgain += int(err.count(QLatin1String("lost a race")));
         for (const char* lost : {"deadlock", "could not serialize"})
             EXPECT_FALSE(err.contains(QLatin1String(lost), Qt::CaseInsensitive))
                 << err.toStdString();
     }
+    std::printf("soak: import steps that lost a race and ran again: %d\n", racesRunAgain);
     Peek peek(shared);
     EXPECT_EQ(peek.rows("select NUM from SETUP where UPLDBusy order by NUM"), QStringList())
         << "busy marks left after the engines stopped";

@@ -143,7 +143,13 @@ bool ImportRun::runStep(bool (*step)(const StoreContext&, const std::vector<Sour
             failure_ = StoreFailure{};
             return step(attempt, files_, failure_);
         },
-        [&] { attemptErrors.clear(); }, policy);
+        [&] {
+            qWarning("import: a store step lost a race with another workstation (SQLSTATE %s); "
+                     "it runs again",
+                     qPrintable(lastFailedState(operation.db())));
+            attemptErrors.clear();
+        },
+        policy);
     for (const platform::ErrorReport& report : attemptErrors.reports())
         operation.errors.report(report);
     return stored;
