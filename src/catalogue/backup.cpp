@@ -3,6 +3,7 @@
 
 #include "catalogue/database_errors.h"
 #include "catalogue/schema.h"
+#include "catalogue/transient_retry.h"
 #include "localisation/language_convertor.h"
 #include "platform/paths.h"
 
@@ -13,6 +14,8 @@ namespace zendra::catalogue {
 namespace {
 // The SQLite name under which the backup file is attached.
 const QString kAttachedName = QStringLiteral("zbackup");
+// The PostgreSQL advisory lock that keeps two backup copies apart.
+constexpr qint64 kBackupLockKey = 0x5A454E4452410001;
 } // namespace
 
 class BackupCopy::Attachment {
@@ -136,19 +139,27 @@ bool BackupCopy::copy() {
     QString current;
     try {
         Attachment attachment(connection_, backupFile());
-        Transaction transaction(connection_);
-        for (const QString& name : backupTableOrder()) {
-            current = name;
-            const TableDef& table = *findTable(name);
-            const QString target = Dialect::qualified(schema(), table.name);
-            runSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(target));
-            runSql(db, createTableSql(table, connection_.dialect(), schema(), true));
-            const QString columns = table.fieldNames().join(QStringLiteral(", "));
-            runSql(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                           .arg(target, columns, table.name));
-        }
-        current.clear();
-        transaction.commit();
+        retryTransient([&] {
+            Transaction transaction(connection_);
+            if (connection_.engine() == Engine::PostgreSQL) {
+                // Workstations sharing the server take their copies one after
+                // the other: two that dropped and created the same tables at
+                // once would fail on each other's new tables.
+                runSql(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kBackupLockKey));
+            }
+            for (const QString& name : backupTableOrder()) {
+                current = name;
+                const TableDef& table = *findTable(name);
+                const QString target = Dialect::qualified(schema(), table.name);
+                runSql(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(target));
+                runSql(db, createTableSql(table, connection_.dialect(), schema(), true));
+                const QString columns = table.fieldNames().join(QStringLiteral(", "));
+                runSql(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                               .arg(target, columns, table.name));
+            }
+            current.clear();
+            transaction.commit();
+        });
         return true;
     } catch (const DatabaseError& e) {
         errors_.report(failureReport(current.isEmpty() ? tableText(QString()) : tableText(current),

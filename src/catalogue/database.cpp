@@ -82,6 +82,32 @@ QString openError(const QSqlDatabase& db) {
         text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("the database cannot be opened") : text;
 }
+// Opens the connection and sets the session up. SQLite files are switched to WAL
+// mode; a file that is not a database fails here.
+bool openSession(QSqlDatabase& db, Engine engine, QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!db.open())
+        return fail(openError(db));
+    try {
+        if (engine == Engine::SQLite) {
+            // Reading the schema fails at once on a file that is not a database.
+            runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            QSqlQuery mode = runSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            if (!mode.next() ||
+                mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+                return fail(QStringLiteral("the database cannot be switched to WAL mode"));
+        } else {
+            runSql(db, QStringLiteral("SET client_min_messages TO warning"));
+        }
+    } catch (const DatabaseError& e) {
+        return fail(e.message());
+    }
+    return true;
+}
 } // namespace
 
 std::unique_ptr<Connection> Database::connect(QString* error) const {
@@ -112,24 +138,23 @@ std::unique_ptr<Connection> Database::connect(QString* error) const {
     QSqlDatabase db = connection->db();
     if (!db.isValid())
         return fail(QStringLiteral("the database driver is not available"));
-    if (!db.open())
-        return fail(openError(db));
-    try {
-        if (sqlite) {
-            // Reading the schema fails at once on a file that is not a database.
-            runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            QSqlQuery mode = runSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-            if (!mode.next() ||
-                mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-                return fail(QStringLiteral("the database cannot be switched to WAL mode"));
-        } else {
-            runSql(db, QStringLiteral("SET client_min_messages TO warning"));
-        }
-    } catch (const DatabaseError& e) {
+    QString why;
+    if (!openSession(db, location_.engine, &why)) {
         db = QSqlDatabase();
-        return fail(e.message());
+        return fail(why);
     }
     return connection;
+}
+
+bool Connection::restoreIfLost(QString* error) const {
+    QSqlDatabase db = this->db();
+    if (db.isOpen()) {
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("SELECT 1")))
+            return true;
+        db.close();
+    }
+    return openSession(db, engine(), error);
 }
 
 Transaction::Transaction(const Connection& connection) : connection_(connection) {

@@ -54,6 +54,12 @@ public:
     const Dialect& dialect() const { return dialect_; }
     const QString& name() const { return name_; }
 
+    // Opens the connection again, with the same parameters, when the server
+    // has dropped it (restarted, or the session was ended): a statement then
+    // fails and so does every later one. True when the connection works
+    // (again); false, and *error, when it could not be opened.
+    bool restoreIfLost(QString* error = nullptr) const;
+
 private:
     friend class Database;
     Connection(QString name, Engine engine);

@@ -1,6 +1,8 @@
 // Engine-specific SQL pieces and catalogue look-ups; see dialect.h.
 #include "catalogue/dialect.h"
 
+#include "catalogue/transient_retry.h"
+
 #include <QSqlError>
 
 namespace zendra::catalogue {
@@ -23,7 +25,9 @@ QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantList&
             text = error.driverText().trimmed();
         if (text.isEmpty())
             text = db.lastError().text().trimmed();
-        throw DatabaseError(text.isEmpty() ? QStringLiteral("statement failed") : text);
+        noteFailedStatement(db, error);
+        throw DatabaseError(text.isEmpty() ? QStringLiteral("statement failed") : text,
+                            error.nativeErrorCode());
     }
     return query;
 }

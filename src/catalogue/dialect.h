@@ -47,14 +47,18 @@ enum class DatePart { Year, Month, Day, Hour, Minute, Second };
 // error report; it never leaves a data-module operation.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit DatabaseError(const QString& message, QString sqlState = QString())
+        : std::runtime_error(message.toStdString()), message_(message),
+          sqlState_(std::move(sqlState)) {}
     const QString& message() const { return message_; }
+    // The server's five-character SQLSTATE, empty when none is known.
+    const QString& sqlState() const { return sqlState_; }
     // Shown as the error's class in error reports.
     static QString className() { return QStringLiteral("EDatabaseError"); }
 
 private:
     QString message_;
+    QString sqlState_;
 };
 
 struct ColumnInfo {
@@ -105,7 +109,8 @@ private:
     Engine engine_;
 };
 
-// Runs one statement with positional parameters; throws DatabaseError on failure.
+// Runs one statement with positional parameters; throws DatabaseError on failure
+// (with the SQLSTATE, which the connection also remembers: see transient_retry.h).
 // The returned query is positioned before the first row.
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantList& params = {});
 

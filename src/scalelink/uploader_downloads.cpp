@@ -85,6 +85,13 @@ void UploadRun::downloadDevice(DownloadSink& sink, const ScaleDevice& device) {
         link_.PostStatus(status::Busy);
         return;
     }
+    // Marked for the read like an upload: two workstations reading one
+    // scale at once would both store its totals.
+    catalogue::BusyMarkGuard mark(busy_, device.number);
+    if (!mark.acquire()) {
+        link_.PostStatus(mark.heldElsewhere() ? status::Busy : status::InternalError);
+        return;
+    }
     if (!link_.OpenLink())
         return;
     // Only a file read to its end is cleared: nothing unread is ever lost.

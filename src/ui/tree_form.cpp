@@ -63,7 +63,13 @@ TTreeForm::TTreeForm(catalogue::TDM1& dm, TreeFormOptions options, QWidget* pare
 
     core::NotificationHandlerHooks hooks;
     hooks.writeLog = [this](const core::UploadLogEntry& row) {
-        return dm_.connected() && catalogue::writeUploadLogRow(dm_.connection().db(), row);
+        if (!dm_.connected())
+            return false;
+        if (catalogue::writeUploadLogRow(dm_.connection().db(), row))
+            return true;
+        // A connection the server dropped is opened again for this row and the next.
+        return dm_.connection().restoreIfLost() &&
+               catalogue::writeUploadLogRow(dm_.connection().db(), row);
     };
     hooks.mailNotice = [this](const QString& text, bool success) {
         if (engine_)

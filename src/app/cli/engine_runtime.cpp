@@ -131,8 +131,15 @@ void EngineRuntime::consume(const catalogue::Database& database, const QString& 
         std::fprintf(stderr, "zendra-cli: the upload log cannot be written: %s\n",
                      error.toLocal8Bit().constData());
     core::NotificationHandlerHooks hooks;
-    hooks.writeLog = [&connection](const core::UploadLogEntry& row) {
-        return connection && catalogue::writeUploadLogRow(connection->db(), row);
+    hooks.writeLog = [&connection, &database](const core::UploadLogEntry& row) {
+        if (!connection)
+            connection = database.connect(nullptr);
+        if (!connection)
+            return false;
+        if (catalogue::writeUploadLogRow(connection->db(), row))
+            return true;
+        // A connection the server dropped is opened again for this row and the next.
+        return connection->restoreIfLost() && catalogue::writeUploadLogRow(connection->db(), row);
     };
     hooks.mailNotice = [this](const QString& text, bool success) {
         core::MailNotice(text, success, settings_.mail(), *mail_);

@@ -2,6 +2,7 @@
 #include "catalogue/import/bound_statement.h"
 
 #include "catalogue/dialect.h"
+#include "catalogue/transient_retry.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -18,8 +19,10 @@ class QueryStatement : public BoundStatement {
 public:
     QueryStatement(const QSqlDatabase& db, const QString& sql) : query_(db) {
         query_.setForwardOnly(true);
-        if (!query_.prepare(sql))
+        if (!query_.prepare(sql)) {
+            noteFailedStatement(query_);
             throw DatabaseError(query_.lastError().text());
+        }
     }
     void bind(int position, qint64 value) override { query_.bindValue(position, value); }
     void bind(int position, double value) override { query_.bindValue(position, value); }
@@ -28,8 +31,10 @@ public:
         query_.bindValue(position, value.isNull() ? QStringLiteral("") : value);
     }
     void exec() override {
-        if (!query_.exec())
+        if (!query_.exec()) {
+            noteFailedStatement(query_);
             throw DatabaseError(query_.lastError().text());
+        }
     }
 
 private:

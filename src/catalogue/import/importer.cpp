@@ -7,6 +7,7 @@
 #include "catalogue/import/format_parser.h"
 #include "catalogue/import/store_context.h"
 #include "catalogue/operations/catalogue_records.h"
+#include "catalogue/transient_retry.h"
 
 #include <QFileInfo>
 
@@ -29,6 +30,7 @@ private:
     bool runSteps(std::initializer_list<bool (*)(const StoreContext&,
                                                  const std::vector<SourceFile>&, StoreFailure&)>
                       steps);
+    bool runStep(bool (*step)(const StoreContext&, const std::vector<SourceFile>&, StoreFailure&));
     void disposeFiles(bool stored);
     void fail(const QString& path, const QStringList& note);
     QStringList noteFor(const SourceFile& file) const;
@@ -118,10 +120,39 @@ bool ImportRun::runSteps(std::initializer_list<bool (*)(
                              const StoreContext&, const std::vector<SourceFile>&, StoreFailure&)>
                              steps) {
     for (auto step : steps) {
-        if (!step(context_, files_, failure_))
+        if (!runStep(step))
             return false;
     }
     return true;
+}
+
+bool ImportRun::runStep(bool (*step)(const StoreContext&, const std::vector<SourceFile>&,
+                                     StoreFailure&)) {
+    // A step that lost a race with another workstation runs again; what a
+    // run that is followed by another one reported is dropped.
+    const OperationContext& operation = context_.operation;
+    platform::CollectingErrorSink attemptErrors;
+    const OperationContext attemptOperation{operation.connection, operation.settings, attemptErrors,
+                                            operation.language};
+    const StoreContext attempt{attemptOperation, context_.settings, context_.sink};
+    RetryPolicy policy;
+    policy.duplicateKeys = true; // a new key another workstation stored meanwhile
+    const bool stored = retryFailedTransaction(
+        operation.db(),
+        [&] {
+            failure_ = StoreFailure{};
+            return step(attempt, files_, failure_);
+        },
+        [&] {
+            qWarning("import: a store step lost a race with another workstation (SQLSTATE %s); "
+                     "it runs again",
+                     qPrintable(lastFailedState(operation.db())));
+            attemptErrors.clear();
+        },
+        policy);
+    for (const platform::ErrorReport& report : attemptErrors.reports())
+        operation.errors.report(report);
+    return stored;
 }
 
 QStringList ImportRun::noteFor(const SourceFile& file) const {

@@ -2,6 +2,7 @@
 #include "catalogue/import/insert_batches.h"
 
 #include "catalogue/dialect.h"
+#include "catalogue/transient_retry.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -103,6 +104,7 @@ private:
                 single.bindValue(c, held_[r * std::size_t(columns_) + std::size_t(c)]);
             if (!single.exec()) {
                 owner_.failedTag_ = tags_[r];
+                noteFailedStatement(single);
                 throw DatabaseError(single.lastError().text());
             }
         }

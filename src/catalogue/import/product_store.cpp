@@ -11,6 +11,7 @@
 #include "catalogue/import/line_text.h"
 
 #include "catalogue/operations/sql_transaction.h"
+#include "catalogue/transient_retry.h"
 #include "platform/progress_throttle.h"
 
 #include <QDateTime>
@@ -352,6 +353,7 @@ void ProductStore::ensureGroup(int group, int department, const QString& name, s
     insertGroup_.bindValue(1, department);
     insertGroup_.bindValue(2, textValue(name.left(50)));
     if (!insertGroup_.exec()) {
+        noteFailedStatement(insertGroup_);
         c_.operation.errors.report(
             {c_.operation.dmText(219, "Couldn't add group"), insertGroup_.lastError().text()});
         throw StepAbort{code, QStringLiteral("group %1 could not be added: %2")
@@ -586,14 +588,18 @@ void ProductStore::writePlu2(qint64 plu, const ProductRecord& record, bool isNew
 QSqlQuery prepareStatement(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    if (!query.prepare(sql)) {
+        noteFailedStatement(db, query.lastError());
         throw DatabaseError(query.lastError().text());
+    }
     return query;
 }
 
 void execPrepared(QSqlQuery& query) {
-    if (!query.exec())
+    if (!query.exec()) {
+        noteFailedStatement(query);
         throw DatabaseError(query.lastError().text());
+    }
 }
 
 bool storeProducts(const StoreContext& context, const std::vector<SourceFile>& files,

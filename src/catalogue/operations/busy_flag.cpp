@@ -59,6 +59,15 @@ bool BusyFlag::IsBusy(int device) const {
     }
 }
 
+bool BusyFlag::RestoreConnection() const {
+    if (context_.settings.Communication.DisableLock)
+        return false;
+    QSqlQuery probe(context_.db());
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false; // the connection works: the clear failed for another reason
+    return context_.connection.restoreIfLost();
+}
+
 bool BusyFlag::UnblockAll() const {
     try {
         runSql(context_.db(), QStringLiteral("update SETUP set UPLDBusy = ?"), {false});

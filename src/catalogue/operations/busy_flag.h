@@ -30,6 +30,9 @@ public:
     bool IsBusy(int device) const;
     // Every device not busy.
     bool UnblockAll() const;
+    // Opens the connection again when the server dropped it, so that a mark
+    // set before can still be cleared; true when it was dropped and works again.
+    bool RestoreConnection() const;
 
 private:
     bool write(int device, bool busy) const;
@@ -44,8 +47,8 @@ class BusyMarkGuard {
 public:
     BusyMarkGuard(const BusyFlag& busy, int device) : busy_(busy), device_(device) {}
     ~BusyMarkGuard() {
-        if (marked_)
-            busy_.ClearBusy(device_);
+        if (marked_ && !busy_.ClearBusy(device_) && busy_.RestoreConnection())
+            busy_.ClearBusy(device_); // the connection was lost during the job
     }
     BusyMarkGuard(const BusyMarkGuard&) = delete;
     BusyMarkGuard& operator=(const BusyMarkGuard&) = delete;
