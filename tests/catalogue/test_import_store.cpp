@@ -283,6 +283,21 @@ TEST_P(ImportStore, LongFilesStoreEveryRowAndARefusedRowNamesItsLine) {
     ASSERT_TRUE(harness->failed("b.txt"));
     EXPECT_TRUE(harness->failureNote("b.txt").contains("line 300"))
         << harness->failureNote("b.txt").toStdString();
+
+    // The same for an update of an existing PLU: its line is named and the
+    // step keeps the prices it had.
+    if (connection().dialect().engine() == catalogue::Engine::SQLite)
+        sql("CREATE TRIGGER refuse_77 BEFORE UPDATE ON TPLU WHEN NEW.UNITPRICE = 77 "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    else
+        sql("ALTER TABLE TPLU ADD CONSTRAINT refuse_77 CHECK (UNITPRICE <> 77)");
+    harness->drop("c.txt", file(1, 300, 200, 200).replace(",0,0,99,0,0,", ",0,0,77,0,0,"));
+    EXPECT_FALSE(harness->run());
+    ASSERT_TRUE(harness->failed("c.txt"));
+    EXPECT_TRUE(harness->failureNote("c.txt").contains("line 200"))
+        << harness->failureNote("c.txt").toStdString();
+    EXPECT_EQ(value("SELECT UNITPRICE FROM TPLU WHERE PLUNUMBER = 10").toDouble(), 99.0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE UNITPRICE = 77").toInt(), 0);
 }
 
 // The reference and message steps send their rows in pieces where the engine is
