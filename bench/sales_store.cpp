@@ -1,6 +1,6 @@
 // Times the raw material of the sales reports: storing 1,000,000 downloaded
-// sales with StoreTransaction inside one download-wide batch (as the download
-// job does), then the transactional report's staging inserts over all of them
+// sales inside one download-wide batch, handed over and committed in pieces as
+// the download job does, then the transactional report's staging inserts over all of them
 // (operator sessions and PLU sales of every device for the whole period).
 // Prints wall-clock and processor milliseconds of each step.
 //
@@ -121,9 +121,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    // As a download stores them: the sales read are handed over in pieces of
+    // kBatchPieceOperations, each committed before the next is read.
     {
         const Step step;
         catalogue::SalesBatch batch(store);
+        std::vector<catalogue::DeviceSale> piece;
+        piece.reserve(catalogue::kBatchPieceOperations);
         for (int i = 0; i < sales; ++i) {
             catalogue::SaleTransaction sale;
             sale.plu = std::uint32_t(1 + i % 5000);
@@ -131,16 +135,20 @@ int main(int argc, char** argv) {
             sale.quantity = std::uint16_t(1 + i % 3);
             sale.amount = platform::Fixed4::fromDouble(1.5 + (i % 700) / 10.0);
             sale.time = start.addSecs(qint64(i) * spanSeconds / sales);
-            if (!store.StoreTransaction(1 + i % kDevices, sale)) {
-                std::fprintf(stderr, "StoreTransaction failed at sale %d\n", i);
+            piece.push_back({1 + i % kDevices, sale});
+            if (int(piece.size()) < catalogue::kBatchPieceOperations && i + 1 < sales)
+                continue;
+            if (store.StoreSales(piece) != piece.size() || !store.CommitPiece()) {
+                std::fprintf(stderr, "storing the sales failed before sale %d\n", i + 1);
                 return 1;
             }
+            piece.clear();
         }
         if (!batch.commit()) {
             std::fprintf(stderr, "the batch did not commit\n");
             return 1;
         }
-        step.print("StoreTransaction in one batch", sales);
+        step.print("StoreSales in one batch", sales);
     }
 
     // The report's staging statements, for every device and the whole period.

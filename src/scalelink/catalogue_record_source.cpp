@@ -140,10 +140,22 @@ private:
     bool storePending() {
         if (pending_.empty())
             return !refused_ && !lost_;
-        for (const Pending& pending : pending_) {
-            if (!store(pending)) {
+        // Consecutive sales go to the store together, as one statement where
+        // the engine is a server.
+        std::vector<catalogue::DeviceSale> sales;
+        for (std::size_t i = 0; i < pending_.size() && !refused_;) {
+            while (i < pending_.size()) {
+                const auto* sale = std::get_if<catalogue::SaleTransaction>(&pending_[i].record);
+                if (!sale)
+                    break;
+                sales.push_back({pending_[i].device, *sale});
+                ++i;
+            }
+            if (!sales.empty()) {
+                refused_ = store_.StoreSales(sales) != sales.size();
+                sales.clear();
+            } else if (!store(pending_[i++])) {
                 refused_ = true;
-                break;
             }
         }
         pending_.clear();

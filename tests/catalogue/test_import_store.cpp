@@ -3,6 +3,7 @@
 #include "support/database_fixture.h"
 #include "support/import_harness.h"
 
+#include "catalogue/import/insert_batches.h"
 #include "platform/codepages.h"
 
 #include <QFile>
@@ -260,12 +261,15 @@ TEST_P(ImportStore, LongFilesStoreEveryRowAndARefusedRowNamesItsLine) {
         }
         return text;
     };
-    harness->drop("a.txt", file(1, 600, 450, 10));
+    // Each product holds a TPLU and a TPLU2 row: this file fills more than one piece.
+    const int lines = catalogue::import::InsertBatches::kBatchRows / 2 + 100;
+    harness->drop("a.txt", file(1, lines, 450, 10));
     ASSERT_TRUE(harness->run()) << harness->describe();
-    EXPECT_EQ(count("TPLU"), 599);
-    EXPECT_EQ(count("TPLU2"), 599);
+    EXPECT_EQ(count("TPLU"), lines - 1);
+    EXPECT_EQ(count("TPLU2"), lines - 1);
     EXPECT_EQ(value("SELECT UNITPRICE FROM TPLU WHERE PLUNUMBER = 10").toDouble(), 99.0);
-    EXPECT_EQ(value("SELECT COMMODITY1 FROM TPLU WHERE PLUNUMBER = 600").toString(), "Product 600");
+    EXPECT_EQ(value("SELECT COMMODITY1 FROM TPLU WHERE PLUNUMBER = ?", {lines}).toString(),
+              QStringLiteral("Product %1").arg(lines));
 
     if (connection().dialect().engine() == catalogue::Engine::SQLite)
         sql("CREATE TRIGGER refuse_1299 BEFORE INSERT ON TPLU WHEN NEW.PLUNUMBER = 1299 "
@@ -274,11 +278,94 @@ TEST_P(ImportStore, LongFilesStoreEveryRowAndARefusedRowNamesItsLine) {
         sql("ALTER TABLE TPLU ADD CONSTRAINT refuse_1299 CHECK (PLUNUMBER <> 1299)");
     harness->drop("b.txt", file(1000, 600, 0, 0)); // PLU 1299 is on line 300
     EXPECT_FALSE(harness->run());
-    EXPECT_EQ(count("TPLU"), 599);
-    EXPECT_EQ(count("TPLU2"), 599);
+    EXPECT_EQ(count("TPLU"), lines - 1);
+    EXPECT_EQ(count("TPLU2"), lines - 1);
     ASSERT_TRUE(harness->failed("b.txt"));
     EXPECT_TRUE(harness->failureNote("b.txt").contains("line 300"))
         << harness->failureNote("b.txt").toStdString();
+
+    // The same for an update of an existing PLU: its line is named and the
+    // step keeps the prices it had.
+    if (connection().dialect().engine() == catalogue::Engine::SQLite)
+        sql("CREATE TRIGGER refuse_77 BEFORE UPDATE ON TPLU WHEN NEW.UNITPRICE = 77 "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    else
+        sql("ALTER TABLE TPLU ADD CONSTRAINT refuse_77 CHECK (UNITPRICE <> 77)");
+    harness->drop("c.txt", file(1, 300, 200, 200).replace(",0,0,99,0,0,", ",0,0,77,0,0,"));
+    EXPECT_FALSE(harness->run());
+    ASSERT_TRUE(harness->failed("c.txt"));
+    EXPECT_TRUE(harness->failureNote("c.txt").contains("line 200"))
+        << harness->failureNote("c.txt").toStdString();
+    EXPECT_EQ(value("SELECT UNITPRICE FROM TPLU WHERE PLUNUMBER = 10").toDouble(), 99.0);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE UNITPRICE = 77").toInt(), 0);
+}
+
+// The reference and message steps send their rows in pieces where the engine is
+// a server. A row the database refuses, whether it updates an existing row or
+// adds one, fails its step with its own line named, and the step leaves
+// nothing of the piece behind.
+TEST_P(ImportStore, ARefusedRowOfAReferenceStepNamesItsLine) {
+    struct Case {
+        const char* table;
+        const char* column; // refuses the text "refused"
+        const char* kind;   // the line for number %1 and text %2
+        const char* stored; // the text stored for number ?
+    } cases[] = {
+        {"TMGROUP", "MGROUPNAME", "B,%1,1,%2",
+         "SELECT MGROUPNAME FROM TMGROUP WHERE MGROUPCODE = ?"},
+        {"TDEPART", "DEPARTNAME", "T,%1,%2", "SELECT DEPARTNAME FROM TDEPART WHERE DEPARTCODE = ?"},
+        {"RecR", "Name", "R,%1,250,%2",
+         "SELECT Name FROM RecR WHERE TareTab = CAST(? AS VARCHAR(2))"},
+        {"TPLU", "MESSNAME1", "M,%1,0,1,%2", "SELECT MESSNAME1 FROM TPLU WHERE PLUNUMBER = ?"},
+    };
+    QByteArray products;
+    for (int plu = 1; plu <= 60; ++plu)
+        products += QStringLiteral("A,1,%1,1,1,0,0,1,0,0,Product %1\n").arg(plu).toLatin1();
+    harness->drop("products.txt", products);
+    ASSERT_TRUE(harness->run()) << harness->describe();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        if (engine() == catalogue::Engine::SQLite) {
+            for (const char* when : {"INSERT", "UPDATE"})
+                sql(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 WHEN NEW.%3 = "
+                                   "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .arg(c.table, when, c.column));
+        } else {
+            sql(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT refuse_%1 CHECK (%2 <> 'refused')")
+                    .arg(c.table, c.column));
+        }
+        // Numbers 1-30 first, then 21-50: ten that exist and twenty new ones.
+        const auto file = [&](int first, int refusedLine) {
+            QByteArray text;
+            for (int line = 1; line <= 30; ++line)
+                text += QString::fromLatin1(c.kind)
+                            .arg(first + line - 1)
+                            .arg(line == refusedLine ? QStringLiteral("refused")
+                                                     : QStringLiteral("Text %1").arg(first))
+                            .toLatin1() +
+                        "\n";
+            return text;
+        };
+        const auto stored = [&](int number) { return value(c.stored, {number}).toString(); };
+        harness->drop("first.txt", file(1, 0));
+        ASSERT_TRUE(harness->run()) << harness->describe();
+        ASSERT_EQ(stored(25), "Text 1");
+        for (const int refusedLine : {3, 17}) { // number 23 exists, number 37 is new
+            const QString name = QStringLiteral("refused%1.txt").arg(refusedLine);
+            harness->drop(name, file(21, refusedLine));
+            EXPECT_FALSE(harness->run());
+            ASSERT_TRUE(harness->failed(name));
+            EXPECT_TRUE(
+                harness->failureNote(name).contains(QStringLiteral("line %1:").arg(refusedLine)))
+                << harness->failureNote(name).toStdString();
+            EXPECT_EQ(stored(25), "Text 1") << "the step is rolled back";
+        }
+        harness->drop("second.txt", file(21, 0));
+        ASSERT_TRUE(harness->run()) << harness->describe();
+        EXPECT_EQ(stored(25), "Text 21");
+        EXPECT_EQ(stored(50), "Text 21");
+    }
 }
 
 TEST_P(ImportStore, ABadLineMovesItsFileAsideAndLeavesTheOthersWaiting) {

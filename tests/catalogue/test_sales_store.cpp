@@ -5,6 +5,8 @@
 #include "catalogue/sales/sales_store.h"
 #include "catalogue/sales/session_times.h"
 
+#include <QSqlRecord>
+
 using namespace zendra::catalogue;
 using zendra::platform::Fixed4;
 
@@ -217,6 +219,76 @@ TEST_P(SalesStoreTest, ARefusedSaleInABatchLeavesEveryOtherOperation) {
     EXPECT_EQ(count(QStringLiteral("PLUTotal"), QStringLiteral("TRANS_PLU=13")), 0);
     EXPECT_EQ(count(QStringLiteral("ClerkLog")), 1);
     EXPECT_EQ(reportRows(2), (QStringList{"10:4:user@0"}));
+}
+
+// Sales handed over together (a download's piece) are stored up to the first
+// one refused, whether it is refused by the database or is out of range, in a
+// batch and on their own; each stored sale reads back as a single one does.
+TEST_P(SalesStoreTest, SalesHandedOverTogetherStopAtTheFirstRefusedOne) {
+    if (engine() == Engine::SQLite)
+        sql(QStringLiteral("CREATE TRIGGER refuse13 BEFORE INSERT ON PLUTotal "
+                           "WHEN NEW.TRANS_PLU = 13 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    else
+        sql(QStringLiteral("ALTER TABLE PLUTotal ADD CONSTRAINT refuse13 CHECK (TRANS_PLU <> 13)"));
+    const QDateTime when(QDate(2026, 5, 4), QTime(13, 30, 7, 125));
+    const auto sales = [&](int length, int refusedAt, std::uint32_t refusedPlu) {
+        std::vector<DeviceSale> list;
+        for (int i = 0; i < length; ++i)
+            list.push_back(
+                {2 + i % 2,
+                 {i == refusedAt ? refusedPlu : std::uint32_t(100 + i), Fixed4::fromRaw(1250 + i),
+                  std::uint16_t(1 + i % 3), Fixed4::fromRaw(99990), when.addSecs(i)}});
+        return list;
+    };
+    struct Case {
+        const char* name;
+        std::vector<DeviceSale> sales;
+        bool inBatch;
+        std::size_t stored;
+    } cases[] = {
+        {"none refused", sales(kBatchPieceOperations, -1, 0), true, kBatchPieceOperations},
+        {"refused first", sales(5, 0, 13), true, 0},
+        {"refused late in a long piece", sales(kBatchPieceOperations, 420, 13), true, 420},
+        {"refused last, outside a batch", sales(4, 3, 13), false, 3},
+        {"out of range", sales(6, 2, 3000000000u), true, 2},
+    };
+    for (const Case& c : cases) {
+        sql(QStringLiteral("delete from PLUTotal"));
+        sql(QStringLiteral("delete from ClerkLog"));
+        {
+            std::optional<SalesBatch> batch;
+            if (c.inBatch) {
+                batch.emplace(store());
+                ASSERT_TRUE(store().StoreOperatorEvent(2, {5, when, OperatorEvent::kLogIn}));
+            }
+            EXPECT_EQ(store().StoreSales(c.sales), c.stored) << c.name;
+            if (batch) {
+                ASSERT_TRUE(store().StoreOperatorEvent(3, {6, when, OperatorEvent::kLogIn}));
+                ASSERT_TRUE(batch->commit()) << c.name;
+            }
+        }
+        EXPECT_EQ(count(QStringLiteral("PLUTotal")), int(c.stored)) << c.name;
+        EXPECT_EQ(count(QStringLiteral("PLUTotal"),
+                        QStringLiteral("TRANS_PLU >= %1").arg(100 + c.stored)),
+                  0)
+            << c.name << ": only the sales before the refused one";
+        EXPECT_EQ(count(QStringLiteral("ClerkLog")), c.inBatch ? 2 : 0) << c.name;
+    }
+
+    // The same sale stored alone and together is the same row.
+    sql(QStringLiteral("delete from PLUTotal"));
+    const SaleTransaction sale{123456, Fixed4::fromRaw(12501), 65535, Fixed4::fromRaw(99990), when};
+    ASSERT_TRUE(store().StoreTransaction(3, sale));
+    ASSERT_EQ(store().StoreSales({{4, sale}}), 1u);
+    QSqlQuery rows = sql(QStringLiteral("select ScaleID, TRANS_PLU, TRANS_WT, TRANS_QTY, TRANS_TP, "
+                                        "LogDateTime from PLUTotal order by ScaleID"));
+    ASSERT_TRUE(rows.next());
+    const QSqlRecord alone = rows.record();
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 4);
+    for (int column = 1; column < alone.count(); ++column)
+        EXPECT_EQ(rows.value(column), alone.value(column)) << alone.fieldName(column).toStdString();
+    EXPECT_EQ(rows.value(5).toDateTime(), when);
 }
 
 class OperatorSessionTest : public SalesStoreTest {

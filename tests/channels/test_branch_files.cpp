@@ -150,6 +150,39 @@ TEST_P(BranchFiles, BadLinesFailTheImportButTheOtherRecordsApply) {
     EXPECT_TRUE(harness.failureNote("x.fx").contains("line 3"));
 }
 
+// A record the database refuses is undone alone, also where records are sent
+// in pieces: the records around it apply and the note names its line.
+TEST_P(BranchFiles, ARefusedRecordIsUndoneAloneAndNamedByItsLine) {
+    for (int plu = 1; plu <= 4; ++plu)
+        addPlu(plu, QStringLiteral("Name %1").arg(plu), true, false);
+    if (engine() == catalogue::Engine::SQLite)
+        sql("CREATE TRIGGER refuse_name BEFORE UPDATE ON TPLU WHEN NEW.COMMODITY1 = 'refused' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    else
+        sql("ALTER TABLE TPLU ADD CONSTRAINT refuse_name CHECK (COMMODITY1 <> 'refused')");
+    const auto add = [](int number, const char* name) {
+        BranchPlu plu;
+        plu.number = number;
+        plu.names[0] = QString::fromLatin1(name);
+        return catalogue::import::branchAddLine(plu);
+    };
+    const QString text = add(1, "Renamed") + add(2, "refused") +
+                         catalogue::import::branchDeleteLine(3) + add(4, "First") +
+                         add(4, "Second");
+    test::ImportHarness harness(connection(), root());
+    harness.drop("x.fx", platform::toWindows1251(text));
+    catalogue::import::BranchImport branch(harness.context);
+    EXPECT_FALSE(branch.run(harness.exchange));
+    EXPECT_EQ(name(1), "Renamed");
+    EXPECT_EQ(name(2), "Name 2");
+    EXPECT_EQ(name(3), "<none>");
+    EXPECT_EQ(name(4), "Second") << "a later record of the same PLU wins";
+    ASSERT_TRUE(harness.failed("x.fx"));
+    const QString note = harness.failureNote("x.fx");
+    EXPECT_TRUE(note.contains("line 2: PLU not updated")) << note.toStdString();
+    EXPECT_EQ(note.count("line "), 1) << note.toStdString();
+}
+
 TEST_P(BranchFiles, AticaImportSucceedsWhenEitherItsFilesOrTheBranchFilesDo) {
     addPlu(1, "One", true, false);
     test::ImportHarness harness(connection(), root());

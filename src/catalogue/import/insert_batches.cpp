@@ -1,147 +1,183 @@
-// Held multi-row inserts; see insert_batches.h.
+// Held inserts; see insert_batches.h.
 #include "catalogue/import/insert_batches.h"
 
-#include "catalogue/dialect.h"
-#include "catalogue/transient_retry.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <algorithm>
-#include <optional>
+#include "catalogue/held_rows.h"
 
 namespace zendra::catalogue::import {
+namespace {
 
+// The items of a parenthesised list, split at the commas outside quotes and
+// inner parentheses.
+QStringList listItems(QStringView list) {
+    QStringList items;
+    int depth = 0;
+    bool quoted = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')'))
+            --depth;
+        else if (!quoted && depth == 0 && c == QLatin1Char(',')) {
+            items << list.mid(from, i - from).trimmed().toString();
+            from = i + 1;
+        }
+    }
+    items << list.mid(from).trimmed().toString();
+    return items;
+}
+
+// The text between the parentheses that open at or after `from`.
+QStringView parenthesised(QStringView text, qsizetype from, qsizetype* end) {
+    const qsizetype open = text.indexOf(QLatin1Char('('), from);
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = open; open >= 0 && i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')') && --depth == 0) {
+            *end = i + 1;
+            return text.mid(open + 1, i - open - 1);
+        }
+    }
+    throw DatabaseError(QStringLiteral("not an insert with values: %1").arg(text));
+}
+
+} // namespace
+
+// One insert statement's rows, held as arrays: "INSERT INTO t (a, b, c) VALUES
+// (?, 1, ?)" becomes "INSERT INTO t (a, b, c) SELECT u.c0, 1, u.c1 FROM
+// unnest(?::bigint[], ?::text[]) AS u(c0, c1)".
 class InsertBatches::Batch final : public BoundStatement {
 public:
     Batch(InsertBatches& owner, const QString& insertSql) : owner_(owner) {
-        const qsizetype values = insertSql.indexOf(QLatin1String("VALUES"), 0, Qt::CaseInsensitive);
+        static const QLatin1StringView into("INSERT INTO ");
+        if (!insertSql.startsWith(into, Qt::CaseInsensitive))
+            throw DatabaseError(QStringLiteral("not an insert with values: %1").arg(insertSql));
+        const qsizetype tableEnd = insertSql.indexOf(QLatin1Char('('), into.size());
+        const QString table = insertSql.mid(into.size(), tableEnd - into.size()).trimmed();
+        qsizetype end = 0;
+        const QStringList columns = listItems(parenthesised(insertSql, tableEnd, &end));
+        const qsizetype values =
+            insertSql.indexOf(QLatin1String("VALUES"), end, Qt::CaseInsensitive);
         if (values < 0)
             throw DatabaseError(QStringLiteral("not an insert with values: %1").arg(insertSql));
-        head_ = insertSql.left(values + 6) + QLatin1Char(' ');
-        tuple_ = insertSql.mid(values + 6).trimmed();
-        columns_ = int(tuple_.count(QLatin1Char('?')));
-        row_.resize(std::size_t(columns_));
-        owner_.batches_.push_back(this);
+        QStringList expressions = listItems(parenthesised(insertSql, values, &end));
+        if (expressions.size() != columns.size())
+            throw DatabaseError(QStringLiteral("columns and values differ: %1").arg(insertSql));
+        QStringList arrayColumns;
+        for (qsizetype i = 0; i < expressions.size(); ++i) {
+            if (expressions[i] != QLatin1String("?"))
+                continue;
+            expressions[i] = QStringLiteral("u.c%1").arg(arrayColumns.size());
+            arrayColumns << columns[i];
+        }
+        const std::vector<QString> types = arrayElementTypes(table, arrayColumns);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                                .arg(table, columns.join(QStringLiteral(", ")),
+                                     expressions.join(QStringLiteral(", ")), unnestSource(types));
+        target_ = owner_.rows_->addTarget(sql, int(types.size()));
     }
-    ~Batch() override {
-        auto& list = owner_.batches_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
 
-    void bind(int position, qint64 value) override { at(position) = value; }
-    void bind(int position, double value) override { at(position) = value; }
-    void bind(int position, bool value) override { at(position) = value; }
+    void bind(int position, qint64 value) override { rows().set(position, value); }
+    void bind(int position, double value) override { rows().set(position, value); }
+    void bind(int position, bool value) override { rows().set(position, value); }
     void bind(int position, const QString& value) override {
-        at(position) = value.isNull() ? QStringLiteral("") : value;
+        rows().set(position, value.isNull() ? QStringLiteral("") : value);
     }
     void exec() override {
-        held_.insert(held_.end(), row_.begin(), row_.end());
-        tags_.push_back(owner_.tag_);
-        if (int(tags_.size()) >= kBatchRows)
-            flush();
-    }
-
-    void flush() {
-        const int rows = int(tags_.size());
-        if (rows == 0)
-            return;
-        run(QStringLiteral("SAVEPOINT zendra_insert_batch"));
-        QSqlQuery& query = statementFor(rows);
-        for (std::size_t i = 0; i < held_.size(); ++i)
-            query.bindValue(int(i), held_[i]);
-        if (query.exec()) {
-            run(QStringLiteral("RELEASE SAVEPOINT zendra_insert_batch"));
-        } else {
-            const QString batchError = query.lastError().text();
-            run(QStringLiteral("ROLLBACK TO SAVEPOINT zendra_insert_batch"));
-            replayRowByRow(batchError);
-        }
-        held_.clear();
-        tags_.clear();
+        owner_.rows_->hold(target_, owner_.tag_);
+        owner_.held();
     }
 
 private:
-    QVariant& at(int position) {
-        if (position < 0 || position >= columns_)
-            throw DatabaseError(QStringLiteral("bind position %1 out of range").arg(position));
-        return row_[std::size_t(position)];
-    }
-
-    void run(const QString& sql) {
-        QSqlQuery query(owner_.db_);
-        if (!query.exec(sql))
-            throw DatabaseError(query.lastError().text());
-    }
-
-    QSqlQuery& statementFor(int rows) {
-        std::optional<QSqlQuery>& query = rows == kBatchRows ? full_ : partial_;
-        int& prepared = rows == kBatchRows ? fullRows_ : partialRows_;
-        if (!query || prepared != rows) {
-            QString sql = head_;
-            sql.reserve(head_.size() + rows * (tuple_.size() + 1));
-            for (int r = 0; r < rows; ++r) {
-                if (r > 0)
-                    sql += QLatin1Char(',');
-                sql += tuple_;
-            }
-            query.emplace(owner_.db_);
-            query->setForwardOnly(true);
-            if (!query->prepare(sql))
-                throw DatabaseError(query->lastError().text());
-            prepared = rows;
-        }
-        return *query;
-    }
-
-    // Finds the row the server refused; the step is rolled back by its owner.
-    void replayRowByRow(const QString& batchError) {
-        QSqlQuery& single = statementFor(1);
-        for (std::size_t r = 0; r < tags_.size(); ++r) {
-            for (int c = 0; c < columns_; ++c)
-                single.bindValue(c, held_[r * std::size_t(columns_) + std::size_t(c)]);
-            if (!single.exec()) {
-                owner_.failedTag_ = tags_[r];
-                noteFailedStatement(single);
-                throw DatabaseError(single.lastError().text());
-            }
-        }
-        // Every row went in on its own: the batch as a whole was too much for the
-        // server, which says nothing against the rows.
-        qWarning("import: a batch of %d rows was refused as a whole (%s); stored row by row",
-                 int(tags_.size()), qPrintable(batchError));
-    }
+    ArrayColumns& rows() { return owner_.rows_->row(target_); }
 
     InsertBatches& owner_;
-    QString head_;
-    QString tuple_;
-    int columns_ = 0;
-    std::vector<QVariant> row_;
-    std::vector<QVariant> held_;
-    std::vector<qint64> tags_;
-    std::optional<QSqlQuery> full_;
-    std::optional<QSqlQuery> partial_;
-    int fullRows_ = 0;
-    int partialRows_ = 0;
+    int target_ = 0;
 };
 
-InsertBatches::InsertBatches(const QSqlDatabase& db)
-    : db_(db), batching_(db.driverName() == QLatin1String("QPSQL")) {}
+// One update statement's rows, held as arrays: "UPDATE t SET a = ?, b = ? WHERE k
+// = ?" becomes "UPDATE t SET a = u.c0, b = u.c1 FROM unnest(...) AS u(c0, c1, c2)
+// WHERE t.k = u.c2".
+class InsertBatches::UpdateBatch final : public BoundStatement {
+public:
+    UpdateBatch(InsertBatches& owner, const QString& table, const QStringList& columns,
+                const QString& key)
+        : owner_(owner) {
+        const std::vector<QString> types = arrayElementTypes(table, QStringList(columns) << key);
+        QStringList sets;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            sets << QStringLiteral("%1 = u.c%2").arg(columns[i]).arg(i);
+        target_ = owner_.rows_->addTarget(
+            QStringLiteral("UPDATE %1 SET %2 FROM %3 WHERE %1.%4 = u.c%5")
+                .arg(table, sets.join(QStringLiteral(", ")), unnestSource(types), key)
+                .arg(columns.size()),
+            int(types.size()));
+    }
+
+    void bind(int position, qint64 value) override { rows().set(position, value); }
+    void bind(int position, double value) override { rows().set(position, value); }
+    void bind(int position, bool value) override { rows().set(position, value); }
+    void bind(int position, const QString& value) override {
+        rows().set(position, value.isNull() ? QStringLiteral("") : value);
+    }
+    void exec() override {
+        owner_.rows_->hold(target_, owner_.tag_);
+        owner_.held();
+    }
+
+private:
+    ArrayColumns& rows() { return owner_.rows_->row(target_); }
+
+    InsertBatches& owner_;
+    int target_ = 0;
+};
+
+InsertBatches::InsertBatches(const QSqlDatabase& db) : db_(db) {
+    if (db.driverName() == QLatin1String("QPSQL"))
+        rows_ = std::make_unique<HeldRows>(db, HeldRows::OnRefusal::StopAtFirst);
+}
 
 InsertBatches::~InsertBatches() = default;
 
 std::unique_ptr<BoundStatement> InsertBatches::prepare(const QString& insertSql) {
-    if (!batching_)
+    if (!rows_)
         return BoundStatement::prepare(db_, insertSql);
     return std::make_unique<Batch>(*this, insertSql);
 }
 
+std::unique_ptr<BoundStatement>
+InsertBatches::prepareUpdate(const QString& table, const QStringList& columns, const QString& key) {
+    if (!rows_) {
+        QStringList sets;
+        for (const QString& column : columns)
+            sets << column + QStringLiteral(" = ?");
+        return BoundStatement::prepare(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                                .arg(table, sets.join(QStringLiteral(", ")), key));
+    }
+    return std::make_unique<UpdateBatch>(*this, table, columns, key);
+}
+
+void InsertBatches::held() {
+    if (rows_->heldRows() >= kBatchRows)
+        flush();
+}
+
 void InsertBatches::flush() {
-    failedTag_.reset();
-    for (Batch* batch : batches_)
-        batch->flush();
+    heldKeys_.clear();
+    if (rows_)
+        rows_->flush();
+}
+
+std::optional<qint64> InsertBatches::failedTag() const {
+    return rows_ ? rows_->failedTag() : std::nullopt;
 }
 
 } // namespace zendra::catalogue::import

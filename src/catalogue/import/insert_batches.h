@@ -1,28 +1,35 @@
-// Multi-row inserts for the import's store steps on engines where every statement
-// is a round trip to a server. On PostgreSQL an import of 100,000 products waited
-// for 200,000 of them; inserts prepared here are held and sent as one multi-row
-// INSERT per kBatchRows rows. SQLite, in process, gets the plain statement.
+// Held inserts for the import's store steps on engines where every statement is
+// a round trip to a server. On PostgreSQL an import of 100,000 products waited
+// for 200,000 of them; inserts prepared here are held and sent kBatchRows rows at
+// a time as statements over arrays (catalogue/held_rows.h). SQLite, in process,
+// gets the plain statement.
 //
 // What is held must reach the server before any other statement of the step reads
 // or changes the same tables: the owner calls flush() before such statements,
-// before rebuilding indexes and before committing. A failed batch is rolled back
-// to its savepoint and replayed row by row, so the error belongs to the row that
-// failed (the tag it was inserted with).
+// before rebuilding indexes and before committing. A refused piece is rolled back
+// to its savepoint and written again row by row, so that the error belongs to the
+// row that failed (the tag it was inserted with).
 //
 // Threads: belongs to the thread of the connection it was made on.
 #pragma once
 
 #include "catalogue/import/bound_statement.h"
 
+#include <QSet>
 #include <QSqlDatabase>
+#include <QStringList>
+#include <memory>
 #include <optional>
-#include <vector>
+
+namespace zendra::catalogue {
+class HeldRows;
+}
 
 namespace zendra::catalogue::import {
 
 class InsertBatches {
 public:
-    static constexpr int kBatchRows = 250;
+    static constexpr int kBatchRows = 2000;
 
     explicit InsertBatches(const QSqlDatabase& db);
     ~InsertBatches();
@@ -30,8 +37,19 @@ public:
     InsertBatches& operator=(const InsertBatches&) = delete;
 
     // `insertSql` is "INSERT INTO table (columns) VALUES (values)" with positional
-    // placeholders; the statement must not outlive this object.
+    // placeholders and constants; the statement must not outlive this object.
     std::unique_ptr<BoundStatement> prepare(const QString& insertSql);
+    // "UPDATE table SET columns... = ? WHERE key = ?", held like the inserts.
+    std::unique_ptr<BoundStatement> prepareUpdate(const QString& table, const QStringList& columns,
+                                                  const QString& key);
+
+    // Held writes of one key must not meet in one piece: the owner marks the
+    // keys it wrote and flushes before writing a held one again.
+    bool holds(qint64 key) const { return heldKeys_.contains(key); }
+    void markHeld(qint64 key) {
+        if (rows_)
+            heldKeys_.insert(key);
+    }
 
     // The tag kept with each row inserted from now on (the caller's source line).
     void setRowTag(qint64 tag) { tag_ = tag; }
@@ -40,17 +58,20 @@ public:
     // Sends every held row; throws DatabaseError.
     void flush();
     // The tag of the row that failed in the last failed flush.
-    std::optional<qint64> failedTag() const { return failedTag_; }
+    std::optional<qint64> failedTag() const;
 
     class Batch;
+    class UpdateBatch;
 
 private:
     friend class Batch;
+    friend class UpdateBatch;
+    void held();
+
     QSqlDatabase db_;
-    bool batching_;
+    std::unique_ptr<HeldRows> rows_; // null where statements run one by one
+    QSet<qint64> heldKeys_;
     qint64 tag_ = 0;
-    std::optional<qint64> failedTag_;
-    std::vector<Batch*> batches_;
 };
 
 } // namespace zendra::catalogue::import

@@ -3,6 +3,8 @@
 // in one transaction with prepared statements on the import's thread.
 #include "catalogue/import/store_context.h"
 
+#include "catalogue/import/keyed_writes.h"
+
 #include "catalogue/operations/sql_transaction.h"
 
 namespace zendra::catalogue::import {
@@ -14,28 +16,31 @@ bool storeMessages(const StoreContext& context, const std::vector<SourceFile>& f
         return true;
     int fileIndex = -1;
     int line = 0;
+    std::optional<KeyedWrites> held;
     try {
         SqlTransaction transaction(context.db());
-        QStringList sets;
+        QStringList columns;
         for (int i = 1; i <= kMessageLines; ++i)
-            sets << QStringLiteral("MESSNAME%1 = ?").arg(i);
-        QSqlQuery update =
-            prepareStatement(context.db(), QStringLiteral("UPDATE TPLU SET %1 WHERE PLUNUMBER = ?")
-                                               .arg(sets.join(QStringLiteral(", "))));
+            columns << QStringLiteral("MESSNAME%1").arg(i);
+        KeyedWrites& messages =
+            held.emplace(context.db(), QStringLiteral("TPLU"), QStringLiteral("PLUNUMBER"), columns,
+                         KeyedWrites::Mode::UpdateOnly);
         for (std::size_t f = 0; f < files.size(); ++f) {
             fileIndex = static_cast<int>(f);
             for (const MessageRecord& message : files[f].parse.lines.messages) {
                 line = message.line;
-                int i = 0;
+                QVariantList texts;
                 for (const QString& text : message.lines)
-                    update.bindValue(i++, textValue(text));
-                update.bindValue(i, message.pluNumber);
-                execPrepared(update);
+                    texts << textValue(text);
+                messages.write(message.pluNumber, texts, lineTag(fileIndex, line));
             }
         }
+        messages.flush();
         transaction.commit();
         return true;
     } catch (const DatabaseError& error) {
+        if (held)
+            blameTag(held->failedTag(), fileIndex, line);
         context.notify(kMessagesFailed);
         failure = {fileIndex, line, error.message()};
         return false;

@@ -1,7 +1,8 @@
 // The product step of an import: finds or numbers the PLU of each product
 // record, then updates or inserts its TPLU and TPLU2 rows. Existing PLUs, groups,
 // TPLU2 rows and labeller marks are looked up in in-memory indexes loaded once per
-// step; every write is a prepared statement inside the step's one transaction.
+// step; every write is a prepared statement inside the step's one transaction,
+// held and sent in pieces where the engine is a server (insert_batches.h).
 // Runs on the import's thread.
 #include "catalogue/import/store_context.h"
 
@@ -307,12 +308,14 @@ void ProductStore::prepareInserts() {
             .arg(d.boolLiteral(false)));
     insertPlu2_->bind(1, s_.defEan128c.left(50));
     insertPlu2_->bind(2, s_.defItogEan128c.left(50));
-    updatePlu2_ = BoundStatement::prepare(
-        db_,
-        QStringLiteral("UPDATE TPLU2 SET PERCENTTARE = ?, FILIAXDELETED = ? WHERE PLUNUMBER = ?"));
-    updatePlu2New_ = BoundStatement::prepare(
-        db_, QStringLiteral("UPDATE TPLU2 SET PERCENTTARE = ?, APPROVED = ?, FILIAXDELETED = ? "
-                            "WHERE PLUNUMBER = ?"));
+    updatePlu2_ = batches_.prepareUpdate(
+        QStringLiteral("TPLU2"), {QStringLiteral("PERCENTTARE"), QStringLiteral("FILIAXDELETED")},
+        QStringLiteral("PLUNUMBER"));
+    updatePlu2New_ =
+        batches_.prepareUpdate(QStringLiteral("TPLU2"),
+                               {QStringLiteral("PERCENTTARE"), QStringLiteral("APPROVED"),
+                                QStringLiteral("FILIAXDELETED")},
+                               QStringLiteral("PLUNUMBER"));
     insertGroup_ = prepareStatement(
         db_, QStringLiteral(
                  "INSERT INTO TMGROUP (MGROUPCODE, LNKDEPCODE, MGROUPNAME) VALUES (?, ?, ?)"));
@@ -334,6 +337,10 @@ void ProductStore::store(const ProductRecord& record) {
     bool isNew = false;
     QString article;
     const qint64 plu = numberFor(record, isNew, article);
+    // A PLU written again comes after its held rows.
+    if (batches_.holds(plu))
+        batches_.flush();
+    batches_.markHeld(plu);
     const auto names = nameLines(record.name);
     const int barType = (s_.importBarcodeFormat || (formatIsAtica() && record.barcodeFormat != 0))
                             ? record.barcodeFormat
@@ -493,7 +500,7 @@ void ProductStore::updateExisting(qint64 plu, const ProductRecord& record,
     for (const auto& entry : set.entries())
         query.bindVariant(index++, entry.second);
     query.bind(index, plu);
-    runAfterHeldInserts(query);
+    query.exec();
 
     if (!unchanged && marked_.contains(plu)) {
         deleteMarks_->bind(0, plu);
@@ -507,12 +514,13 @@ BoundStatement& ProductStore::updateQuery(const Assignments& assignments) {
     auto found = updates_.find(key);
     if (found != updates_.end())
         return *found->second;
-    QStringList parts;
+    QStringList columns;
     for (const auto& entry : assignments.entries())
-        parts << QStringLiteral("%1 = ?").arg(QLatin1String(entry.first));
-    const QString sql = QStringLiteral("UPDATE TPLU SET %1 WHERE PLUNUMBER = ?")
-                            .arg(parts.join(QStringLiteral(", ")));
-    return *updates_.emplace(key, BoundStatement::prepare(db_, sql)).first->second;
+        columns << QLatin1String(entry.first);
+    return *updates_
+                .emplace(key, batches_.prepareUpdate(QStringLiteral("TPLU"), columns,
+                                                     QStringLiteral("PLUNUMBER")))
+                .first->second;
 }
 
 void ProductStore::insertNew(qint64 plu, const QString& article, const ProductRecord& record,
@@ -566,12 +574,12 @@ void ProductStore::writePlu2(qint64 plu, const ProductRecord& record, bool isNew
             updatePlu2New_->bind(1, !s_.confirmNewPlu);
             updatePlu2New_->bind(2, record.deleted);
             updatePlu2New_->bind(3, plu);
-            runAfterHeldInserts(*updatePlu2New_);
+            updatePlu2New_->exec();
         } else {
             updatePlu2_->bind(0, percentTare);
             updatePlu2_->bind(1, record.deleted);
             updatePlu2_->bind(2, plu);
-            runAfterHeldInserts(*updatePlu2_);
+            updatePlu2_->exec();
         }
         return;
     }

@@ -3,6 +3,7 @@
 // codes that exist. Runs on the import's thread.
 #include "catalogue/import/store_context.h"
 
+#include "catalogue/import/keyed_writes.h"
 #include "catalogue/import/line_text.h"
 #include "catalogue/operations/sql_transaction.h"
 
@@ -23,49 +24,34 @@ bool aticaFormat(const ImportSettings& settings) {
     return settings.format() == ImportFormat::Atica || settings.format() == ImportFormat::AticaNew;
 }
 
-// Inserts or updates one row keyed by an integer code.
+enum class CodeTable { Groups, Departments };
+
+// Inserts or updates rows of groups or departments keyed by their code.
 class CodeUpsert {
 public:
-    CodeUpsert(const QSqlDatabase& db, const QString& table, const QString& key,
-               const QStringList& columns, QSet<int> existing)
-        : existing_(std::move(existing)) {
-        QStringList sets;
-        for (const QString& column : columns)
-            sets << column + QStringLiteral(" = ?");
-        update_ = prepareStatement(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                           .arg(table, sets.join(QStringLiteral(", ")), key));
-        insert_ = prepareStatement(db, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?%4)")
-                                           .arg(table, columns.join(QStringLiteral(", ")), key,
-                                                QStringLiteral(", ?").repeated(columns.size())));
+    CodeUpsert(const QSqlDatabase& db, CodeTable table)
+        : writes_(
+              db,
+              table == CodeTable::Groups ? QStringLiteral("TMGROUP") : QStringLiteral("TDEPART"),
+              table == CodeTable::Groups ? QStringLiteral("MGROUPCODE")
+                                         : QStringLiteral("DEPARTCODE"),
+              table == CodeTable::Groups
+                  ? QStringList{QStringLiteral("LNKDEPCODE"), QStringLiteral("MGROUPNAME")}
+                  : QStringList{QStringLiteral("DEPARTNAME")},
+              KeyedWrites::Mode::Upsert,
+              existingKeys<QString>(db, table == CodeTable::Groups
+                                            ? QStringLiteral("SELECT MGROUPCODE FROM TMGROUP")
+                                            : QStringLiteral("SELECT DEPARTCODE FROM TDEPART"))) {}
+    bool exists(int code) const { return writes_.exists(code); }
+    void write(int code, const QVariantList& values, qint64 tag = 0) {
+        writes_.write(code, values, tag);
     }
-    bool exists(int code) const { return existing_.contains(code); }
-    void write(int code, const QVariantList& values) {
-        QSqlQuery& query = exists(code) ? update_ : insert_;
-        int i = 0;
-        for (const QVariant& value : values)
-            query.bindValue(i++, value);
-        query.bindValue(i, code);
-        execPrepared(query);
-        existing_.insert(code);
-    }
+    void flush() { writes_.flush(); }
+    std::optional<qint64> failedTag() const { return writes_.failedTag(); }
 
 private:
-    QSet<int> existing_;
-    QSqlQuery update_;
-    QSqlQuery insert_;
+    KeyedWrites writes_;
 };
-
-CodeUpsert groupUpsert(const QSqlDatabase& db) {
-    return CodeUpsert(db, QStringLiteral("TMGROUP"), QStringLiteral("MGROUPCODE"),
-                      {QStringLiteral("LNKDEPCODE"), QStringLiteral("MGROUPNAME")},
-                      existingKeys<int>(db, QStringLiteral("SELECT MGROUPCODE FROM TMGROUP")));
-}
-
-CodeUpsert departmentUpsert(const QSqlDatabase& db) {
-    return CodeUpsert(db, QStringLiteral("TDEPART"), QStringLiteral("DEPARTCODE"),
-                      {QStringLiteral("DEPARTNAME")},
-                      existingKeys<int>(db, QStringLiteral("SELECT DEPARTCODE FROM TDEPART")));
-}
 
 } // namespace
 
@@ -78,9 +64,10 @@ bool storeGroups(const StoreContext& context, const std::vector<SourceFile>& fil
         return true;
     int fileIndex = -1;
     int line = 0;
+    std::optional<CodeUpsert> held;
     try {
         SqlTransaction transaction(context.db());
-        CodeUpsert groups = groupUpsert(context.db());
+        CodeUpsert& groups = held.emplace(context.db(), CodeTable::Groups);
         for (std::size_t f = 0; f < files.size(); ++f) {
             fileIndex = static_cast<int>(f);
             const ImportLines& lines = files[f].parse.lines;
@@ -93,12 +80,16 @@ bool storeGroups(const StoreContext& context, const std::vector<SourceFile>& fil
             }
             for (const GroupRecord& group : lines.groups) {
                 line = group.line;
-                groups.write(group.code, {group.department, textValue(group.name)});
+                groups.write(group.code, {group.department, textValue(group.name)},
+                             lineTag(fileIndex, line));
             }
         }
+        groups.flush();
         transaction.commit();
         return true;
     } catch (const DatabaseError& error) {
+        if (held)
+            blameTag(held->failedTag(), fileIndex, line);
         context.notify(kGroupsFailed);
         failure = {fileIndex, line, error.message()};
         return false;
@@ -114,9 +105,10 @@ bool storeDepartments(const StoreContext& context, const std::vector<SourceFile>
         return true;
     int fileIndex = -1;
     int line = 0;
+    std::optional<CodeUpsert> held;
     try {
         SqlTransaction transaction(context.db());
-        CodeUpsert departments = departmentUpsert(context.db());
+        CodeUpsert& departments = held.emplace(context.db(), CodeTable::Departments);
         for (std::size_t f = 0; f < files.size(); ++f) {
             fileIndex = static_cast<int>(f);
             const ImportLines& lines = files[f].parse.lines;
@@ -130,12 +122,16 @@ bool storeDepartments(const StoreContext& context, const std::vector<SourceFile>
             }
             for (const DepartmentRecord& department : lines.departments) {
                 line = department.line;
-                departments.write(department.code, {textValue(department.name)});
+                departments.write(department.code, {textValue(department.name)},
+                                  lineTag(fileIndex, line));
             }
         }
+        departments.flush();
         transaction.commit();
         return true;
     } catch (const DatabaseError& error) {
+        if (held)
+            blameTag(held->failedTag(), fileIndex, line);
         context.operation.reportDatabaseError(220, "Importing departments", error.message());
         context.notify(kDepartmentsFailed);
         failure = {fileIndex, line, error.message()};
@@ -150,16 +146,14 @@ bool storeTares(const StoreContext& context, const std::vector<SourceFile>& file
         return true;
     int fileIndex = -1;
     int line = 0;
+    std::optional<KeyedWrites> held;
     try {
         SqlTransaction transaction(context.db());
-        QSet<QString> existing =
-            existingKeys<QString>(context.db(), QStringLiteral("SELECT TareTab FROM RecR"));
-        QSqlQuery update = prepareStatement(
-            context.db(),
-            QStringLiteral("UPDATE RecR SET WghTare = ?, Name = ? WHERE TareTab = ?"));
-        QSqlQuery insert = prepareStatement(
-            context.db(),
-            QStringLiteral("INSERT INTO RecR (WghTare, Name, TareTab) VALUES (?, ?, ?)"));
+        KeyedWrites& tares = held.emplace(
+            context.db(), QStringLiteral("RecR"), QStringLiteral("TareTab"),
+            QStringList{QStringLiteral("WghTare"), QStringLiteral("Name")},
+            KeyedWrites::Mode::Upsert,
+            existingKeys<QString>(context.db(), QStringLiteral("SELECT TareTab FROM RecR")));
         for (std::size_t f = 0; f < files.size(); ++f) {
             fileIndex = static_cast<int>(f);
             for (const TareRecord& tare : files[f].parse.lines.tares) {
@@ -178,17 +172,16 @@ bool storeTares(const StoreContext& context, const std::vector<SourceFile>& file
                                QStringLiteral("invalid tare number \"%1\"").arg(tare.number)};
                     return false;
                 }
-                QSqlQuery& query = existing.contains(tare.number) ? update : insert;
-                query.bindValue(0, tare.weight);
-                query.bindValue(1, textValue(tare.name));
-                query.bindValue(2, tare.number);
-                execPrepared(query);
-                existing.insert(tare.number);
+                tares.write(tare.number, {tare.weight, textValue(tare.name)},
+                            lineTag(fileIndex, line));
             }
         }
+        tares.flush();
         transaction.commit();
         return true;
     } catch (const DatabaseError& error) {
+        if (held)
+            blameTag(held->failedTag(), fileIndex, line);
         context.notify(kTaresFailed);
         failure = {fileIndex, line, error.message()};
         return false;
@@ -198,9 +191,10 @@ bool storeTares(const StoreContext& context, const std::vector<SourceFile>& file
 bool ensureDepartment(const StoreContext& context, int code, const QString& name) {
     try {
         SqlTransaction transaction(context.db());
-        CodeUpsert departments = departmentUpsert(context.db());
+        CodeUpsert departments(context.db(), CodeTable::Departments);
         if (!departments.exists(code))
             departments.write(code, {textValue(name)});
+        departments.flush();
         transaction.commit();
         return true;
     } catch (const DatabaseError& error) {

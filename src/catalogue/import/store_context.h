@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace zendra::catalogue::import {
@@ -69,6 +70,18 @@ template <typename Select> bool anyLines(const std::vector<SourceFile>& files, S
             return true;
     }
     return false;
+}
+
+// The tag of a held row: the file's index and the line.
+inline qint64 lineTag(int file, int line) {
+    return qint64(file) << 32 | qint64(std::uint32_t(line));
+}
+// Where a held row that failed later than its line was read came from.
+inline void blameTag(std::optional<qint64> tag, int& file, int& line) {
+    if (!tag)
+        return;
+    file = int(*tag >> 32);
+    line = int(*tag & 0xFFFFFFFF);
 }
 
 // A prepared statement; throws DatabaseError when it cannot be prepared.

@@ -37,6 +37,12 @@ struct SaleTransaction {
     QDateTime time;
 };
 
+// A sale with the device it was read from.
+struct DeviceSale {
+    int device = 0;
+    SaleTransaction sale;
+};
+
 // An operator logging in (kind 1) or out (any other kind) on a scale.
 struct OperatorEvent {
     int operatorNumber = 0;

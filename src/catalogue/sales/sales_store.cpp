@@ -233,10 +233,10 @@ void SalesStore::commitPiece(bool last) {
     throw DatabaseError(error);
 }
 
-bool SalesStore::finishOperation(bool succeeded) {
+bool SalesStore::finishOperation(bool succeeded, int operations) {
     if (!batchOpen_)
         return succeeded;
-    ++pieceOperations_;
+    pieceOperations_ += operations;
     if (pieceOpen_ &&
         (pieceOperations_ >= kBatchPieceOperations || pieceTime_.elapsed() >= kBatchPieceMs)) {
         try {
@@ -374,6 +374,102 @@ bool SalesStore::StoreTransaction(int device, const SaleTransaction& sale) {
     } catch (const DatabaseError&) {
         return finishOperation(false);
     }
+}
+
+std::size_t SalesStore::StoreSales(const std::vector<DeviceSale>& sales) {
+    if (sales.empty())
+        return 0;
+    std::size_t stored = 0;
+    try {
+        std::optional<SqlTransaction> own;
+        if (batchOpen_) {
+            beginPiece();
+            closeSaleRun(); // going back to the run must not undo these
+        } else {
+            own.emplace(context_.db());
+        }
+        stored = context_.connection.engine() == Engine::PostgreSQL ? insertSalesAsArrays(sales)
+                                                                    : insertSalesOneByOne(sales);
+        if (own)
+            own->commit();
+    } catch (const DatabaseError&) {
+        stored = 0;
+    }
+    const bool all = stored == sales.size();
+    // A refused sale is an operation that failed, and the ones after it were not made.
+    finishOperation(all, int(stored) + (all ? 0 : 1));
+    // Stored in a piece that could not be committed is not stored.
+    return batchOpen_ && batchFailed_ ? 0 : stored;
+}
+
+std::size_t SalesStore::insertSalesOneByOne(const std::vector<DeviceSale>& sales) {
+    // SQLite undoes a refused statement alone and keeps the transaction.
+    for (std::size_t i = 0; i < sales.size(); ++i) {
+        try {
+            insertSale(sales[i].device, sales[i].sale);
+        } catch (const DatabaseError&) {
+            return i;
+        }
+    }
+    return sales.size();
+}
+
+std::size_t SalesStore::insertSalesAsArrays(const std::vector<DeviceSale>& sales) {
+    const QSqlDatabase db = context_.db();
+    if (!insertSales_) {
+        const QStringList columns{QStringLiteral("ScaleID"),  QStringLiteral("TRANS_PLU"),
+                                  QStringLiteral("TRANS_WT"), QStringLiteral("TRANS_QTY"),
+                                  QStringLiteral("TRANS_TP"), QStringLiteral("LogDateTime")};
+        insertSales_ = std::make_unique<ArrayStatement>(
+            db, QStringLiteral("insert into PLUTotal (%1) select * from %2")
+                    .arg(columns.join(QStringLiteral(", ")),
+                         unnestSource(arrayElementTypes(QStringLiteral("PLUTotal"), columns))));
+    }
+    ArrayColumns& rows = saleRows_;
+    rows.clear();
+    std::size_t valid = 0;
+    for (; valid < sales.size(); ++valid) {
+        const SaleTransaction& sale = sales[valid].sale;
+        if (sale.plu > std::uint32_t(kMaxInteger))
+            break; // refused as the single insert refuses it
+        rows.set(0, qint64(sales[valid].device));
+        rows.set(1, qint64(sale.plu));
+        rows.set(2, sale.weight.toDouble());
+        rows.set(3, qint64(sale.quantity));
+        rows.set(4, sale.amount.toDouble());
+        rows.set(5, sale.time);
+        rows.endRow();
+    }
+    if (valid == 0)
+        return 0;
+    runSql(db, QStringLiteral("savepoint sales_rows"));
+    try {
+        try {
+            insertSales_->exec(rows);
+        } catch (const DatabaseError&) {
+            // The refused statement aborted the transaction: back to the
+            // savepoint, find the first sale refused alone, and store the ones
+            // before it again.
+            runSql(db, QStringLiteral("rollback to savepoint sales_rows"));
+            int first = 0;
+            try {
+                for (; first < rows.rows(); ++first)
+                    insertSales_->execRow(rows, first);
+            } catch (const DatabaseError&) {
+                runSql(db, QStringLiteral("rollback to savepoint sales_rows"));
+                rows.truncate(first);
+                if (first > 0)
+                    insertSales_->exec(rows);
+            }
+            valid = std::size_t(first);
+        }
+        runSql(db, QStringLiteral("release savepoint sales_rows"));
+    } catch (const DatabaseError&) {
+        runSql(db, QStringLiteral("rollback to savepoint sales_rows"));
+        runSql(db, QStringLiteral("release savepoint sales_rows"));
+        return 0;
+    }
+    return valid;
 }
 
 bool SalesStore::StoreTransactions(int device, const QList<SaleTransaction>& sales) {

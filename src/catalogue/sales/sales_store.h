@@ -20,6 +20,7 @@
 // connection.
 #pragma once
 
+#include "catalogue/array_rows.h"
 #include "catalogue/operations/operation_context.h"
 #include "catalogue/sales/sales_records.h"
 
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QSqlQuery>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -53,6 +55,12 @@ public:
     bool StoreSalesReportDifference(int device, const RunningTotalsRecord& record, bool autoReport);
     // Appends one sale; nothing is merged. Reuses one prepared statement.
     bool StoreTransaction(int device, const SaleTransaction& sale);
+    // Appends the sales in their order up to the first one the database refuses
+    // and returns how many were stored (all when none was refused); the refused
+    // one and those after it are not stored. Inside a batch every sale counts as
+    // an operation of the piece. On PostgreSQL they go as one statement over
+    // arrays instead of a statement each.
+    std::size_t StoreSales(const std::vector<DeviceSale>& sales);
     // Appends many sales of one device in one transaction (all or none).
     bool StoreTransactions(int device, const QList<SaleTransaction>& sales);
     // Opens or closes an operator session on the device.
@@ -89,7 +97,10 @@ private:
     void commitPiece(bool last = false);
     // Counts an operation of the open batch and commits the piece when due;
     // false when a piece could not be committed.
-    bool finishOperation(bool succeeded);
+    bool finishOperation(bool succeeded, int operations = 1);
+    // The leading sales that were stored (throw DatabaseError).
+    std::size_t insertSalesOneByOne(const std::vector<DeviceSale>& sales);
+    std::size_t insertSalesAsArrays(const std::vector<DeviceSale>& sales);
     // PostgreSQL sales between savepoints.
     bool insertSaleInPiece(int device, const SaleTransaction& sale);
     void closeSaleRun();
@@ -101,6 +112,8 @@ private:
 
     const OperationContext& context_;
     std::optional<QSqlQuery> insertSale_;
+    std::unique_ptr<ArrayStatement> insertSales_; // PostgreSQL
+    ArrayColumns saleRows_{6};
     bool batchOpen_ = false;
     bool batchFailed_ = false; // a piece could not be committed
     bool pieceOpen_ = false;

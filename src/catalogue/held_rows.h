@@ -1,0 +1,76 @@
+// Rows held for statements over arrays (array_rows.h) and written as one piece on
+// PostgreSQL: each target is a statement with the rows it reads, each row keeps
+// a tag of the caller's (the line it came from). A piece runs inside a savepoint;
+// when a statement of it is refused, the piece is rolled back to the savepoint
+// and its rows are written again one by one in the order they were held, so the
+// refusal belongs to one row:
+// - StopAtFirst: the first refused row ends the piece (failedTag() names it, the
+//   error is thrown); the caller's step fails and is rolled back.
+// - KeepOthers: every row goes in its own savepoint; refused rows are returned
+//   and the others stay written.
+//
+// The owner flushes before any statement of its own that reads or changes what
+// the held rows touch, and before committing.
+//
+// Threads: belongs to the thread of the connection it was made on.
+#pragma once
+
+#include "catalogue/array_rows.h"
+
+#include <QSqlDatabase>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zendra::catalogue {
+
+class HeldRows {
+public:
+    enum class OnRefusal { StopAtFirst, KeepOthers };
+    struct Refusal {
+        qint64 tag = 0;
+        QString error;
+    };
+
+    HeldRows(const QSqlDatabase& db, OnRefusal onRefusal);
+    ~HeldRows();
+    HeldRows(const HeldRows&) = delete;
+    HeldRows& operator=(const HeldRows&) = delete;
+
+    // A statement whose positional parameters are `columns` arrays (see
+    // unnestSource); returns the target's number. Throws DatabaseError.
+    int addTarget(const QString& sql, int columns);
+    // The row being built for a target: set its values, then hold() it.
+    ArrayColumns& row(int target) { return targets_.at(std::size_t(target))->rows; }
+    void hold(int target, qint64 tag);
+    int heldRows() const { return int(order_.size()); }
+
+    // Writes every held row; throws DatabaseError (StopAtFirst). Returns the
+    // refused rows (KeepOthers).
+    std::vector<Refusal> flush();
+    // StopAtFirst: the tag of the row refused in the last failed flush.
+    std::optional<qint64> failedTag() const { return failedTag_; }
+
+private:
+    struct Target {
+        std::unique_ptr<ArrayStatement> statement;
+        ArrayColumns rows;
+    };
+    struct Held {
+        int target;
+        int row;
+        qint64 tag;
+    };
+    void run(const QString& sql);
+    std::vector<Refusal> replay();
+    void clear();
+
+    QSqlDatabase db_;
+    OnRefusal onRefusal_;
+    std::vector<std::unique_ptr<Target>> targets_;
+    std::vector<Held> order_;
+    std::optional<qint64> failedTag_;
+};
+
+} // namespace zendra::catalogue
