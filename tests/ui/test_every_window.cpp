@@ -231,7 +231,9 @@ protected:
                      dm, catalogue::reports::GroupListMode::Group, 1, keep);
              }},
             {"trans-reports",
-             [keep](auto& dm) { return std::make_unique<TFTransReports>(dm, keep); }},
+             [keep](auto& dm) {
+                 return std::make_unique<TFTransReports>(dm, keep, csvSaveDialog(dm.texts()));
+             }},
             {"select-device",
              [keep](auto& dm) { return std::make_unique<TFSelectDevice>(dm, keep); }},
             {"report-preview",
