@@ -5,6 +5,10 @@
 # Each run gets a new database, made before the clock starts. Prints the medians
 # and their ratio.
 #
+# COPY_INTO=tables: the reference instead copies the rows the import stored into
+# the catalogue's own tables (TPLU and TPLU2 with their indexes, schema made before
+# the clock starts), which is what any loader of this catalogue has to write.
+#
 # Usage: bench/import_vs_copy.sh [RUNS]     (build: $ZENDRA_BUILD_DIR or build-release)
 # Server: $ZENDRA_BENCH_PG_URL (a postgresql://... URL whose user may create
 # databases), else the private test server of scripts/pg-test-server on 127.0.0.1.
@@ -22,7 +26,8 @@ server="${ZENDRA_BENCH_PG_URL:-$(scripts/pg-test-server start)}"
 base="${server%/*}"
 cleanup() {
     psql "$server" -qc "drop database if exists zendra_bench_import" \
-        -c "drop database if exists zendra_bench_copy" >/dev/null 2>&1 || true
+        -c "drop database if exists zendra_bench_copy" \
+        -c "drop database if exists zendra_bench_schema" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
@@ -46,7 +51,21 @@ import_once() {
     e=$(now)
     echo "$e - $s" | bc -l
 }
+copy_into_tables_once() {
+    psql "$server" -qc "drop database if exists zendra_bench_copy" \
+        -c "create database zendra_bench_copy template zendra_bench_schema" >/dev/null 2>&1
+    local s e
+    s=$(now)
+    psql "$base/zendra_bench_copy" -q -c "\\copy tplu from '$work/tplu.csv' csv" \
+        -c "\\copy tplu2 from '$work/tplu2.csv' csv" >>"$work/log" 2>&1
+    e=$(now)
+    echo "$e - $s" | bc -l
+}
 copy_once() {
+    if [ "${COPY_INTO:-}" = tables ]; then
+        copy_into_tables_once
+        return
+    fi
     fresh zendra_bench_copy
     local s e
     s=$(now)
@@ -62,6 +81,14 @@ copy_once() {
 import_once >/dev/null # warm-up, also checks that the import works
 count=$(psql "$base/zendra_bench_import" -tAc "select count(*) from tplu")
 [ "$count" = "$rows" ] || { echo "import stored $count of $rows rows (see $work/log)" >&2; exit 1; }
+if [ "${COPY_INTO:-}" = tables ]; then
+    # The stored rows, and an empty catalogue of the same schema as the template.
+    psql "$base/zendra_bench_import" -q -c "\\copy tplu to '$work/tplu.csv' csv" \
+        -c "\\copy tplu2 to '$work/tplu2.csv' csv" >>"$work/log" 2>&1
+    psql "$server" -qc "drop database if exists zendra_bench_schema" \
+        -c "create database zendra_bench_schema template zendra_bench_import" >/dev/null 2>&1
+    psql "$base/zendra_bench_schema" -qc "truncate tplu, tplu2" >>"$work/log" 2>&1
+fi
 copy_once >/dev/null
 z=(); c=(); r=()
 for _ in $(seq "$runs"); do

@@ -11,7 +11,11 @@
 #include <QVBoxLayout>
 
 namespace zendra::ui {
+
 namespace {
+
+// Leaves room for the window frame on a 1366 px wide screen.
+constexpr int kWidestSideBySide = 1340;
 
 using catalogue::StatusByte;
 
@@ -130,6 +134,10 @@ TFPluStat::TFPluStat(catalogue::TDM1& dm, QWidget* parent)
     groups->addWidget(status2, 3);
     layout->addLayout(groups);
     layout->addLayout(buttons);
+    // Long captions (Georgian) would make the window wider than a 1366 px screen:
+    // the two statuses then stand one above the other.
+    if (layout->sizeHint().width() > kWidestSideBySide)
+        groups->setDirection(QBoxLayout::TopToBottom);
 
     LoadStatuses();
 }
