@@ -6,6 +6,7 @@
 
 #include "platform/icmp_echo.h"
 #include "platform/unique_fd.h"
+#include "silent_scale.h"
 
 #include "support/cli_runner.h"
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+
+using zendra::test::SilentScale;
 
 namespace {
 
@@ -160,42 +163,6 @@ TEST(CliServe, SignalFromAnotherProcessMakesTheServerUpload) {
     // The day's upload is recorded for the scheduled upload.
     EXPECT_EQ(cli({"settings", "get", "Communication/TodayUploading"}), QStringLiteral("true"));
 }
-
-// A scale that takes the connection and never acknowledges: the job that
-// serves it keeps the engine busy until the test lets it go.
-class SilentScale {
-public:
-    SilentScale(const char* ip, int port) : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        const int on = 1;
-        ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(std::uint16_t(port));
-        ::inet_pton(AF_INET, ip, &address.sin_addr);
-        listening_ =
-            ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            ::listen(listener_.get(), 4) == 0;
-    }
-    bool listening() const { return listening_; }
-    // Waits until the job has connected.
-    bool waitForJob() {
-        pollfd ready{listener_.get(), POLLIN, 0};
-        if (::poll(&ready, 1, 30000) != 1)
-            return false;
-        connection_.reset(::accept(listener_.get(), nullptr, nullptr));
-        return connection_.valid();
-    }
-    // Hangs up, so that the job fails at once and ends.
-    void release() {
-        connection_.reset();
-        listener_.reset();
-    }
-
-private:
-    zendra::platform::UniqueFd listener_;
-    zendra::platform::UniqueFd connection_;
-    bool listening_ = false;
-};
 
 TEST(CliServe, ARequestTheBusyEngineDropsIsReportedAsFailed) {
     if (!zendra::platform::availableIcmpSocket())

@@ -7,6 +7,7 @@
 #include "devsim/scale_simulator.h"
 #include "platform/icmp_echo.h"
 #include "platform/unique_fd.h"
+#include "silent_scale.h"
 #include "support/database_fixture.h"
 #include "support/workstation.h"
 
@@ -21,45 +22,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+using zendra::test::SilentScale;
+
 namespace {
 
 using zendra::test::Workstation;
-
-// A scale that takes the connection and never answers, until released. Its
-// sockets stay out of the processes the test starts (the engine must not keep
-// the port).
-class SilentScale {
-public:
-    SilentScale(const char* ip, int port)
-        : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        const int on = 1;
-        ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(std::uint16_t(port));
-        ::inet_pton(AF_INET, ip, &address.sin_addr);
-        listening_ =
-            ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            ::listen(listener_.get(), 4) == 0;
-    }
-    bool listening() const { return listening_; }
-    bool waitForJob() {
-        pollfd ready{listener_.get(), POLLIN, 0};
-        if (::poll(&ready, 1, 60000) != 1)
-            return false;
-        connection_.reset(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        return connection_.valid();
-    }
-    void release() {
-        connection_.reset();
-        listener_.reset();
-    }
-
-private:
-    zendra::platform::UniqueFd listener_;
-    zendra::platform::UniqueFd connection_;
-    bool listening_ = false;
-};
 
 // The test's own connection to the scratch database.
 class Admin {

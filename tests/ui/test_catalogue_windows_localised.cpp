@@ -28,21 +28,8 @@ using namespace zendra::ui;
 namespace zendra::test {
 namespace {
 
-class CatalogueWindowsLocalisedTest : public UiTest {
+class CatalogueWindowsLocalisedTest : public LocalisedUiTest {
 protected:
-    std::unique_ptr<catalogue::TDM1> openIn(bool georgian) {
-        QByteArray file = localisation::builtInLanguageFile();
-        if (georgian)
-            file.replace("!R", "!G");
-        language_.LoadLanguageData(file);
-        catalogue::TDM1Options options;
-        options.databaseUrl = scratch().url();
-        auto dm = std::make_unique<catalogue::TDM1>(language_, errors(), options);
-        EXPECT_TRUE(dm->connected()) << reportsText();
-        EXPECT_TRUE(dm->LogIn(QStringLiteral("svcx"), QStringLiteral("svcx")));
-        return dm;
-    }
-
     // The texts a user reads on the window: its title, labels, buttons, group
     // boxes, tabs, list entries, toolbar and menu entries (submenus included).
     static QStringList visibleTexts(const QWidget& window) {
@@ -87,8 +74,6 @@ protected:
         english.removeDuplicates();
         return english;
     }
-
-    localisation::TLanguageConvertor language_;
 };
 
 TEST_P(CatalogueWindowsLocalisedTest, TreeAndEditorShowOnlyTheChosenLanguage) {

@@ -160,7 +160,7 @@ void checkFits(QWidget& window, const std::string& name) {
     EXPECT_LE(opened.height(), kMaxHeight) << name << ": height as opened";
 }
 
-class EveryWindowTest : public UiTest {
+class EveryWindowTest : public LocalisedUiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -175,20 +175,6 @@ protected:
                 {number, QStringLiteral("127.0.0.%1").arg(number), type,
                  QStringLiteral("Весы %1").arg(number), false, false, false});
         }
-    }
-
-    // The shipped file names its language in the first line ("!R"); "!G" switches it.
-    std::unique_ptr<catalogue::TDM1> openIn(bool georgian) {
-        QByteArray file = localisation::builtInLanguageFile();
-        if (georgian)
-            file.replace("!R", "!G");
-        language_.LoadLanguageData(file);
-        catalogue::TDM1Options options;
-        options.databaseUrl = scratch().url();
-        auto dm = std::make_unique<catalogue::TDM1>(language_, errors(), options);
-        EXPECT_TRUE(dm->connected()) << reportsText();
-        EXPECT_TRUE(dm->LogIn(QStringLiteral("svcx"), QStringLiteral("svcx")));
-        return dm;
     }
 
     using Opener = std::function<std::unique_ptr<QWidget>(catalogue::TDM1&)>;
@@ -283,7 +269,6 @@ protected:
         return all;
     }
 
-    localisation::TLanguageConvertor language_;
     SelectedDevice selected_;
 };
 

@@ -82,7 +82,7 @@ QStringList fileDialogTexts(const CsvFileChooser& chooser) {
     return shown;
 }
 
-class FormerFixedTextsTest : public UiTest {
+class FormerFixedTextsTest : public LocalisedUiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -96,22 +96,6 @@ protected:
                                                       QStringLiteral("Counter"), 0),
                   catalogue::AddDeviceResult::Added);
     }
-
-    // The shipped file names its language in the first line ("!R"); "!G" switches it.
-    std::unique_ptr<catalogue::TDM1> openIn(bool georgian) {
-        QByteArray file = localisation::builtInLanguageFile();
-        if (georgian)
-            file.replace("!R", "!G");
-        language_.LoadLanguageData(file);
-        catalogue::TDM1Options options;
-        options.databaseUrl = scratch().url();
-        auto dm = std::make_unique<catalogue::TDM1>(language_, errors(), options);
-        EXPECT_TRUE(dm->connected()) << reportsText();
-        EXPECT_TRUE(dm->LogIn(QStringLiteral("svcx"), QStringLiteral("svcx")));
-        return dm;
-    }
-
-    localisation::TLanguageConvertor language_;
 };
 
 TEST_P(FormerFixedTextsTest, RussianAsBeforeGeorgianInGeorgian) {

@@ -112,24 +112,7 @@ void expectNoEnglish(QWidget& window, const char* name) {
                                  << words.join(QLatin1Char('\n')).toStdString();
 }
 
-class LocalisedScreenshotsTest : public UiTest {
-protected:
-    // The shipped file names its language in the first line ("!R"); "!G" switches it.
-    std::unique_ptr<catalogue::TDM1> openIn(bool georgian) {
-        QByteArray file = localisation::builtInLanguageFile();
-        if (georgian)
-            file.replace("!R", "!G");
-        language_.LoadLanguageData(file);
-        catalogue::TDM1Options options;
-        options.databaseUrl = scratch().url();
-        auto dm = std::make_unique<catalogue::TDM1>(language_, errors(), options);
-        EXPECT_TRUE(dm->connected()) << reportsText();
-        EXPECT_TRUE(dm->LogIn(QStringLiteral("svcx"), QStringLiteral("svcx")));
-        return dm;
-    }
-
-    localisation::TLanguageConvertor language_;
-};
+class LocalisedScreenshotsTest : public LocalisedUiTest {};
 
 TEST_P(LocalisedScreenshotsTest, DeviceListAndSettingsInBothLanguages) {
     if (GetParam() != catalogue::Engine::SQLite)

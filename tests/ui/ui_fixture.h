@@ -3,6 +3,7 @@
 // catalogue rows, and an answerer for the message boxes a window opens.
 #pragma once
 #include "catalogue/tdm1.h"
+#include "localisation/language_convertor.h"
 #include "support/database_fixture.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <deque>
+#include <memory>
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -86,6 +88,27 @@ protected:
         QSqlQuery query = sql(statement, params);
         return query.next() ? query.value(0) : QVariant();
     }
+};
+
+// Windows shown with the shipped language file, in Russian or Georgian, on a
+// data module of their own logged in as the administrator.
+class LocalisedUiTest : public UiTest {
+protected:
+    // The shipped file names its language in the first line ("!R"); "!G" switches it.
+    std::unique_ptr<catalogue::TDM1> openIn(bool georgian) {
+        QByteArray file = localisation::builtInLanguageFile();
+        if (georgian)
+            file.replace("!R", "!G");
+        language_.LoadLanguageData(file);
+        catalogue::TDM1Options options;
+        options.databaseUrl = scratch().url();
+        auto dm = std::make_unique<catalogue::TDM1>(language_, errors(), options);
+        EXPECT_TRUE(dm->connected()) << reportsText();
+        EXPECT_TRUE(dm->LogIn(QStringLiteral("svcx"), QStringLiteral("svcx")));
+        return dm;
+    }
+
+    localisation::TLanguageConvertor language_;
 };
 
 } // namespace zendra::test

@@ -51,12 +51,35 @@ QStringView parenthesised(QStringView text, qsizetype from, qsizetype* end) {
 
 } // namespace
 
+// A statement whose bound rows are held as arrays in one target of the owner's
+// held rows; the subclasses turn their SQL into that target.
+class InsertBatches::HeldBatch : public BoundStatement {
+public:
+    void bind(int position, qint64 value) override { rows().set(position, value); }
+    void bind(int position, double value) override { rows().set(position, value); }
+    void bind(int position, bool value) override { rows().set(position, value); }
+    void bind(int position, const QString& value) override {
+        rows().set(position, value.isNull() ? QStringLiteral("") : value);
+    }
+    void exec() override {
+        owner_.rows_->hold(target_, owner_.tag_);
+        owner_.held();
+    }
+
+protected:
+    explicit HeldBatch(InsertBatches& owner) : owner_(owner) {}
+    ArrayColumns& rows() { return owner_.rows_->row(target_); }
+
+    InsertBatches& owner_;
+    int target_ = 0;
+};
+
 // One insert statement's rows, held as arrays: "INSERT INTO t (a, b, c) VALUES
 // (?, 1, ?)" becomes "INSERT INTO t (a, b, c) SELECT u.c0, 1, u.c1 FROM
 // unnest(?::bigint[], ?::text[]) AS u(c0, c1)".
-class InsertBatches::Batch final : public BoundStatement {
+class InsertBatches::Batch final : public HeldBatch {
 public:
-    Batch(InsertBatches& owner, const QString& insertSql) : owner_(owner) {
+    Batch(InsertBatches& owner, const QString& insertSql) : HeldBatch(owner) {
         static const QLatin1StringView into("INSERT INTO ");
         if (!insertSql.startsWith(into, Qt::CaseInsensitive))
             throw DatabaseError(QStringLiteral("not an insert with values: %1").arg(insertSql));
@@ -84,33 +107,16 @@ public:
                                      expressions.join(QStringLiteral(", ")), unnestSource(types));
         target_ = owner_.rows_->addTarget(sql, int(types.size()));
     }
-
-    void bind(int position, qint64 value) override { rows().set(position, value); }
-    void bind(int position, double value) override { rows().set(position, value); }
-    void bind(int position, bool value) override { rows().set(position, value); }
-    void bind(int position, const QString& value) override {
-        rows().set(position, value.isNull() ? QStringLiteral("") : value);
-    }
-    void exec() override {
-        owner_.rows_->hold(target_, owner_.tag_);
-        owner_.held();
-    }
-
-private:
-    ArrayColumns& rows() { return owner_.rows_->row(target_); }
-
-    InsertBatches& owner_;
-    int target_ = 0;
 };
 
 // One update statement's rows, held as arrays: "UPDATE t SET a = ?, b = ? WHERE k
 // = ?" becomes "UPDATE t SET a = u.c0, b = u.c1 FROM unnest(...) AS u(c0, c1, c2)
 // WHERE t.k = u.c2".
-class InsertBatches::UpdateBatch final : public BoundStatement {
+class InsertBatches::UpdateBatch final : public HeldBatch {
 public:
     UpdateBatch(InsertBatches& owner, const QString& table, const QStringList& columns,
                 const QString& key)
-        : owner_(owner) {
+        : HeldBatch(owner) {
         const std::vector<QString> types = arrayElementTypes(table, QStringList(columns) << key);
         QStringList sets;
         for (qsizetype i = 0; i < columns.size(); ++i)
@@ -121,23 +127,6 @@ public:
                 .arg(columns.size()),
             int(types.size()));
     }
-
-    void bind(int position, qint64 value) override { rows().set(position, value); }
-    void bind(int position, double value) override { rows().set(position, value); }
-    void bind(int position, bool value) override { rows().set(position, value); }
-    void bind(int position, const QString& value) override {
-        rows().set(position, value.isNull() ? QStringLiteral("") : value);
-    }
-    void exec() override {
-        owner_.rows_->hold(target_, owner_.tag_);
-        owner_.held();
-    }
-
-private:
-    ArrayColumns& rows() { return owner_.rows_->row(target_); }
-
-    InsertBatches& owner_;
-    int target_ = 0;
 };
 
 InsertBatches::InsertBatches(const QSqlDatabase& db) : db_(db) {

@@ -60,10 +60,12 @@ public:
     // The tag of the row that failed in the last failed flush.
     std::optional<qint64> failedTag() const;
 
+    class HeldBatch;
     class Batch;
     class UpdateBatch;
 
 private:
+    friend class HeldBatch;
     friend class Batch;
     friend class UpdateBatch;
     void held();
