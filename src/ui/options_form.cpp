@@ -81,7 +81,7 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, qint64 object, QWidg
         setWindowTitle(texts_.text(414, "Ingredients"));
         break;
     case OptionsPage::SpecMessages:
-        page_ = new SpecMessagesPage(dm, this);
+        page_ = new SpecialMessagesPage(dm, this);
         setWindowTitle(texts_.text(415, "Spec. messages"));
         break;
     case OptionsPage::ScrollMessages:
@@ -112,7 +112,7 @@ TFOptions::TFOptions(catalogue::TDM1& dm, OptionsPage page, ForPlu plu, QWidget*
         if (ingredients)
             static_cast<IngredientsPage*>(page_)->editPluTexts(plu.plu);
         else
-            static_cast<SpecMessagesPage*>(page_)->editPluTexts(plu.plu);
+            static_cast<SpecialMessagesPage*>(page_)->editPluTexts(plu.plu);
         page_->showObject(plu.plu);
     } else if (byRef && !inPlu) {
         if (const auto record = catalogue::PluPageStore(dm.operations().context).Read(plu.plu)) {
@@ -128,7 +128,7 @@ TFOptions::TFOptions(catalogue::TDM1& dm, CommonScaleSettings, QWidget* parent)
     const std::pair<OptionsPageWidget*, QString> pages[] = {
         {new ShopPage(dm, tabs_), texts_.text(412, "Shop info")},
         {new IngredientsPage(dm, tabs_), texts_.text(414, "Ingredients")},
-        {new SpecMessagesPage(dm, tabs_), texts_.text(415, "Spec. messages")},
+        {new SpecialMessagesPage(dm, tabs_), texts_.text(415, "Spec. messages")},
         {new ScrollMessagesPage(dm, tabs_), texts_.text(418, "Scrollmessages")},
         {new PluSettingsPage(dm, tabs_), texts_.text(413, "PLU")},
     };

@@ -115,11 +115,11 @@ TEST(LabellerTotalsLibrary, PreparedDirectoryHoldsTheFilesAndNoOldTotals) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("RBAA1\tC1\tD1\tE1\r\n");
     old.close();
-    ASSERT_TRUE(prepareLabellerTotalsDirectory(work.path(), QStringLiteral("192.168.1.25")));
+    ASSERT_TRUE(prepareLabellerTotalsDirectory(work.path(), QStringLiteral("127.0.1.25")));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ttal.dat"))));
     QFile ini(dir.filePath(QStringLiteral("fis3d_ip.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ini.readAll(), "192.168.1.\r\n");
+    EXPECT_EQ(ini.readAll(), "127.0.1.\r\n");
     for (const char* name : {"comlog", "commode", "tcp-ip_fis.avi"})
         EXPECT_TRUE(QFile::exists(dir.filePath(QLatin1String(name)))) << name;
 }

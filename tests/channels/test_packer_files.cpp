@@ -70,14 +70,13 @@ PackerRecordSettings sampleSettings() {
 } // namespace
 
 TEST(PackerFiles, NamesFollowTheAddressesLastPart) {
-    const channels::PackerFileNames names =
-        channels::packerFileNames(QStringLiteral("192.168.1.25"));
+    const channels::PackerFileNames names = channels::packerFileNames(QStringLiteral("127.0.1.25"));
     EXPECT_EQ(names.plu, QStringLiteral("PLU0D025.csv"));
     EXPECT_EQ(names.ingredients, QStringLiteral("ING0D025.csv"));
     EXPECT_EQ(names.messages, QStringLiteral("SPM0D025.csv"));
     EXPECT_EQ(names.report, QStringLiteral("RES1U025.csv"));
     EXPECT_EQ(names.reset, QStringLiteral("RES1DALL.csv"));
-    EXPECT_EQ(channels::packerFileNames(QStringLiteral("10.0.0.7")).plu,
+    EXPECT_EQ(channels::packerFileNames(QStringLiteral("127.0.0.7")).plu,
               QStringLiteral("PLU0D007.csv"));
     EXPECT_EQ(channels::packerFileNames(QStringLiteral("127.0.0.123")).report,
               QStringLiteral("RES1U123.csv"));

@@ -106,6 +106,7 @@ TEST(DevsimProgram, BadArgumentsAndAddresses) {
     EXPECT_EQ(exitCodeOf({"printer"}), 2);
     EXPECT_EQ(exitCodeOf({"scale", "--ip", "127.0.0.26"}), 2);
     EXPECT_EQ(exitCodeOf({"scale", "--ip", "127.0.0.26", "--num", "x"}), 2);
+    // Refused before any socket is made: simulated devices live on loopback only.
     EXPECT_EQ(exitCodeOf({"scale", "--ip", "10.1.2.3", "--num", "26"}), 1);
     EXPECT_EQ(exitCodeOf({"scale", "--ip", "127.0.0.26", "--num", "26", "--load", "/nonexistent"}),
               1);
@@ -127,6 +128,7 @@ TEST(DevsimProgram, PackerRefusesBadArgumentsAndAddresses) {
     EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27", "--dir", "/nonexistent"}), 2);
     EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27", "--dir", path, "--port", "x"}), 2);
     EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27", "--dir", path, "--bogus"}), 2);
+    // Refused before any socket is made: simulated devices live on loopback only.
     EXPECT_EQ(exitCodeOf({"packer", "--ip", "10.1.2.3", "--dir", path, "--port", "2127"}), 1);
     EXPECT_EQ(exitCodeOf({"packer", "--ip", "127.0.0.27", "--dir", path, "--port", "70000"}), 1);
 }

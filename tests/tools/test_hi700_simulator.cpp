@@ -158,5 +158,6 @@ TEST(Hi700Simulator, ProgramDumpsRowsAndRefusesBadArguments) {
     EXPECT_EQ(exitCodeOf({"hi700"}), 2);
     EXPECT_EQ(exitCodeOf({"hi700", "--ip", "127.0.7.204", "--reject", "x"}), 2);
     EXPECT_EQ(exitCodeOf({"hi700", "--ip", "127.0.7.204", "--bogus", "1"}), 2);
+    // Refused before any socket is made: simulated devices live on loopback only.
     EXPECT_EQ(exitCodeOf({"hi700", "--ip", "10.1.2.3"}), 1);
 }

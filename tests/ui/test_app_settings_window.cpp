@@ -119,33 +119,33 @@ TEST_P(AppSettingsTest, SmtpCheckRefusesBadAddressesAndMissingValues) {
          "c@d",
          "e@f",
          {"Invalid IP-address format", "Error saving parameters"}},
-        {{"10", "0", "0", "0"},
+        {{"127", "0", "0", "0"},
          "a@b",
          "c@d",
          "e@f",
          {"Invalid IP-address format", "Error saving parameters"}},
-        {{"10", "256", "0", "1"},
+        {{"127", "256", "0", "1"},
          "a@b",
          "c@d",
          "e@f",
          {"Invalid IP-address format", "Error saving parameters"}},
-        {{"10", "", "0", "1"},
+        {{"127", "", "0", "1"},
          "a@b",
          "c@d",
          "e@f",
          {"Invalid IP address format", "Error saving parameters"}},
-        {{"10", "0", "0", "1"},
+        {{"127", "0", "0", "1"},
          "a@b",
          "",
          "e@f",
          {"Invalid SMTP settings", "Error saving parameters"}},
-        {{"10", "0", "0", "1"},
+        {{"127", "0", "0", "1"},
          "",
          "c@d",
          "e@f",
          {"Invalid SMTP settings", "Error saving parameters"}},
-        {{"10", "0", "0", "1"}, "a@b", "c@d", "", {"Parameters succesfully saved"}},
-        {{"010", "0", "0", "1"}, "a@b", "c@d", "e@f", {"Parameters succesfully saved"}},
+        {{"127", "0", "0", "1"}, "a@b", "c@d", "", {"Parameters succesfully saved"}},
+        {{"127", "0", "0", "001"}, "a@b", "c@d", "e@f", {"Parameters succesfully saved"}},
     };
     {
         // Typing into the address boxes and the port: digits only.
@@ -171,7 +171,7 @@ TEST_P(AppSettingsTest, SmtpCheckRefusesBadAddressesAndMissingValues) {
         EXPECT_EQ(window.result() == QDialog::Accepted, saved);
         if (saved) {
             EXPECT_EQ(store().readString("SMTPClient", "SMTPIPAdress").value,
-                      QStringLiteral("10.0.0.1"));
+                      QStringLiteral("127.0.0.1"));
         }
     }
 }

@@ -65,9 +65,9 @@ TEST_P(DeviceListTest, IpBoxesTakeOnlyDigitsAndTheCheckRefusesBadAddresses) {
         QStringList ip;
         bool added;
     } cases[] = {
-        {{"0", "168", "0", "10"}, false},   {{"192", "168", "0", "0"}, false},
-        {{"192", "256", "0", "10"}, false}, {{"192", "", "0", "10"}, false},
-        {{"192", "168", "0", "10"}, true},
+        {{"0", "168", "0", "10"}, false},   {{"127", "168", "0", "0"}, false},
+        {{"127", "256", "0", "10"}, false}, {{"127", "", "0", "10"}, false},
+        {{"127", "168", "0", "10"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ip.join('.').toStdString());
@@ -77,21 +77,21 @@ TEST_P(DeviceListTest, IpBoxesTakeOnlyDigitsAndTheCheckRefusesBadAddresses) {
         EXPECT_EQ(devices(), before + (c.added ? 1 : 0));
     }
     EXPECT_EQ(value(QStringLiteral("select IP from SETUP where NUM=10")).toString(),
-              QStringLiteral("192.168.0.10"));
+              QStringLiteral("127.168.0.10"));
 }
 
 TEST_P(DeviceListTest, DuplicatesAreRefusedInTheirOrderAndNothingIsStored) {
-    addDeviceRow(10, QStringLiteral("10.0.0.10"), 0, QStringLiteral("Front"));
+    addDeviceRow(10, QStringLiteral("127.0.0.10"), 0, QStringLiteral("Front"));
     auto list = openList();
     const struct {
         QStringList ip;
         const char* name;
         const char* message;
     } cases[] = {
-        {{"10", "0", "0", "10"}, "Front", "Duplicate scale number"}, // IP first
-        {{"10", "0", "1", "11"}, "Front", "Duplicate scale name"},
-        {{"192", "168", "0", "10"}, "Back", "Duplicate scale number"},
-        {{"192", "168", "0", "010"}, "Back", "Duplicate scale number"}, // another text, number 10
+        {{"127", "0", "0", "10"}, "Front", "Duplicate scale number"}, // IP first
+        {{"127", "0", "1", "11"}, "Front", "Duplicate scale name"},
+        {{"127", "168", "0", "10"}, "Back", "Duplicate scale number"},
+        {{"127", "168", "0", "010"}, "Back", "Duplicate scale number"}, // another text, number 10
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ip.join('.').toStdString());

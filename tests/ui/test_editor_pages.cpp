@@ -227,7 +227,7 @@ TEST_P(EditorPagesTest, TextRowPagesRefuseEmptyRecordsAndRowsWithoutFontSize) {
     }
 
     TFOptions messageEditor(dm(), OptionsPage::SpecMessages, 0);
-    auto* messages = static_cast<SpecMessagesPage*>(messageEditor.page());
+    auto* messages = static_cast<SpecialMessagesPage*>(messageEditor.page());
     EXPECT_EQ(messages->row(1)->maxLength(), 99);
     EXPECT_EQ(messages->row(2)->maxLength(), 98);
     MessageBoxAnswerer answers({QMessageBox::Ok});

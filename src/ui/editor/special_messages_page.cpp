@@ -14,7 +14,7 @@ constexpr int kRows = 8;
 // text-numbers deleteQuestions: options 386 +1 "Confirmation" "Delete current record?"
 // text-table recordMessages: options +1 "Error!"
 // text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
-SpecMessagesPage::SpecMessagesPage(catalogue::TDM1& dm, QWidget* parent)
+SpecialMessagesPage::SpecialMessagesPage(catalogue::TDM1& dm, QWidget* parent)
     : TextRowsPage(dm, catalogue::referenceTables::messages(),
                    {276, "Error saving \"Specmesages\" table", 388,
                     "Error working with \"Messages\" table", 461, 386, 388,
@@ -27,7 +27,7 @@ SpecMessagesPage::SpecMessagesPage(catalogue::TDM1& dm, QWidget* parent)
     showFontCodes(codes);
 }
 
-void SpecMessagesPage::editPluTexts(qint64 plu) {
+void SpecialMessagesPage::editPluTexts(qint64 plu) {
     pluTexts_ = true;
     table_ = catalogue::referenceTables::pluMessages();
     keepOnly(plu);
@@ -37,7 +37,7 @@ void SpecMessagesPage::editPluTexts(qint64 plu) {
     showFontCodes(codes);
 }
 
-std::optional<QVariantList> SpecMessagesPage::checkedValues(bool adding) {
+std::optional<QVariantList> SpecialMessagesPage::checkedValues(bool adding) {
     if (adding && allRowsEmpty()) {
         error(274, "No data to write");
         return std::nullopt;
@@ -49,16 +49,16 @@ std::optional<QVariantList> SpecMessagesPage::checkedValues(bool adding) {
     return rowTexts();
 }
 
-QVariant SpecMessagesPage::nextKey() {
+QVariant SpecialMessagesPage::nextKey() {
     const int number = dm_.operations().numbering.NextMessageNumber();
     return number == 0 ? QVariant() : QVariant(number);
 }
 
-void SpecMessagesPage::stored(bool) {
+void SpecialMessagesPage::stored(bool) {
     saveSettings();
 }
 
-bool SpecMessagesPage::saveSettings() {
+bool SpecialMessagesPage::saveSettings() {
     const QList<int> codes = fontCodes();
     if (codes.contains(-1)) {
         error(240, "Font sise not selected");

@@ -1,5 +1,5 @@
-// The special messages page ("Spec. messages"): eight text rows with their font
-// sizes (settings key SPECMESS).
+// The special messages page: eight text rows with their font sizes (settings
+// key SPECMESS).
 //
 // Threads: GUI thread only.
 #pragma once
@@ -7,10 +7,10 @@
 
 namespace zendra::ui {
 
-class SpecMessagesPage : public TextRowsPage {
+class SpecialMessagesPage : public TextRowsPage {
     Q_OBJECT
 public:
-    SpecMessagesPage(catalogue::TDM1& dm, QWidget* parent = nullptr);
+    SpecialMessagesPage(catalogue::TDM1& dm, QWidget* parent = nullptr);
     bool saveSettings() override;
     // Edits the PLU's own message lines and their fonts (key PLU/SPECMESS).
     void editPluTexts(qint64 plu);
