@@ -57,6 +57,8 @@ TFUsers::TFUsers(catalogue::TDM1& dm, QWidget* parent)
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->horizontalHeader()->setStretchLastSection(true);
+    // Names and the heading in full, in either language.
+    list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     list_->verticalHeader()->setVisible(false);
     auto* listPage = new QGroupBox(texts_.text(13, "Users"), this);
     auto* listLayout = new QVBoxLayout(listPage);

@@ -14,6 +14,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zendra::ui {
 namespace {
 
@@ -70,7 +72,11 @@ TFMonitor::TFMonitor(catalogue::TDM1& dm, MonitorFormOptions options, QWidget* p
     for (const auto& heading : headings) {
         // text-ids: headings
         auto* label = new QLabel(texts_.text(heading.number, heading.text), group_);
-        label->setGeometry(kMargin / 2 + 2 + heading.x, 6, heading.width, 18);
+        // A longer translation keeps its whole text: it grows, and when it would
+        // run past the box it moves left to end at the box's edge.
+        const int width = std::max(heading.width, label->sizeHint().width());
+        const int x = std::min(kMargin / 2 + 2 + heading.x, kWidth - 2 * kMargin - 4 - width);
+        label->setGeometry(x, 6, width, 18);
     }
     scroll_ = new QScrollArea(group_);
     scroll_->setWidgetResizable(true);

@@ -25,6 +25,8 @@ TfrmScaleOpers::TfrmScaleOpers(catalogue::TDM1& dm, QWidget* parent)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
+    // Headings in full, in either language.
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto* buttons = new QHBoxLayout;
     // text-lookup addButton: fmScaleOpers
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
