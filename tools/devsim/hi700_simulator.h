@@ -7,6 +7,8 @@
 // public member may be called from any thread.
 #pragma once
 
+#include "devsim/loopback_server.h"
+
 #include "platform/unique_fd.h"
 
 #include <QByteArray>
@@ -79,7 +81,8 @@ public:
                                bool* incomplete = nullptr, QString* error = nullptr);
 
 private:
-    void serve();
+    // One accepted connection: counts it, then serves it.
+    void serveConnectionOf(int connection);
     void serveConnection(int fd);
     // Answers a complete document; false: close the connection.
     bool answer(int fd, Hi700Document document,
@@ -96,10 +99,7 @@ private:
     int connections_ = 0;
     int started_ = 0; // documents whose first bytes came in
 
-    platform::UniqueFd listenFd_;
-    platform::UniqueFd wakeRead_;
-    platform::UniqueFd wakeWrite_;
-    std::thread thread_;
+    LoopbackServer server_;
 };
 
 } // namespace zendra::devsim

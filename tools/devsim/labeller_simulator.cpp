@@ -61,88 +61,32 @@ LabellerSimulator::~LabellerSimulator() {
 }
 
 bool LabellerSimulator::start(QString* error) {
-    auto fail = [error](const QString& message) {
-        if (error)
-            *error = message;
-        return false;
-    };
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port_);
-    const QByteArray ipText = ip_.toLatin1();
-    if (::inet_pton(AF_INET, ipText.constData(), &address.sin_addr) != 1)
-        return fail(QStringLiteral("not a dotted IPv4 address: %1").arg(ip_));
-    // Simulated devices live on the loopback network only.
-    if ((ntohl(address.sin_addr.s_addr) >> 24) != 127)
-        return fail(QStringLiteral("not a loopback address: %1").arg(ip_));
-    platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listener.valid())
-        return fail(QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    const int on = 1;
-    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.get(), 4) != 0)
-        return fail(QStringLiteral("cannot listen on %1:%2: %3")
-                        .arg(ip_)
-                        .arg(port_)
-                        .arg(QString::fromLocal8Bit(strerror(errno))));
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return fail(QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    wakeRead_.reset(pipeFds[0]);
-    wakeWrite_.reset(pipeFds[1]);
-    listenFd_ = std::move(listener);
-    thread_ = std::thread([this] { serve(); });
-    return true;
+    return server_.start(
+        ip_, port_, [this](int connection) { serveConnectionOf(connection); }, error);
 }
 
 void LabellerSimulator::stop() {
-    if (thread_.joinable()) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeWrite_.get(), &byte, 1);
-        thread_.join();
-    }
-    listenFd_.reset();
-    wakeRead_.reset();
-    wakeWrite_.reset();
+    server_.stop();
 }
 
-void LabellerSimulator::serve() {
-    for (;;) {
-        pollfd fds[2] = {{listenFd_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        platform::UniqueFd connection(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection.valid())
-            continue;
-        const int noDelay = 1;
-        ::setsockopt(connection.get(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-        LabellerFaults faults;
-        {
-            std::lock_guard lock(mutex_);
-            ++connections_;
-            faults = faults_;
-            if (faults_.faultyConnections >= 0 && connections_ > faults_.faultyConnections)
-                faults = LabellerFaults{};
-        }
-        changed_.notify_all();
-        serveConnection(connection.get(), faults);
-        ::shutdown(connection.get(), SHUT_RDWR);
+void LabellerSimulator::serveConnectionOf(int connection) {
+    LabellerFaults faults;
+    {
+        std::lock_guard lock(mutex_);
+        ++connections_;
+        faults = faults_;
+        if (faults_.faultyConnections >= 0 && connections_ > faults_.faultyConnections)
+            faults = LabellerFaults{};
     }
+    changed_.notify_all();
+    serveConnection(connection, faults);
 }
 
 void LabellerSimulator::serveConnection(int fd, const LabellerFaults& faults) {
     Connection state;
     char chunk[16384];
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {server_.wakeFd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -7,6 +7,8 @@
 // served on its own thread; every public member may be called from any thread.
 #pragma once
 
+#include "devsim/loopback_server.h"
+
 #include "platform/unique_fd.h"
 
 #include <QByteArray>
@@ -87,7 +89,8 @@ public:
 
 private:
     struct Connection;
-    void serve();
+    // One accepted connection: counts it, then serves it.
+    void serveConnectionOf(int connection);
     void serveConnection(int fd, const LabellerFaults& faults);
     // Handles what is complete at the start of the input; false: close the connection.
     bool handleInput(int fd, Connection& state, const LabellerFaults& faults);
@@ -107,10 +110,7 @@ private:
     int sessionsCompleted_ = 0;
     int resets_ = 0;
 
-    platform::UniqueFd listenFd_;
-    platform::UniqueFd wakeRead_;
-    platform::UniqueFd wakeWrite_;
-    std::thread thread_;
+    LoopbackServer server_;
 };
 
 } // namespace zendra::devsim

@@ -68,79 +68,23 @@ ScaleSimulator::~ScaleSimulator() {
 }
 
 bool ScaleSimulator::start(QString* error) {
-    auto fail = [error](const QString& message) {
-        if (error)
-            *error = message;
-        return false;
-    };
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port());
-    const QByteArray ipText = ip_.toLatin1();
-    if (::inet_pton(AF_INET, ipText.constData(), &address.sin_addr) != 1)
-        return fail(QStringLiteral("not a dotted IPv4 address: %1").arg(ip_));
-    // Simulated devices live on the loopback network only.
-    if ((ntohl(address.sin_addr.s_addr) >> 24) != 127)
-        return fail(QStringLiteral("not a loopback address: %1").arg(ip_));
-
-    platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listener.valid())
-        return fail(QStringLiteral("socket: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    const int on = 1;
-    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.get(), 4) != 0)
-        return fail(QStringLiteral("cannot listen on %1:%2: %3")
-                        .arg(ip_)
-                        .arg(port())
-                        .arg(QString::fromLocal8Bit(strerror(errno))));
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return fail(QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    wakeRead_.reset(pipeFds[0]);
-    wakeWrite_.reset(pipeFds[1]);
-    listenFd_ = std::move(listener);
-    thread_ = std::thread([this] { serve(); });
-    return true;
+    return server_.start(
+        ip_, std::uint16_t(port()), [this](int connection) { serveConnectionOf(connection); },
+        error);
 }
 
 void ScaleSimulator::stop() {
-    if (thread_.joinable()) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeWrite_.get(), &byte, 1);
-        thread_.join();
-    }
-    listenFd_.reset();
-    wakeRead_.reset();
-    wakeWrite_.reset();
+    server_.stop();
 }
 
-void ScaleSimulator::serve() {
-    for (;;) {
-        pollfd fds[2] = {{listenFd_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        platform::UniqueFd connection(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection.valid())
-            continue;
-        const int noDelay = 1;
-        ::setsockopt(connection.get(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-        {
-            std::lock_guard lock(mutex_);
-            ++connections_;
-            refusedSoFar_ = 0;
-        }
-        changed_.notify_all();
-        serveConnection(connection.get());
-        ::shutdown(connection.get(), SHUT_RDWR);
+void ScaleSimulator::serveConnectionOf(int connection) {
+    {
+        std::lock_guard lock(mutex_);
+        ++connections_;
+        refusedSoFar_ = 0;
     }
+    changed_.notify_all();
+    serveConnection(connection);
 }
 
 void ScaleSimulator::serveConnection(int fd) {
@@ -152,7 +96,7 @@ void ScaleSimulator::serveConnection(int fd) {
         // The listener is watched too: a client waiting there while this one is
         // still open is a second load of the same device.
         pollfd fds[3] = {
-            {fd, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}, {listenFd_.get(), POLLIN, 0}};
+            {fd, POLLIN, 0}, {server_.wakeFd(), POLLIN, 0}, {server_.listenFd(), POLLIN, 0}};
         if (::poll(fds, overlapSeen ? 2 : 3, -1) < 0) {
             if (errno == EINTR)
                 continue;

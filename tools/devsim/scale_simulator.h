@@ -7,6 +7,8 @@
 // overlapping session. Every public member may be called from any thread.
 #pragma once
 
+#include "devsim/loopback_server.h"
+
 #include "platform/unique_fd.h"
 
 #include <QByteArray>
@@ -87,7 +89,8 @@ public:
     static int clockRecordLength(int deviceType) { return deviceType == 10 ? 14 : 12; }
 
 private:
-    void serve();
+    // One accepted connection: counts it, then serves it.
+    void serveConnectionOf(int connection);
     void serveConnection(int fd);
     // Handles the complete requests at the start of `input`; false: close the connection.
     bool handleInput(int fd, QByteArray& input, int& acceptedOnConnection);
@@ -109,10 +112,7 @@ private:
     int refusedSoFar_ = 0;
     std::chrono::milliseconds ackDelay_{0};
 
-    platform::UniqueFd listenFd_;
-    platform::UniqueFd wakeRead_; // becomes readable when stop() is called
-    platform::UniqueFd wakeWrite_;
-    std::thread thread_;
+    LoopbackServer server_;
 };
 
 } // namespace zendra::devsim
