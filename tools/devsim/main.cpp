@@ -27,6 +27,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -69,6 +70,41 @@ void waitForStopSignal(const sigset_t& signals) {
     sigwait(&signals, &received);
 }
 
+// What a command accepts: switches, and options that take a text or a number.
+struct OptionTable {
+    std::map<QString, bool*> switches;
+    std::map<QString, QString*> texts;
+    std::map<QString, int*> numbers;
+};
+
+// Parses the arguments into the table's targets; an error message, or an empty string.
+QString parseOptions(const QStringList& args, const OptionTable& table) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (const auto flag = table.switches.find(option); flag != table.switches.end()) {
+            *flag->second = true;
+            continue;
+        }
+        const auto text = table.texts.find(option);
+        const auto number = table.numbers.find(option);
+        if (text == table.texts.end() && number == table.numbers.end())
+            return QStringLiteral("unknown option %1").arg(option);
+        if (i + 1 >= args.size())
+            return QStringLiteral("option %1 needs a value").arg(option);
+        const QString& value = args[++i];
+        if (text != table.texts.end()) {
+            *text->second = value;
+            continue;
+        }
+        bool ok = false;
+        const int parsed = value.toInt(&ok);
+        if (!ok)
+            return QStringLiteral("%1 needs a number").arg(option);
+        *number->second = parsed;
+    }
+    return {};
+}
+
 // Options of the scale and fleet commands.
 struct ScaleOptions {
     QString ip, dump, load;
@@ -80,31 +116,17 @@ struct ScaleOptions {
 
 // Parses the options; an error message, or an empty string.
 QString parseScaleOptions(const QStringList& args, bool fleet, ScaleOptions& options) {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& option = args[i];
-        if (i + 1 >= args.size())
-            return QStringLiteral("option %1 needs a value").arg(option);
-        const QString value = args[++i];
-        bool ok = true;
-        if (option == QLatin1String(fleet ? "--first-ip" : "--ip"))
-            options.ip = value;
-        else if (option == QLatin1String("--num"))
-            options.number = value.toInt(&ok);
-        else if (option == QLatin1String("--type"))
-            options.type = value.toInt(&ok);
-        else if (option == QLatin1String("--dump"))
-            options.dump = value;
-        else if (option == QLatin1String("--load"))
-            options.load = value;
-        else if (option == QLatin1String("--ack-delay"))
-            options.ackDelayMs = value.toInt(&ok);
-        else if (fleet && option == QLatin1String("--count"))
-            options.count = value.toInt(&ok);
-        else
-            return QStringLiteral("unknown option %1").arg(option);
-        if (!ok)
-            return QStringLiteral("%1 needs a number").arg(option);
-    }
+    OptionTable table{{},
+                      {{QLatin1String(fleet ? "--first-ip" : "--ip"), &options.ip},
+                       {QStringLiteral("--dump"), &options.dump},
+                       {QStringLiteral("--load"), &options.load}},
+                      {{QStringLiteral("--num"), &options.number},
+                       {QStringLiteral("--type"), &options.type},
+                       {QStringLiteral("--ack-delay"), &options.ackDelayMs}}};
+    if (fleet)
+        table.numbers[QStringLiteral("--count")] = &options.count;
+    if (QString problem = parseOptions(args, table); !problem.isEmpty())
+        return problem;
     if (options.ackDelayMs < 0 || options.ackDelayMs > 60000)
         return QStringLiteral("--ack-delay must lie between 0 and 60000 ms");
     if (fleet && (options.count < 1 || options.count > 1000))
@@ -195,39 +217,17 @@ int runPacker(const QStringList& args, const sigset_t& signals) {
     QString password = QString::fromLatin1(PackerSimulator::kDefaultPassword);
     int port = 21;
     zendra::devsim::PackerFaults faults;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& option = args[i];
-        if (option == QLatin1String("--refuse-login")) {
-            faults.refuseLogin = true;
-            continue;
-        }
-        if (option == QLatin1String("--refuse-writes")) {
-            faults.refuseWrites = true;
-            continue;
-        }
-        if (option == QLatin1String("--drop-data")) {
-            faults.dropData = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return usage(QStringLiteral("option %1 needs a value").arg(option));
-        const QString value = args[++i];
-        bool ok = true;
-        if (option == QLatin1String("--ip"))
-            ip = value;
-        else if (option == QLatin1String("--port"))
-            port = value.toInt(&ok);
-        else if (option == QLatin1String("--dir"))
-            directory = value;
-        else if (option == QLatin1String("--user"))
-            user = value;
-        else if (option == QLatin1String("--password"))
-            password = value;
-        else
-            return usage(QStringLiteral("unknown option %1").arg(option));
-        if (!ok)
-            return usage(QStringLiteral("%1 needs a number").arg(option));
-    }
+    const QString problem =
+        parseOptions(args, {{{QStringLiteral("--refuse-login"), &faults.refuseLogin},
+                             {QStringLiteral("--refuse-writes"), &faults.refuseWrites},
+                             {QStringLiteral("--drop-data"), &faults.dropData}},
+                            {{QStringLiteral("--ip"), &ip},
+                             {QStringLiteral("--dir"), &directory},
+                             {QStringLiteral("--user"), &user},
+                             {QStringLiteral("--password"), &password}},
+                            {{QStringLiteral("--port"), &port}}});
+    if (!problem.isEmpty())
+        return usage(problem);
     if (ip.isEmpty() || directory.isEmpty())
         return usage(QStringLiteral("packer needs --ip and --dir"));
     if (!QDir(directory).exists())
@@ -250,35 +250,15 @@ int runPacker(const QStringList& args, const sigset_t& signals) {
 int runHi700(const QStringList& args, const sigset_t& signals) {
     QString ip, dump;
     zendra::devsim::Hi700Faults faults;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& option = args[i];
-        if (option == QLatin1String("--reject-all")) {
-            faults.rejectAll = true;
-            continue;
-        }
-        if (option == QLatin1String("--silent")) {
-            faults.silent = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return usage(QStringLiteral("option %1 needs a value").arg(option));
-        const QString value = args[++i];
-        bool ok = true;
-        if (option == QLatin1String("--ip"))
-            ip = value;
-        else if (option == QLatin1String("--dump"))
-            dump = value;
-        else if (option == QLatin1String("--reject"))
-            faults.rejectNth = value.toInt(&ok);
-        else if (option == QLatin1String("--reject-from"))
-            faults.rejectFrom = value.toInt(&ok);
-        else if (option == QLatin1String("--close-mid"))
-            faults.closeMidDocument = value.toInt(&ok);
-        else
-            return usage(QStringLiteral("unknown option %1").arg(option));
-        if (!ok)
-            return usage(QStringLiteral("%1 needs a number").arg(option));
-    }
+    const QString problem =
+        parseOptions(args, {{{QStringLiteral("--reject-all"), &faults.rejectAll},
+                             {QStringLiteral("--silent"), &faults.silent}},
+                            {{QStringLiteral("--ip"), &ip}, {QStringLiteral("--dump"), &dump}},
+                            {{QStringLiteral("--reject"), &faults.rejectNth},
+                             {QStringLiteral("--reject-from"), &faults.rejectFrom},
+                             {QStringLiteral("--close-mid"), &faults.closeMidDocument}}});
+    if (!problem.isEmpty())
+        return usage(problem);
     if (ip.isEmpty())
         return usage(QStringLiteral("hi700 needs --ip"));
 
@@ -314,43 +294,18 @@ int runHi700(const QStringList& args, const sigset_t& signals) {
 int runLabeller(const QStringList& args, const sigset_t& signals) {
     QString ip, dump, totals;
     zendra::devsim::LabellerFaults faults;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& option = args[i];
-        if (option == QLatin1String("--nak")) {
-            faults.nakEveryFrame = true;
-            continue;
-        }
-        if (option == QLatin1String("--wait-forever")) {
-            faults.waitForever = true;
-            continue;
-        }
-        if (option == QLatin1String("--ignore-enquiry")) {
-            faults.ignoreEnquiry = true;
-            continue;
-        }
-        if (option == QLatin1String("--garbage")) {
-            faults.garbage = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return usage(QStringLiteral("option %1 needs a value").arg(option));
-        const QString value = args[++i];
-        bool ok = true;
-        if (option == QLatin1String("--ip"))
-            ip = value;
-        else if (option == QLatin1String("--dump"))
-            dump = value;
-        else if (option == QLatin1String("--totals"))
-            totals = value;
-        else if (option == QLatin1String("--eot-after"))
-            faults.eotAfterFrames = value.toInt(&ok);
-        else if (option == QLatin1String("--drop-after"))
-            faults.dropAfterFrames = value.toInt(&ok);
-        else
-            return usage(QStringLiteral("unknown option %1").arg(option));
-        if (!ok)
-            return usage(QStringLiteral("%1 needs a number").arg(option));
-    }
+    const QString problem =
+        parseOptions(args, {{{QStringLiteral("--nak"), &faults.nakEveryFrame},
+                             {QStringLiteral("--wait-forever"), &faults.waitForever},
+                             {QStringLiteral("--ignore-enquiry"), &faults.ignoreEnquiry},
+                             {QStringLiteral("--garbage"), &faults.garbage}},
+                            {{QStringLiteral("--ip"), &ip},
+                             {QStringLiteral("--dump"), &dump},
+                             {QStringLiteral("--totals"), &totals}},
+                            {{QStringLiteral("--eot-after"), &faults.eotAfterFrames},
+                             {QStringLiteral("--drop-after"), &faults.dropAfterFrames}}});
+    if (!problem.isEmpty())
+        return usage(problem);
     if (ip.isEmpty())
         return usage(QStringLiteral("labeller needs --ip"));
     zendra::devsim::LabellerSimulator labeller(ip);
