@@ -3,6 +3,7 @@
 
 #include "catalogue/reports/catalogue_lists.h"
 #include "catalogue/tdm1.h"
+#include "ui/reports/device_list_box.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -25,14 +26,7 @@ TFReportChoice::TFReportChoice(catalogue::TDM1& dm, ReportPresenter presenter, Q
 
     auto* deviceBox = new QGroupBox(texts_.text(4, "Device list"), this);
     auto* deviceLayout = new QVBoxLayout(deviceBox);
-    devices_ = new QListWidget(deviceBox);
-    devices_->setObjectName(QStringLiteral("devices"));
-    for (const reports::NamedNumber& device : reports::deviceList(dm_.connection())) {
-        auto* item = new QListWidgetItem(device.name, devices_);
-        item->setData(Qt::UserRole, device.number);
-    }
-    if (devices_->count() > 0)
-        devices_->setCurrentRow(0);
+    devices_ = deviceListBox(dm_.connection(), deviceBox);
     deviceLayout->addWidget(devices_);
     layout->addWidget(deviceBox);
 
@@ -90,12 +84,11 @@ void TFReportChoice::ShowReport() {
     if (all_->isChecked() && all_->isEnabled()) {
         result = reports::salesReportTotal(dm_.connection(), dm_.texts(), period, date_->date());
     } else {
-        const QListWidgetItem* item = devices_->currentItem();
-        if (!item)
+        const auto device = chosenDevice(*devices_);
+        if (!device)
             return;
-        result = reports::salesReportByDevice(dm_.connection(), dm_.texts(),
-                                              {item->data(Qt::UserRole).toLongLong(), item->text()},
-                                              period, date_->date());
+        result = reports::salesReportByDevice(dm_.connection(), dm_.texts(), *device, period,
+                                              date_->date());
     }
     if (!result.document) {
         showReportFailure(this, dm_.errors(), result.failure);

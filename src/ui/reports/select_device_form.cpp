@@ -3,6 +3,7 @@
 
 #include "catalogue/reports/catalogue_lists.h"
 #include "catalogue/tdm1.h"
+#include "ui/reports/device_list_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,14 +22,7 @@ TFSelectDevice::TFSelectDevice(catalogue::TDM1& dm, ReportPresenter presenter, Q
     setWindowTitle(texts_.text(3, "Select device"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(texts_.text(4, "Active devices"), this));
-    devices_ = new QListWidget(this);
-    devices_->setObjectName(QStringLiteral("devices"));
-    for (const reports::NamedNumber& device : reports::deviceList(dm_.connection())) {
-        auto* item = new QListWidgetItem(device.name, devices_);
-        item->setData(Qt::UserRole, device.number);
-    }
-    if (devices_->count() > 0)
-        devices_->setCurrentRow(0);
+    devices_ = deviceListBox(dm_.connection(), this);
     layout->addWidget(devices_);
     auto* buttons = new QHBoxLayout;
     show_ = new QPushButton(texts_.text(5, "Show report"), this);
@@ -45,12 +39,11 @@ TFSelectDevice::TFSelectDevice(catalogue::TDM1& dm, ReportPresenter presenter, Q
 }
 
 void TFSelectDevice::ShowReport() {
-    const QListWidgetItem* item = devices_->currentItem();
-    if (!item)
+    const auto device = chosenDevice(*devices_);
+    if (!device)
         return;
-    const reports::NamedNumber device{item->data(Qt::UserRole).toLongLong(), item->text()};
     const reports::ReportResult result =
-        reports::pluListByDevice(dm_.connection(), dm_.settings(), dm_.texts(), device);
+        reports::pluListByDevice(dm_.connection(), dm_.settings(), dm_.texts(), *device);
     if (!result.document) {
         showReportFailure(this, dm_.errors(), result.failure);
         return;
