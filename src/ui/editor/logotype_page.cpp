@@ -14,55 +14,22 @@
 
 namespace zendra::ui {
 
-void showBitmap(QLabel* label, const QByteArray& bytes) {
-    QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes, "BMP")) {
-        label->clear();
-        return;
-    }
-    label->setPixmap(QPixmap::fromImage(image.scaled(image.size() * 2)));
-}
-
 // text-numbers deleteQuestions: options 402 +1 "Confirmation" "Delete current record?"
 // text-table recordMessages: options +1 "Error!"
 // text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
 LogotypePage::LogotypePage(catalogue::TDM1& dm, QWidget* parent)
-    : RecordPage(dm, catalogue::referenceTables::logotypes(),
-                 {288, "Error working with \"logotype\" table", 366,
-                  "Error working with \"logotype\" table", 461, 402, 404,
-                  "Error working with \"logotype\" table"},
-                 parent) {
+    : BitmapRecordPage(dm, catalogue::referenceTables::logotypes(),
+                       {288, "Error working with \"logotype\" table", 366,
+                        "Error working with \"logotype\" table", 461, 402, 404,
+                        "Error working with \"logotype\" table"},
+                       parent, QStringLiteral("logoFile"), QSize(256, 128)) {
     number_ = new QLineEdit(this);
     number_->setReadOnly(true);
-    file_ = new QLineEdit(this);
-    file_->setObjectName(QStringLiteral("logoFile"));
-    file_->setReadOnly(true);
-    auto* browseButton = new QPushButton(texts_.text(110, "Browse..."), this);
-    browseButton->setObjectName(QStringLiteral("browse"));
-    browseButton->setAutoDefault(false);
-    connect(browseButton, &QPushButton::clicked, this, &LogotypePage::browse);
-    auto* bind = new QPushButton(texts_.text(111, "Bind to scales"), this);
-    bind->setObjectName(QStringLiteral("bind"));
-    bind->setAutoDefault(false);
-    connect(bind, &QPushButton::clicked, this, &LogotypePage::bindToScales);
-    preview_ = new QLabel(this);
-    preview_->setObjectName(QStringLiteral("preview"));
-    preview_->setMinimumSize(256, 128);
-    preview_->setFrameShape(QFrame::Box);
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(file_);
-    fileRow->addWidget(browseButton);
     auto* layout = new QFormLayout(this);
     layout->addRow(texts_.text(115, "Logo N"), number_);
-    layout->addRow(texts_.text(116, "File"), fileRow);
+    layout->addRow(texts_.text(116, "File"), fileRow());
     layout->addRow(texts_.text(117, "Image"), preview_);
-    layout->addRow(QString(), bind);
-}
-
-void LogotypePage::browse() {
-    const QString chosen = BmpFileDialog(dm_.texts(), this, picker_).exec();
-    if (!chosen.isEmpty())
-        file_->setText(chosen);
+    layout->addRow(QString(), bind_);
 }
 
 void LogotypePage::bindToScales() {
@@ -76,7 +43,7 @@ void LogotypePage::bindToScales() {
 void LogotypePage::showRow(const catalogue::ReferenceRow* row) {
     number_->setText(row ? row->key.toString() : QString());
     file_->clear();
-    showBitmap(preview_, row ? row->values.value(0).toByteArray() : QByteArray());
+    showImage(row ? row->values.value(0).toByteArray() : QByteArray());
 }
 
 void LogotypePage::add() {

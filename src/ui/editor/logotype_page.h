@@ -5,25 +5,20 @@
 //
 // Threads: GUI thread only.
 #pragma once
-#include "ui/devices/bmp_file_dialog.h"
-#include "ui/editor/record_page.h"
+#include "ui/editor/bitmap_record_page.h"
 
 class QLabel;
 class QLineEdit;
 
 namespace zendra::ui {
 
-class LogotypePage : public RecordPage {
+class LogotypePage : public BitmapRecordPage {
     Q_OBJECT
 public:
     LogotypePage(catalogue::TDM1& dm, QWidget* parent = nullptr);
     void add() override;
 
-    void setFilePicker(BmpFileDialog::Picker picker) { picker_ = std::move(picker); }
-    void browse();
-    void bindToScales();
-    QLineEdit* fileField() const { return file_; }
-    QLabel* preview() const { return preview_; }
+    void bindToScales() override;
 
 protected:
     void showRow(const catalogue::ReferenceRow* row) override;
@@ -33,12 +28,6 @@ protected:
 
 private:
     QLineEdit* number_ = nullptr;
-    QLineEdit* file_ = nullptr;
-    QLabel* preview_ = nullptr;
-    BmpFileDialog::Picker picker_;
 };
-
-// Shows a stored bitmap in the label, scaled up so its pixels can be seen.
-void showBitmap(QLabel* label, const QByteArray& bytes);
 
 } // namespace zendra::ui

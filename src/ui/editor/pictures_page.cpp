@@ -3,7 +3,6 @@
 
 #include "catalogue/tdm1.h"
 #include "ui/devices/binding_dialog.h"
-#include "ui/editor/logotype_page.h"
 #include "ui/stored_value_fields.h"
 
 #include <QFormLayout>
@@ -22,46 +21,22 @@ constexpr int kNameLength = 128;
 // text-table recordMessages: options +1 "Error!"
 // text-numbers noRecords: options 461 +1 "Error!" "No records to edit"
 PicturesPage::PicturesPage(catalogue::TDM1& dm, QWidget* parent)
-    : RecordPage(dm, catalogue::referenceTables::pictures(),
-                 {424, "Error working with \"picture\" table", 432,
-                  "Error working with \"Picture\" table", 461, 434, 436,
-                  "Error working with \"Picture\" table"},
-                 parent) {
+    : BitmapRecordPage(dm, catalogue::referenceTables::pictures(),
+                       {424, "Error working with \"picture\" table", 432,
+                        "Error working with \"Picture\" table", 461, 434, 436,
+                        "Error working with \"Picture\" table"},
+                       parent, QStringLiteral("pictureFile"), QSize(128, 128)) {
     number_ = new QLineEdit(this);
     number_->setReadOnly(true);
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("pictureName"));
     name_->setMaxLength(kNameLength);
-    file_ = new QLineEdit(this);
-    file_->setObjectName(QStringLiteral("pictureFile"));
-    file_->setReadOnly(true);
-    auto* browseButton = new QPushButton(texts_.text(110, "Browse..."), this);
-    browseButton->setObjectName(QStringLiteral("browse"));
-    browseButton->setAutoDefault(false);
-    connect(browseButton, &QPushButton::clicked, this, &PicturesPage::browse);
-    auto* bind = new QPushButton(texts_.text(111, "Bind to scales"), this);
-    bind->setObjectName(QStringLiteral("bind"));
-    bind->setAutoDefault(false);
-    connect(bind, &QPushButton::clicked, this, &PicturesPage::bindToScales);
-    preview_ = new QLabel(this);
-    preview_->setObjectName(QStringLiteral("preview"));
-    preview_->setMinimumSize(128, 128);
-    preview_->setFrameShape(QFrame::Box);
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(file_);
-    fileRow->addWidget(browseButton);
     auto* layout = new QFormLayout(this);
     layout->addRow(texts_.text(118, "Picture N"), number_);
     layout->addRow(texts_.text(119, "Picture name"), name_);
-    layout->addRow(texts_.text(116, "File"), fileRow);
+    layout->addRow(texts_.text(116, "File"), fileRow());
     layout->addRow(texts_.text(117, "Image"), preview_);
-    layout->addRow(QString(), bind);
-}
-
-void PicturesPage::browse() {
-    const QString chosen = BmpFileDialog(dm_.texts(), this, picker_).exec();
-    if (!chosen.isEmpty())
-        file_->setText(chosen);
+    layout->addRow(QString(), bind_);
 }
 
 void PicturesPage::bindToScales() {
@@ -76,7 +51,7 @@ void PicturesPage::showRow(const catalogue::ReferenceRow* row) {
     number_->setText(row ? row->key.toString() : QString());
     showStoredText(name_, row ? row->values.value(0).toString() : QString(), kNameLength);
     file_->clear();
-    showBitmap(preview_, row ? row->values.value(1).toByteArray() : QByteArray());
+    showImage(row ? row->values.value(1).toByteArray() : QByteArray());
 }
 
 void PicturesPage::add() {

@@ -5,26 +5,21 @@
 //
 // Threads: GUI thread only.
 #pragma once
-#include "ui/devices/bmp_file_dialog.h"
-#include "ui/editor/record_page.h"
+#include "ui/editor/bitmap_record_page.h"
 
 class QLabel;
 class QLineEdit;
 
 namespace zendra::ui {
 
-class PicturesPage : public RecordPage {
+class PicturesPage : public BitmapRecordPage {
     Q_OBJECT
 public:
     PicturesPage(catalogue::TDM1& dm, QWidget* parent = nullptr);
     void add() override;
 
-    void setFilePicker(BmpFileDialog::Picker picker) { picker_ = std::move(picker); }
-    void browse();
-    void bindToScales();
+    void bindToScales() override;
     QLineEdit* nameField() const { return name_; }
-    QLineEdit* fileField() const { return file_; }
-    QLabel* preview() const { return preview_; }
 
 protected:
     void showRow(const catalogue::ReferenceRow* row) override;
@@ -35,9 +30,6 @@ protected:
 private:
     QLineEdit* number_ = nullptr;
     QLineEdit* name_ = nullptr;
-    QLineEdit* file_ = nullptr;
-    QLabel* preview_ = nullptr;
-    BmpFileDialog::Picker picker_;
 };
 
 } // namespace zendra::ui
