@@ -353,6 +353,46 @@ class Scanner:
         a, b = f.stem, g.stem
         return a == b or a.startswith(b + "_") or b.startswith(a + "_")
 
+    def family(self, f):
+        """f, its class files, and the files of the classes they derive from
+        (found by name: RecordPage lives in record_page.h/.cpp), so that a
+        member declared in a base class is known in the derived class's files."""
+        if not hasattr(self, "_families"):
+            self._families = {}
+            self._by_stem = {}
+            for h in self.files:
+                self._by_stem.setdefault(h.stem, []).append(h)
+        if f.rel in self._families:
+            return self._families[f.rel]
+        members = [g for g in self.files if g is f or self.related(f, g)]
+        self._families[f.rel] = members  # guards against cycles while it grows
+        seen = {g.rel for g in members}
+        # Files whose class this file defines members of ("TFSetAlias::save" in a
+        # file of its own), with their class files.
+        if not hasattr(self, "_declared"):
+            self._declared = {}  # class name -> files that declare it
+            for h in self.files:
+                for m in re.finditer(r"\bclass\s+(\w+)\b[^;{]*\{", h.code):
+                    self._declared.setdefault(m.group(1), []).append(h)
+        for name in set(re.findall(r"\b([A-Z]\w*)::~?\w+\s*\(", f.code)):
+            for h in self._declared.get(name, []):
+                if h.rel not in seen:
+                    for k in self.files:
+                        if (k is h or self.related(h, k)) and k.rel not in seen:
+                            seen.add(k.rel)
+                            members.append(k)
+        pending = list(members)
+        while pending:
+            g = pending.pop()
+            for m in re.finditer(r"\bclass\s+\w+\s*(?:final\s*)?:\s*public\s+(?:\w+::)*(\w+)", g.code):
+                stem = re.sub(r"(?<!^)(?=[A-Z])", "_", m.group(1)).lower()
+                for h in self._by_stem.get(stem, []):
+                    if h.rel not in seen:
+                        seen.add(h.rel)
+                        members.append(h)
+                        pending.append(h)
+        return members
+
     def sections_of(self, expr):
         """The sections an expression can name: a literal, a constant or
         "c ? a : b" of those; None when unknown."""
@@ -412,8 +452,8 @@ class Scanner:
 
     def text_variables(self, f):
         names = set()
-        for g in self.files:
-            if g is f or self.related(f, g):
+        for g in self.family(f):
+            if True:
                 for m in re.finditer(r"\b(?:" + "|".join(TEXT_TYPES) + r")\s*[&*]?\s*(\w+)\b", g.code):
                     names.add(m.group(1))
         names.discard("const")
@@ -423,9 +463,7 @@ class Scanner:
         """Events that give `name` its section, in f and its class files:
         list of (file, pos, sections or None)."""
         events = []
-        for g in self.files:
-            if not (g is f or self.related(f, g)):
-                continue
+        for g in self.family(f):
             # Parameters: the section comes from the caller.
             for m in re.finditer(r"\b(?:" + "|".join(TEXT_TYPES) + r")\s*&\s*" + name + r"\b\s*[,)]", g.code):
                 line = line_of(g.code, m.start())
@@ -517,6 +555,14 @@ class Scanner:
                             continue  # a construction
                     sections = self.receiver_sections(f, name, m.start())
                     self.record(f, m.start(), sections, args[0], args[1], name + (("." + m.group(1)) if m.group(1) else "()"))
+            # A numbered lookup on something not known as texts: its section
+            # cannot be told, so it would be left out without a word.
+            for m in re.finditer(r"(?<![\w.>])(\w+)\s*(?:\.|->)\s*(?:text|wide)\s*\(\s*(\d+)\s*,", code):
+                if m.group(1) not in variables:
+                    line = line_of(code, m.start())
+                    if not self.ids_acknowledged(f, line):
+                        self.fail(f, line, "%s: not known as texts, so the section of this lookup "
+                                  "cannot be told (add a text-ids comment)" % m.group(1))
             # Announced wrappers.
             for g, wname, sections, plus, is_global, arity in self.wrappers:
                 if not self.in_scope(f, g, is_global):
@@ -578,8 +624,8 @@ class Scanner:
         return g is f or self.related(f, g)
 
     def is_section_texts(self, f, name):
-        for g in self.files:
-            if g is f or self.related(f, g):
+        for g in self.family(f):
+            if True:
                 if re.search(r"\bSectionTexts\s*[&*]?\s*" + name + r"\b", g.code):
                     return True
         return False

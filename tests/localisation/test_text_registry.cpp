@@ -107,17 +107,29 @@ TEST(TextScan, CollectsTheAddressesOfLookups) {
           "    return t.GetText(QStringLiteral(\"dm\"), number, QString::fromUtf8(english));\n"
           "}\n"
           "void f() { report(dmText(texts_, 148, \"Error opening\")); }\n"},
+         // A member of a base class, and a class's members defined in a file of
+         // another name.
+         {QStringLiteral("ui/record_page.h"), "class RecordPage { UiTexts texts_; };\n"},
+         {QStringLiteral("ui/record_page.cpp"),
+          "RecordPage::RecordPage(const TLanguageConvertor& l)\n"
+          "    : texts_(l, QStringLiteral(\"options\")) {}\n"},
+         {QStringLiteral("ui/logo_page.h"), "class LogoPage : public RecordPage {};\n"},
+         {QStringLiteral("ui/logo_page.cpp"),
+          "LogoPage::LogoPage() { browse->setText(texts_.text(110, \"Browse...\")); }\n"},
+         {QStringLiteral("ui/settings_save.cpp"),
+          "void Form::save() { status->setText(texts_.text(9, \"Saved\")); }\n"},
          {QStringLiteral("core/monitor.cpp"),
           "QString g(bool ok) {\n"
           "    return language.GetWideText(QStringLiteral(\"monitor\"), ok ? 9 : 10, QString());\n"
           "}\n"}});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QStringList expected = {
-        QStringLiteral("about\t5\tAbout"),       QStringLiteral("dm\t148\tError opening"),
-        QStringLiteral("dm\t149\tError"),        QStringLiteral("monitor\t9\t"),
-        QStringLiteral("monitor\t10\t"),         QStringLiteral("setup\t3\tDevices"),
-        QStringLiteral("setup\t4\tScale \"A\""), QStringLiteral("setup\t7\tPole"),
-        QStringLiteral("setup\t8\tBench"),
+        QStringLiteral("about\t5\tAbout"),   QStringLiteral("dm\t148\tError opening"),
+        QStringLiteral("dm\t149\tError"),    QStringLiteral("monitor\t9\t"),
+        QStringLiteral("monitor\t10\t"),     QStringLiteral("options\t110\tBrowse..."),
+        QStringLiteral("setup\t3\tDevices"), QStringLiteral("setup\t4\tScale \"A\""),
+        QStringLiteral("setup\t7\tPole"),    QStringLiteral("setup\t8\tBench"),
+        QStringLiteral("setup\t9\tSaved"),
     };
     EXPECT_EQ(result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char('|')),
               expected.join(QLatin1Char('|')));
@@ -134,6 +146,7 @@ TEST(TextScan, RefusesLookupsItCannotTell) {
         {"number + 1", "void f(int n) { texts_.text(n + 1, \"Error\"); }\n", "number or default"},
         {"section from a variable",
          "void f(QString s) { language.GetText(s, 3, QStringLiteral(\"x\")); }\n", "section"},
+        {"texts not known", "void f() { other.text(3, \"x\"); }\n", "not known as texts"},
         {"text-ids naming nothing",
          "void f(int n) {\n    // text-ids: kNothing\n"
          "    texts_.text(n, \"x\"); }\n",
