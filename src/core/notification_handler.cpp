@@ -3,6 +3,7 @@
 
 #include "core/status_texts.h"
 #include "localisation/language_convertor.h"
+#include "platform/printable_text.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -18,6 +19,7 @@ constexpr std::uint16_t kStatusBusy = 24;
 constexpr std::uint16_t kStatusSuspended = 26;
 constexpr std::uint16_t kStatusJobStart = 33;
 constexpr std::uint16_t kStatusFreeText = 1001;
+constexpr std::uint16_t kStatusDeviceStart = 1002;
 
 constexpr std::uint16_t kImportStart = 30;
 constexpr std::uint16_t kImportEnd = 31;
@@ -145,6 +147,7 @@ void NotificationHandler::handleProgress(const platform::Notification& notificat
 }
 
 void NotificationHandler::beginSummary() {
+    textDevice_ = 0;
     lists_.clear();
     succeeded_.clear();
     failed_.clear();
@@ -233,13 +236,23 @@ void NotificationHandler::handleStatus(const platform::Notification& notificatio
         line = text(100, "Loading: !") + objectKindText(language_, kind);
     } else if (status == kStatusFreeText) {
         // The free text travels with the notification; there is no device number.
-        line = linePrefix(kind, 0) + QLatin1Char(':') + notification.text;
+        // It may be what a device answered: it must not act on a terminal.
+        line = linePrefix(kind, 0) + QLatin1Char(':') + platform::printableText(notification.text);
+        // A channel that names its device when it starts on it (HI-700) reports
+        // that device's failures as texts.
+        if (lineText.error)
+            countStatus(textDevice_, status, true);
     } else {
         line = linePrefix(kind, device);
         if (lineText.text.number != 0)
             // text-ids: kStatusLines
             line += text(lineText.text.number, lineText.text.defaultText);
     }
+    if (status == kStatusDeviceStart)
+        textDevice_ = device;
+    else if (status != kStatusFreeText &&
+             (device != textDevice_ || status == kStatusDone || lineText.error))
+        textDevice_ = 0; // its work ended, or another's began: later texts are not its
     if (status != kStatusFreeText)
         countStatus(device, status, lineText.error);
     if (status == kStatusDone)

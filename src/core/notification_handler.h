@@ -116,6 +116,7 @@ private:
     std::map<std::uint32_t, ListProgress> lists_; // per device, the list being sent
     std::set<std::uint32_t> succeeded_;
     std::set<std::uint32_t> failed_;
+    std::uint32_t textDevice_ = 0; // the device whose work began last (status 1002)
     std::uint64_t recordsSent_ = 0;
     std::uint64_t recordsSkipped_ = 0;
 };

@@ -1,7 +1,9 @@
 // A HI-700 labeller loaded as a shop's script would do it: zendra-devsim hi700 on
 // 127.0.7.61, a type 12 device with a bound group built with zendra-cli, then
-// `zendra-cli upload`: status 0 in the upload log and every PLU, at all three
-// levels, in the simulator's dump. The shipped templates are installed on the way.
+// `zendra-cli upload`: status 0 in the upload log, the PLUs counted in the job's
+// summary and every PLU, at all three levels, in the simulator's dump. The
+// shipped templates are installed on the way. `zendra-cli clear-plu` on a device
+// that answers in several segments, then on one that refuses, exits as it went.
 #include "support/environment.h"
 
 #include "platform/icmp_echo.h"
@@ -12,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -24,9 +27,9 @@ using zendra::test::runCli;
 
 class DevsimHi700 {
 public:
-    DevsimHi700(const QString& ip, const QString& dump) {
+    DevsimHi700(const QString& ip, const QString& dump, const QStringList& faults = {}) {
         process_.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-devsim"),
-                       {"hi700", "--ip", ip, "--dump", dump});
+                       QStringList{"hi700", "--ip", ip, "--dump", dump} + faults);
         while (process_.waitForReadyRead(10000))
             if (process_.readAllStandardOutput().contains("listening"))
                 return;
@@ -68,6 +71,12 @@ TEST(Hi700EndToEnd, UploadPutsEveryPluIntoTheSimulatedLabeller) {
         DevsimHi700 labeller(QStringLiteral("127.0.7.61"), dump);
         const auto upload = runCli({"upload"});
         EXPECT_EQ(upload.exitCode, 0) << upload.out.toStdString() << upload.err.toStdString();
+        // The summary line, in the language of the installation: loaded, failed,
+        // sent (three PLUs and their three ingredient rows), skipped.
+        EXPECT_TRUE(upload.out.contains(QRegularExpression(
+            QStringLiteral("^[^:\\n]+: 1, [^:\\n]+: 0, [^:\\n]+: 6, [^:\\n]+: 0$"),
+            QRegularExpression::MultilineOption)))
+            << upload.out.toStdString();
     }
 
     const QString baseDir = cli({"settings", "get", "Communication/BASEDIR"});
@@ -100,4 +109,33 @@ TEST(Hi700EndToEnd, UploadPutsEveryPluIntoTheSimulatedLabeller) {
                 << plu.toStdString() << "+" << offset;
     EXPECT_TRUE(
         QFile::exists(environment.dataHome() + QStringLiteral("/Kalvex/Orvane/hi700/Text.xml")));
+}
+
+TEST(Hi700EndToEnd, ClearPluExitsAsTheDeviceAnswered) {
+    if (!zendra::platform::availableIcmpSocket())
+        GTEST_SKIP() << "the echo test before the device needs an ICMP datagram or raw socket";
+    zendra::test::TestEnvironment environment;
+    const QString device =
+        cli({"device", "add", "--ip", "127.0.7.62", "--type", "12", "--name", "Labeller"});
+    ASSERT_EQ(device, "62");
+    cli({"device", "activate", device});
+    const QString dump = environment.root() + QStringLiteral("/hi700");
+    QDir().mkpath(dump);
+
+    struct Case {
+        QStringList faults;
+        int exitCode;
+        const char* shown;
+    } cases[] = {
+        {{"--split-reply", "3", "--segment-pause", "30"}, 0, ""},
+        {{"--reject-from", "2"}, 1, "Не удалось очистить таблицу NewPLU"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults.join(' ').toStdString());
+        DevsimHi700 labeller(QStringLiteral("127.0.7.62"), dump, c.faults);
+        const auto clear = runCli({"clear-plu", "--device", device});
+        EXPECT_EQ(clear.exitCode, c.exitCode) << clear.out.toStdString() << clear.err.toStdString();
+        EXPECT_TRUE(clear.out.contains(QString::fromUtf8(c.shown))) << clear.out.toStdString();
+        EXPECT_FALSE(clear.err.contains("nothing was done")) << clear.err.toStdString();
+    }
 }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -86,6 +87,12 @@ TEST(LabellerEndToEnd, UploadThenReportThroughTheTotalsProgram) {
         DevsimLabeller labeller({"--ip", "127.0.9.61", "--dump", dump, "--totals", totals});
         const auto upload = runCli({"upload"});
         EXPECT_EQ(upload.exitCode, 0) << upload.out.toStdString() << upload.err.toStdString();
+        // The summary line, in the language of the installation: loaded, failed,
+        // sent, skipped.
+        EXPECT_TRUE(upload.out.contains(QRegularExpression(
+            QStringLiteral("^[^:\\n]+: 1, [^:\\n]+: 0, [^:\\n]+: 12, [^:\\n]+: 0$"),
+            QRegularExpression::MultilineOption)))
+            << upload.out.toStdString();
         const auto report = runCli({"report"});
         EXPECT_EQ(report.exitCode, 0) << report.out.toStdString() << report.err.toStdString();
     }

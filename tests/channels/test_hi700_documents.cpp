@@ -294,6 +294,12 @@ TEST(Hi700Documents, BrokenTemplatesAreRefusedWithTheirMessage) {
         {"<Write><ROWDATA><ROW/></ROWDATA></Write>", "Ошибка шаблона загрузки шаблона"},
         {"<Read><DATAPACKET><ROWDATA><ROW/></ROWDATA></DATAPACKET></Read>",
          "Ошибка шаблона загрузки шаблона"},
+        // Names the device cannot read: undeclared prefixes, a prefixed attribute twice.
+        {document("<ROW x:PLUnumber=\"1\"/>"), "Ошибка шаблона загрузки шаблона"},
+        {document("<x:ROW/><ROW/>"), "Ошибка шаблона загрузки шаблона"},
+        {"<Write xmlns:a=\"u\" xmlns:b=\"u\"><DATAPACKET><ROWDATA><ROW a:c=\"1\" b:c=\"2\"/>"
+         "</ROWDATA></DATAPACKET></Write>",
+         "Ошибка шаблона загрузки шаблона"},
     };
     for (const Case& c : cases) {
         QString error;
@@ -302,6 +308,17 @@ TEST(Hi700Documents, BrokenTemplatesAreRefusedWithTheirMessage) {
             << c.bytes.toStdString();
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.messageStart))) << error.toStdString();
     }
+    // A declared prefix is the template's own business.
+    QString declaredError;
+    auto declared = TemplateDocument::parse(
+        "<Write xmlns:x=\"urn:x\"><DATAPACKET><ROWDATA><ROW x:Mark=\"1\"/></ROWDATA>"
+        "</DATAPACKET></Write>",
+        name, TemplateDocument::Rows::FirstRow, &declaredError);
+    ASSERT_TRUE(declared) << declaredError.toStdString();
+    declared->appendRow(0, {{QStringLiteral("PLUnumber"), QStringLiteral("5")}});
+    const auto rows = rowsOf(declared->serialise());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value("PLUnumber"), "5");
     // A broken template in a set stops the whole batch.
     auto templates = shippedBatchTemplates();
     templates[4] = document("");

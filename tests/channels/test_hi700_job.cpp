@@ -1,12 +1,14 @@
 // The HI-700 job against simulated labellers on both engines: templates checked
 // at creation, PLUs in batches of 80 as five documents each, catalogue values on
-// the device, refusing, silent and dropping devices, broken templates, busy and
-// unreachable devices, the clear and ingredient jobs, the log files and the
-// engine's job factory. Addresses 127.0.7.x.
+// the device, refusing, silent and dropping devices, replies in several segments,
+// broken templates, busy and unreachable devices, the clear and ingredient jobs,
+// the log files, the job's summary counts and the engine's job factory.
+// Addresses 127.0.7.x.
 #include "channels/hi700/hi700.h"
 #include "channels/hi700/hi700_documents.h"
 #include "channels/hi700/hi700_templates.h"
 #include "channels/job_factory.h"
+#include "core/notification_handler.h"
 
 #include "devsim/hi700_simulator.h"
 #include "platform/paths.h"
@@ -28,6 +30,8 @@ using devsim::Hi700Simulator;
 namespace {
 
 const QString kRefused = QStringLiteral("\"Error\" Reason=\"document refused\"");
+const QString kRefusedReply =
+    QStringLiteral("<?xml version=\"1.0\"?><Reply Result=\"Error\" Reason=\"document refused\"/>");
 
 class Hi700JobTest : public test::DatabaseTest {
 protected:
@@ -37,6 +41,7 @@ protected:
     catalogue::Settings settings;
     QTemporaryDir work;
     platform::TcpTimeouts timeouts{2000ms, 5000ms, 5000ms};
+    std::chrono::milliseconds replyGap = 300ms; // the rest of a reply that is not XML
     std::map<int, std::unique_ptr<Hi700Simulator>> devices;
 
     void SetUp() override {
@@ -79,8 +84,8 @@ protected:
     }
 
     Hi700Environment environment(std::optional<int> selected = std::nullopt) {
-        return Hi700Environment{database(), settings,    language, errors(), echo, 1,
-                                selected,   work.path(), logDir(), timeouts, false};
+        return Hi700Environment{database(), settings,    language, errors(), echo,  1,
+                                selected,   work.path(), logDir(), timeouts, false, replyGap};
     }
     std::unique_ptr<THi700> makeJob(int code, std::optional<int> selected = std::nullopt) {
         core::JobRequest request;
@@ -114,6 +119,25 @@ protected:
     QString fileText(const QString& path) const {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // What the user is shown of the notifications so far, framed as the engine
+    // frames a job: the lines and the summary counts.
+    struct Shown {
+        QStringList lines;
+        core::JobSummary summary;
+    };
+    Shown shown() const {
+        struct Lines : core::NotificationView {
+            QStringList lines;
+            void addLine(const QString& line) override { lines << line; }
+        } view;
+        core::SystemClock clock;
+        core::NotificationHandler handler(language, view, {}, clock);
+        handler.handle(platform::statusNotification(33, 0, 0));
+        for (const auto& n : sink.all())
+            handler.handle(n);
+        return {view.lines, handler.jobSummary()};
     }
 };
 
@@ -178,14 +202,20 @@ TEST_P(Hi700JobTest, PlusGoInBatchesOf80AsFiveDocumentsEach) {
     for (const char* n : {"1", "161", "1000080", "2000161"})
         EXPECT_TRUE(numbers.contains(QLatin1String(n))) << n;
 
-    // Progress: the count, then after each full batch; the last PLU ends it.
+    // Progress: the count, then after each batch the device took; the last PLU ends it.
     const auto records = sink.paramsOf(platform::UM_CURRENT_RECORD);
     EXPECT_EQ(records, (std::vector<std::uint32_t>{80, 160, 161}));
     std::vector<std::uint32_t> progress;
     for (const auto& n : sink.all())
-        if (n.message == platform::UM_PROGRESS)
+        if (n.message == platform::UM_PROGRESS) {
             progress.push_back(n.lParam);
-    EXPECT_EQ(progress, (std::vector<std::uint32_t>{161, 80, 160, 0}));
+            EXPECT_EQ(n.device, 2u);
+        }
+    EXPECT_EQ(progress, (std::vector<std::uint32_t>{161, 80, 160, 161, 0}));
+    const core::JobSummary summary = shown().summary;
+    EXPECT_EQ(summary.devicesLoaded, 1);
+    EXPECT_EQ(summary.devicesFailed, 0);
+    EXPECT_EQ(summary.recordsSent, 161u);
 
     // The copies of the last batch lie in the work directory.
     const char* files[] = {"PLU0.xml", "PLU1.xml", "PLU2.xml", "Totals.xml", "Ean13.xml"};
@@ -273,20 +303,25 @@ TEST_P(Hi700JobTest, RefusedDocumentsAreSentSixTimes) {
         std::vector<int> statuses;     // of the first device
         std::vector<QString> messages; // texts, in order
         bool secondServed;
+        int loaded, failed; // devices, in the job's summary
     } cases[] = {
         {"PLU0 refused every time",
          {false, 0, 6},
          5 + 6,
          {1002, 14},
          {kRefused, QStringLiteral("Не удалось загрузить товары на устройство")},
-         true},
-        {"PLU0 refused once", {false, 6}, 5 + 1 + 5, {1002, 14, 0}, {}, true},
+         true,
+         1,
+         1},
+        {"PLU0 refused once", {false, 6}, 5 + 1 + 5, {1002, 14, 0}, {}, true, 2, 0},
         {"every document refused",
          {true},
          6 + 6 + 6,
          {1002},
          {kRefused, QStringLiteral("Не удалось загрузить hi700/Code128.xml")},
-         false},
+         false,
+         0,
+         1},
     };
     Hi700Simulator& first = addDevice(4);
     Hi700Simulator& second = addDevice(5);
@@ -305,6 +340,9 @@ TEST_P(Hi700JobTest, RefusedDocumentsAreSentSixTimes) {
         for (std::size_t i = 0; i < shown.size(); ++i)
             EXPECT_TRUE(shown[i].contains(c.messages[i])) << shown[i].toStdString();
         EXPECT_EQ(!second.documents().empty(), c.secondServed);
+        const core::JobSummary summary = Hi700JobTest::shown().summary;
+        EXPECT_EQ(summary.devicesLoaded, c.loaded);
+        EXPECT_EQ(summary.devicesFailed, c.failed);
         EXPECT_FALSE(busy(4));
         EXPECT_FALSE(busy(5));
     }
@@ -348,20 +386,81 @@ TEST_P(Hi700JobTest, SilentOrDroppingDeviceFailsTheTransfer) {
     }
 }
 
-TEST_P(Hi700JobTest, BrokenOrEmptyTemplatesStopTheDevice) {
+TEST_P(Hi700JobTest, RepliesInSeveralSegmentsAreJudgedWhole) {
+    Hi700Simulator& device = addDevice(18);
+    addPlus(3);
+    struct Case {
+        const char* name;
+        int rejectFrom;
+        std::size_t documents;
+        std::vector<int> statuses;
+        QString message;
+    } cases[] = {
+        {"every document accepted", 0, 2 + 3 + 5, {1002, 14, 0}, {}},
+        {"AiXml.xml refused",
+         4,
+         3 + 6,
+         {1002},
+         QStringLiteral("Не удалось загрузить hi700/AiXml.xml")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hi700Faults faults;
+        faults.rejectFrom = c.rejectFrom;
+        faults.replySegments = 3;
+        faults.segmentPauseMs = 40;
+        device.setFaults(faults);
+        device.clearLog();
+        sink.clear();
+        runJob(0);
+        EXPECT_EQ(device.documents().size(), c.documents) << "each document is sent once";
+        EXPECT_EQ(sink.statusesOf(18), c.statuses) << textsDump();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(texts(), (std::vector<QString>{kRefusedReply, c.message}));
+        }
+        EXPECT_FALSE(busy(18));
+    }
+}
+
+TEST_P(Hi700JobTest, DeviceRepliesCannotActOnTerminalsOrLogs) {
+    Hi700Simulator& device = addDevice(19);
+    addPlu(1);
+    Hi700Faults faults;
+    faults.rejectFrom = 3; // Code128.xml, six times
+    faults.refusal = "\x1b]0;owned\x07\x1b[2J\r\nforged line";
+    device.setFaults(faults);
+    runJob(0);
+    const QString escaped = QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J\\x0d\\x0aforged line");
+    const QString log = fileText(logDir() + QStringLiteral("/1_Hi700.log"));
+    EXPECT_TRUE(log.contains(escaped)) << log.toStdString();
+    const QStringList lines = shown().lines;
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(escaped));
+    for (const QString& text : {log, lines.join(QString())})
+        for (const QChar c : text)
+            EXPECT_FALSE(c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+                << int(c.unicode());
+    EXPECT_FALSE(log.contains(QStringLiteral("\r\nforged")));
+}
+
+TEST_P(Hi700JobTest, BrokenOrEmptyTemplatesLeaveTheDeviceAsItWas) {
     Hi700Simulator& device = addDevice(7);
     addPlus(3);
+    runJob(0);
+    ASSERT_EQ(device.rows("plu").size(), 9u);
+    const int connections = device.connectionCount();
     struct Case {
         const char* file;
         QByteArray bytes;
-        std::size_t documents;
         QString message;
     } cases[] = {
-        {"PLU1.xml", "<Write><DATAPACKET><ROWDATA/></DATAPACKET></Write>", 5,
+        {"PLU1.xml", "<Write><DATAPACKET><ROWDATA/></DATAPACKET></Write>",
          QStringLiteral("Не найден шаблонный элемент ROW для шаблона hi700/PLU1.xml")},
-        {"Totals.xml", "<Write><DATAPACKET><ROWDATA>", 5,
+        {"Totals.xml", "<Write><DATAPACKET><ROWDATA>",
          QStringLiteral("Ошибка шаблона загрузки шаблона hi700/Totals.xml")},
-        {"Code128.xml", "", 2, QStringLiteral("Ошибка открытия файла hi700/Code128.xml")},
+        {"PLU0.xml",
+         "<Write><DATAPACKET><ROWDATA><ROW x:PLUnumber=\"0\"/></ROWDATA></DATAPACKET></Write>",
+         QStringLiteral("Ошибка шаблона загрузки шаблона hi700/PLU0.xml")},
+        {"Code128.xml", "", QStringLiteral("Ошибка открытия файла hi700/Code128.xml")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -373,14 +472,14 @@ TEST_P(Hi700JobTest, BrokenOrEmptyTemplatesStopTheDevice) {
             file.write(c.bytes);
         }
         sink.clear();
-        device.clearLog();
         runJob(0);
-        EXPECT_EQ(device.documents().size(), c.documents);
+        // Checked before the connection: the device keeps what it had.
+        EXPECT_EQ(device.connectionCount(), connections);
+        EXPECT_EQ(device.rows("plu").size(), 9u);
         EXPECT_TRUE(hasText(c.message)) << textsDump();
         const auto statuses = sink.statusesOf(7);
         EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 0);
-        for (const auto& document : device.documents())
-            EXPECT_TRUE(document.wellFormed);
+        EXPECT_EQ(shown().summary.devicesFailed, 1);
         EXPECT_FALSE(busy(7));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -492,6 +591,7 @@ TEST_P(Hi700JobTest, IngredientsGoInDocumentsOf200Rows) {
     EXPECT_EQ(rows[6].value("Name1"), "salt, 'sea' & herbs\r\n\r\n\r\n\r\n");
     EXPECT_EQ(rows[6].value("Name2"), "water\r\n\r\n\r\n\r\n");
     EXPECT_EQ(fileText(work.path() + QStringLiteral("/ingr_res.xml")).count("<ROW "), 1);
+    EXPECT_EQ(shown().summary.recordsSent, 201u);
     EXPECT_FALSE(busy(14));
 
     sink.clear();

@@ -169,6 +169,17 @@ TEST_P(NotificationHandling, FleetProgressAndSummary) {
               QStringLiteral("Devices loaded: 1, failed: 2, records sent: 9, "
                              "skipped as unchanged: 7"));
 
+    // A channel that names its device when it starts on it reports that device's
+    // failures as texts; texts after the device's result, or after another
+    // device's status, are not that device's.
+    post({statusNotification(33, 0, 0), statusNotification(1002, 0, 7),
+          platform::textNotification(0, QStringLiteral("refused")), statusNotification(1002, 0, 8),
+          statusNotification(0, 0, 8), platform::textNotification(0, QStringLiteral("later")),
+          statusNotification(1002, 0, 9), statusNotification(14, 0, 10),
+          platform::textNotification(0, QStringLiteral("other"))});
+    EXPECT_EQ(handler->jobSummary().devicesFailed, 1);
+    EXPECT_EQ(handler->jobSummary().devicesLoaded, 1);
+
     // A job that reached no device has no summary, and the counts start afresh.
     view.lines.clear();
     post(
@@ -203,6 +214,9 @@ TEST_P(NotificationHandling, LinesOfEveryKind) {
         {statusNotification(99, 0, 6), " : device #6 : plu list", true},
         {platform::textNotification(0, QStringLiteral("template missing")),
          " : device #0 : plu list:template missing", true},
+        // A device's answer cannot set the window title or clear the screen.
+        {platform::textNotification(0, QStringLiteral("\x1b]0;owned\x07\x1b[2J\r\nok")),
+         " : device #0 : plu list:\\x1b]0;owned\\x07\\x1b[2J\\x0d\\x0aok", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ending);

@@ -1,7 +1,8 @@
 // The simulated HI-700: a well-formed document is answered with "Ok" however it
 // is split on the wire, a malformed one once with an error, rows are kept and
-// dumped, "Delete newplu" empties the PLU table, the fault switches work, and
-// the zendra-devsim program runs it. Addresses 127.0.7.2xx.
+// dumped, "Delete newplu" empties the PLU table, the fault switches (replies in
+// segments, a refusal text of its own among them) work, and the zendra-devsim
+// program runs it. Addresses 127.0.7.2xx.
 #include "devsim/hi700_simulator.h"
 #include "platform/tcp_client.h"
 
@@ -125,6 +126,29 @@ TEST(Hi700Simulator, FaultSwitches) {
         const QByteArray reply = connection.send(kPlu);
         EXPECT_TRUE(reply == "<closed>" || reply == "<none>") << reply.toStdString();
     }
+    {
+        // A reply in three segments: the first alone does not say "Ok".
+        device.clearLog();
+        Hi700Faults faults;
+        faults.replySegments = 3;
+        faults.segmentPauseMs = 100;
+        device.setFaults(faults);
+        Connection connection(device.ip());
+        QByteArray reply = connection.send(kPlu);
+        EXPECT_FALSE(accepting(reply)) << reply.toStdString();
+        reply += connection.receive();
+        reply += connection.receive();
+        EXPECT_EQ(reply, "<?xml version=\"1.0\"?><Reply Result=\"Ok\"/>");
+    }
+    {
+        device.clearLog();
+        Hi700Faults faults;
+        faults.rejectAll = true;
+        faults.refusal = "no\x1b[2J";
+        device.setFaults(faults);
+        Connection connection(device.ip());
+        EXPECT_EQ(connection.send(kPlu), "no\x1b[2J");
+    }
 }
 
 TEST(Hi700Simulator, ProgramDumpsRowsAndRefusesBadArguments) {
@@ -158,6 +182,8 @@ TEST(Hi700Simulator, ProgramDumpsRowsAndRefusesBadArguments) {
     EXPECT_EQ(exitCodeOf({"hi700"}), 2);
     EXPECT_EQ(exitCodeOf({"hi700", "--ip", "127.0.7.204", "--reject", "x"}), 2);
     EXPECT_EQ(exitCodeOf({"hi700", "--ip", "127.0.7.204", "--bogus", "1"}), 2);
+    EXPECT_EQ(exitCodeOf({"hi700", "--ip", "127.0.7.204", "--split-reply", "-1"}), 2);
+    EXPECT_EQ(exitCodeOf({"hi700", "--ip", "127.0.7.204", "--segment-pause", "x"}), 2);
     // Refused before any socket is made: simulated devices live on loopback only.
     EXPECT_EQ(exitCodeOf({"hi700", "--ip", "10.1.2.3"}), 1);
 }

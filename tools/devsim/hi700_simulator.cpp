@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zendra::devsim {
@@ -34,6 +36,20 @@ bool sendBytes(int fd, const QByteArray& bytes) {
         }
         data += sent;
         size -= std::size_t(sent);
+    }
+    return true;
+}
+
+// Sends the reply in `segments` parts with a pause before each further part, as a
+// device whose answer spans several TCP segments.
+bool sendReply(int fd, const QByteArray& bytes, int segments, std::chrono::milliseconds pause) {
+    segments = std::clamp(segments, 1, int(std::max<qsizetype>(bytes.size(), 1)));
+    const qsizetype part = (bytes.size() + segments - 1) / segments;
+    for (qsizetype at = 0; at < bytes.size(); at += part) {
+        if (at > 0)
+            std::this_thread::sleep_for(pause);
+        if (!sendBytes(fd, bytes.mid(at, part)))
+            return false;
     }
     return true;
 }
@@ -195,7 +211,11 @@ bool Hi700Simulator::answer(int fd, Hi700Document document,
     if (faults.silent)
         return true;
     const QString reason = document.wellFormed ? QStringLiteral("document refused") : error;
-    return sendBytes(fd, reply(document.accepted, reason));
+    const QByteArray bytes = !document.accepted && !faults.refusal.isEmpty()
+                                 ? faults.refusal
+                                 : reply(document.accepted, reason);
+    return sendReply(fd, bytes, faults.replySegments,
+                     std::chrono::milliseconds(faults.segmentPauseMs));
 }
 
 Hi700Document Hi700Simulator::parse(const QByteArray& bytes,

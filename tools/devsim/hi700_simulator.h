@@ -29,6 +29,9 @@ struct Hi700Faults {
     int rejectFrom = 0;       // document N and every later one are answered without "Ok"
     bool silent = false;      // documents are read but never answered
     int closeMidDocument = 0; // the connection is dropped while document N arrives
+    int replySegments = 0;    // each reply goes out in this many parts (0 or 1: whole)
+    int segmentPauseMs = 50;  // the pause before each further part
+    QByteArray refusal;       // the text of a refusal, instead of the usual one
 };
 
 // One document as the simulator took it in.

@@ -6,7 +6,8 @@
 //   zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] [--password TEXT]
 //                        [--refuse-login] [--refuse-writes] [--drop-data]
 //   zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] [--silent]
-//                       [--reject-from N] [--close-mid N]
+//                       [--reject-from N] [--close-mid N] [--split-reply N]
+//                       [--segment-pause MS] [--refusal TEXT]
 //   zendra-devsim labeller --ip 127.0.0.N [--dump FILE] [--totals FILE] [fault switches]
 //   zendra-devsim totals "R3 01:NN TTAL.DAT RBA"   (a totals program for the labeller job)
 #include "hi700_simulator.h"
@@ -56,7 +57,8 @@ int usage(const QString& message) {
           << "       zendra-devsim packer --ip 127.0.0.N [--port P] --dir DIR [--user NAME] "
              "[--password TEXT] [--refuse-login] [--refuse-writes] [--drop-data]\n"
           << "       zendra-devsim hi700 --ip 127.0.0.N [--dump DIR] [--reject-all] [--reject N] "
-             "[--reject-from N] [--silent] [--close-mid N]\n"
+             "[--reject-from N] [--silent] [--close-mid N] [--split-reply N] "
+             "[--segment-pause MS] [--refusal TEXT]\n"
           << "       zendra-devsim labeller --ip 127.0.0.N [--dump FILE] [--totals FILE] [--nak] "
              "[--wait-forever] [--ignore-enquiry] [--garbage] [--eot-after N] [--drop-after N]\n"
              "       zendra-devsim totals \"R3 01:NN TTAL.DAT RBA\"\n";
@@ -248,19 +250,28 @@ int runPacker(const QStringList& args, const sigset_t& signals) {
 }
 
 int runHi700(const QStringList& args, const sigset_t& signals) {
-    QString ip, dump;
+    QString ip, dump, refusal;
     zendra::devsim::Hi700Faults faults;
     const QString problem =
         parseOptions(args, {{{QStringLiteral("--reject-all"), &faults.rejectAll},
                              {QStringLiteral("--silent"), &faults.silent}},
-                            {{QStringLiteral("--ip"), &ip}, {QStringLiteral("--dump"), &dump}},
+                            {{QStringLiteral("--ip"), &ip},
+                             {QStringLiteral("--dump"), &dump},
+                             {QStringLiteral("--refusal"), &refusal}},
                             {{QStringLiteral("--reject"), &faults.rejectNth},
                              {QStringLiteral("--reject-from"), &faults.rejectFrom},
-                             {QStringLiteral("--close-mid"), &faults.closeMidDocument}}});
+                             {QStringLiteral("--close-mid"), &faults.closeMidDocument},
+                             {QStringLiteral("--split-reply"), &faults.replySegments},
+                             {QStringLiteral("--segment-pause"), &faults.segmentPauseMs}}});
     if (!problem.isEmpty())
         return usage(problem);
     if (ip.isEmpty())
         return usage(QStringLiteral("hi700 needs --ip"));
+    if (faults.replySegments < 0 || faults.replySegments > 100)
+        return usage(QStringLiteral("--split-reply must lie between 0 and 100"));
+    if (faults.segmentPauseMs < 0 || faults.segmentPauseMs > 60000)
+        return usage(QStringLiteral("--segment-pause must lie between 0 and 60000 ms"));
+    faults.refusal = refusal.toUtf8();
 
     Hi700Simulator device(ip);
     device.setFaults(faults);

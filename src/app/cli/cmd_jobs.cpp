@@ -154,8 +154,12 @@ int runJob(CliContext& context, core::EngineRequest request, std::optional<int> 
         bool success = jobsOk && !jobs.empty();
         if (request == core::EngineRequest::StartImport)
             success = runtime.importOutcome().value_or(false) && jobsOk;
-        else if (jobs.empty())
-            command.context.err << "zendra-cli: nothing was done for this device\n";
+        else if (jobs.empty()) {
+            // An HI-700's clear has no job start and end: its device's result decides.
+            success = runtime.deviceOutcome().value_or(false);
+            if (!runtime.deviceOutcome())
+                command.context.err << "zendra-cli: nothing was done for this device\n";
+        }
         command.printErrors();
         return success ? kExitOk : kExitFailure;
     });

@@ -8,6 +8,7 @@
 #include "core/mail_notice.h"
 #include "core/status_texts.h"
 #include "localisation/language_convertor.h"
+#include "platform/printable_text.h"
 #include "scalelink/catalogue_record_source.h"
 #include "supervision/echo_test.h"
 #include "supervision/mail_client.h"
@@ -29,7 +30,8 @@ public:
     PrintingView(bool timestamps, QString progressText)
         : timestamps_(timestamps), progressText_(std::move(progressText)) {}
     void addLine(const QString& line) override {
-        QString text = line;
+        // Lines carry device texts; a terminal or the journal must not act on them.
+        QString text = platform::printableText(line);
         if (timestamps_)
             text.prepend(QDateTime::currentDateTime().toString(Qt::ISODateWithMs) +
                          QLatin1Char(' '));
@@ -146,8 +148,14 @@ void EngineRuntime::consume(const catalogue::Database& database, const QString& 
     };
     hooks.userName = [userName] { return userName; };
     core::NotificationHandler handler(command_.dm.texts(), *view_, hooks, clock_);
+    // A command's run is the user's job, as one started from a window: the outcome
+    // flag starts set, and a job without start and end statuses is judged by it.
+    handler.beginUserJob();
     while (std::optional<platform::Notification> next = queue_.take())
         handler.handle(*next);
+    const core::JobSummary devices = handler.jobSummary();
+    if (devices.devicesLoaded + devices.devicesFailed > 0)
+        deviceOutcome_ = handler.jobOutcome() && devices.devicesFailed == 0;
 }
 
 void EngineRuntime::finishNotifications() {

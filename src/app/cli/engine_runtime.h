@@ -58,6 +58,10 @@ public:
     // After finishNotifications(): outcomes of the jobs and the import seen.
     std::vector<bool> jobOutcomes() const;
     std::optional<bool> importOutcome() const;
+    // After finishNotifications(), for a job without start and end statuses (an
+    // HI-700's clear): true when its devices succeeded and nothing failed;
+    // nullopt when no device reported a result.
+    std::optional<bool> deviceOutcome() const { return deviceOutcome_; }
 
 private:
     class PrintingView;
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<channels::ChannelJobFactory> jobs_;
     std::unique_ptr<core::TEngine> engine_;
     std::unique_ptr<PrintingView> view_;
+    std::optional<bool> deviceOutcome_; // written by the consumer thread before it ends
     std::thread consumer_;
 };
 

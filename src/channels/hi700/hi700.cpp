@@ -7,6 +7,7 @@
 #include "channels/hi700/hi700_documents.h"
 #include "channels/hi700/hi700_templates.h"
 #include "platform/paths.h"
+#include "platform/printable_text.h"
 #include "platform/progress_throttle.h"
 
 #include <QElapsedTimer>
@@ -94,7 +95,7 @@ public:
         case kJobPlu:
             for (const hi700::Device& device :
                  hi700::boundDevices(connection_.db(), connection_.dialect(), env_.userId))
-                if (!serveDevice(device, &Hi700Run::pluExchange))
+                if (!serveDevice(device, &Hi700Run::pluExchange, &Hi700Run::preparePluUpload))
                     return;
             return;
         case kJobIngredients:
@@ -117,15 +118,21 @@ private:
     // What an exchange asks of the job: go on with the next device or end the job.
     enum class Next { Continue, EndJob };
     using Exchange = Next (Hi700Run::*)();
+    // What is read before the device is touched; nullopt when all is ready.
+    using Prepare = std::optional<Next> (Hi700Run::*)();
 
     // False when the job is to end without serving further devices.
-    bool serveDevice(const hi700::Device& device, Exchange exchange) {
+    bool serveDevice(const hi700::Device& device, Exchange exchange, Prepare prepare = nullptr) {
         link_.setDevice(device.number, device.ip);
+        progress_.setDevice(std::uint32_t(device.number));
         link_.postStatus(kStatusDeviceStart);
         if (busy_.IsBusy(device.number)) {
             link_.postStatus(kStatusBusy);
             return true;
         }
+        if (prepare)
+            if (const std::optional<Next> refused = (this->*prepare)())
+                return *refused == Next::Continue;
         catalogue::BusyMarkGuard mark(busy_, device.number);
         if (!mark.acquire()) {
             // Another workstation marked it since the test, or the mark could not be written.
@@ -138,7 +145,14 @@ private:
         return (this->*exchange)() == Next::Continue;
     }
 
-    void log(const QString& line) { job_.progressLog_->write(line); }
+    // Lines may carry what the device said.
+    void log(const QString& line) { job_.progressLog_->write(platform::printableText(line)); }
+
+    // The device's answer to a document it did not accept, shown and logged.
+    void reportRefusal(const QString& fileName) {
+        log(QStringLiteral("Не принят ") + fileName + QStringLiteral(": ") + link_.lastReply());
+        link_.postText(link_.lastReply());
+    }
 
     void sendClearCommands() {
         log(QStringLiteral("Clear PLU list started..."));
@@ -156,9 +170,11 @@ private:
         return Next::Continue;
     }
 
-    Next pluExchange() {
-        sendClearCommands(); // a refused clear does not stop the upload
-        log(QStringLiteral(" Отправка Code128 + Ai + AiFields ... "));
+    // Everything the PLU upload sends is read and checked before the device is
+    // touched: the clear commands empty it, and a file that cannot be used would
+    // leave it with no PLUs at all.
+    std::optional<Next> preparePluUpload() {
+        fixedFiles_.clear();
         for (const char* file : {"Code128.xml", "AiXml.xml", "AiXmlFields.xml"}) {
             const QString name = hi700::templateName(QLatin1String(file));
             QByteArray bytes;
@@ -167,18 +183,32 @@ private:
                 link_.postText(QStringLiteral("Ошибка открытия файла ") + name);
                 return Next::EndJob;
             }
+            fixedFiles_.emplace_back(name, std::move(bytes));
+        }
+        batch_ = prepareTemplates();
+        if (!batch_) {
+            link_.postText(QStringLiteral("Не удалось загрузить товары на устройство"));
+            return Next::Continue;
+        }
+        return std::nullopt;
+    }
+
+    Next pluExchange() {
+        sendClearCommands(); // a refused clear does not stop the upload
+        log(QStringLiteral(" Отправка Code128 + Ai + AiFields ... "));
+        for (const auto& [name, bytes] : fixedFiles_) {
             log(QStringLiteral("Отправка ") + name + QStringLiteral(" ..."));
             const auto result = link_.exchange(bytes);
             if (result != hi700::Hi700Link::Result::Accepted) {
                 if (result == hi700::Hi700Link::Result::Rejected)
-                    link_.postText(link_.lastReply());
+                    reportRefusal(name);
                 link_.postText(QStringLiteral("Не удалось загрузить ") + name);
                 return Next::EndJob;
             }
             log(quoted(QStringLiteral("Отправка ") + name));
         }
         log(QStringLiteral(" Завершена - Отправка Code128 + Ai + AiFields "));
-        switch (uploadPlus()) {
+        switch (uploadPlus(*batch_)) {
         case Outcome::Done:
             link_.postStatus(kStatusDone);
             break;
@@ -215,11 +245,8 @@ private:
         return batch;
     }
 
-    Outcome uploadPlus() {
+    Outcome uploadPlus(hi700::Batch& batch) {
         log(QStringLiteral(" procedure UploadPLU started"));
-        auto batch = prepareTemplates();
-        if (!batch)
-            return Outcome::Failed;
         const std::vector<hi700::PluData> plus =
             hi700::devicePlus(connection_.db(), link_.device());
         link_.postStatus(kStatusLoading);
@@ -233,14 +260,14 @@ private:
                 return Outcome::Stopped; // what was prepared is not sent
             ++done;
             job_.pluLog_->write(QStringLiteral(" %1\t\tPLU №%2").arg(done).arg(plu.number));
-            if (batch->count() == 0) {
+            if (batch.count() == 0) {
                 log(QStringLiteral("Подготовка порции товаров ..."));
                 batchTime.start();
             }
-            batch->add(plu);
-            if (batch->count() == hi700::kBatchSize) {
+            batch.add(plu);
+            if (batch.count() == hi700::kBatchSize) {
                 log(QStringLiteral("Порция товаров - 80 штук подготовлена. Отправка ..."));
-                if (!sendBatch(*batch))
+                if (!sendBatch(batch))
                     return Outcome::Failed;
                 job_.sink_.post(platform::currentRecordNotification(done));
                 progress_.position(done);
@@ -249,16 +276,20 @@ private:
                     QStringLiteral(" Время выполнения - ") + durationText(batchTime.elapsed()));
             }
         }
-        if (batch->count() > 0) {
+        if (batch.count() > 0) {
             log(QStringLiteral("Остаток данных. Отправка ..."));
-            if (!sendBatch(*batch))
+            if (!sendBatch(batch))
                 return Outcome::Failed;
+            // The position counts the PLUs the device took, the last ones too.
+            progress_.position(done);
+            progress_.flush();
             log(QStringLiteral("Завершено. (Отправка остатков) Время выполнения - ") +
                 durationText(batchTime.elapsed()));
         }
         job_.sink_.post(platform::currentRecordNotification(done));
         job_.sink_.post(platform::progressNotification(platform::kProgressSetPosition,
-                                                       std::uint16_t(job_.request_.jobCode), 0));
+                                                       std::uint16_t(job_.request_.jobCode), 0,
+                                                       std::uint32_t(link_.device())));
         log(QStringLiteral(" procedure UploadPLU finished"));
         return Outcome::Done;
     }
@@ -283,7 +314,7 @@ private:
             log(quoted(QStringLiteral("Отправка ") + fileName));
             return true;
         case hi700::Hi700Link::Result::Rejected:
-            link_.postText(link_.lastReply());
+            reportRefusal(fileName);
             return false;
         case hi700::Hi700Link::Result::Failed:
             return false;
@@ -320,10 +351,15 @@ private:
             dropped = 0;
             const bool sent = sendDocument(QStringLiteral("ingr_res.xml"), document.finish());
             document.reset();
+            // The position counts the rows the device took.
+            if (sent) {
+                progress_.position(done);
+                progress_.flush();
+            }
             return sent;
         };
         for (const hi700::IngredientLines& row : rows) {
-            progress_.position(++done);
+            ++done;
             document.append(hi700::ingredientRow(row.number, row.lines, &dropped));
             if (document.rowCount() == hi700::kIngredientBatchSize && !send())
                 return Next::Continue;
@@ -345,6 +381,8 @@ private:
     platform::ProgressThrottle progress_;
     hi700::Options options_;
     hi700::Hi700Link::Result lastClearResult_ = hi700::Hi700Link::Result::Failed;
+    std::vector<std::pair<QString, QByteArray>> fixedFiles_; // sent unchanged, in order
+    std::optional<hi700::Batch> batch_;                      // the PLU templates, ready
 };
 
 THi700::THi700(const core::JobRequest& request, Hi700Environment environment,
@@ -371,7 +409,7 @@ void THi700::run() {
     QElapsedTimer elapsed;
     elapsed.start();
     progressLog_->write(QStringLiteral("Загрузка объекта ... %1").arg(request_.jobCode));
-    hi700::Hi700Link link(sink_, environment_.echo, environment_.timeouts);
+    hi700::Hi700Link link(sink_, environment_.echo, environment_.timeouts, environment_.replyGap);
     link.setJobCode(request_.jobCode);
     auto fail = [&link](const QString& message) {
         link.postStatus(kStatusDatabase);

@@ -37,6 +37,7 @@ struct Hi700Environment {
     QString logDir;                    // 1_Hi700.log and 2_Hi700.log
     platform::TcpTimeouts timeouts = hi700::defaultTimeouts();
     bool installShippedTemplates = true; // into a work directory without hi700
+    std::chrono::milliseconds replyGap = hi700::kReplyGap;
 };
 
 // The environment of the engine's channels: the application's data directory for

@@ -176,6 +176,20 @@ std::vector<Attributes> rowDataAttributes(const QByteArray& bytes) {
     return result;
 }
 
+// Why an XML reader that knows namespaces refuses the bytes (an undeclared
+// prefix, a prefixed attribute given twice, ...); empty when it reads them.
+QString namespaceError(const QByteArray& bytes) {
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (!reader.hasError())
+        return {};
+    return QStringLiteral("%1 (line %2, column %3)")
+        .arg(reader.errorString())
+        .arg(reader.lineNumber())
+        .arg(reader.columnNumber());
+}
+
 // The XML declaration as written at the start of the bytes (after a byte-order
 // mark); empty when there is none.
 QString declarationText(const QByteArray& bytes) {
@@ -388,6 +402,9 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
                                     .arg(name, message)
                                     .arg(line)
                                     .arg(column));
+    // The DOM takes names as written; the device needs every prefix declared.
+    if (const QString problem = namespaceError(bytes); !problem.isEmpty())
+        return fail(loadError + QStringLiteral(" %1: %2").arg(name, problem));
     const QDomElement root = t.document_.documentElement();
     const QDomElement packet = root.tagName() == QLatin1String("Write")
                                    ? root.firstChildElement(QStringLiteral("DATAPACKET"))

@@ -1,7 +1,9 @@
 // The HI-700 link of one job thread: the echo test and the TCP connection to
 // port 7700 of one device at a time, and the exchange of one document: one
-// send, one reply of up to 500 bytes that must hold "Ok" in double quotes,
-// the same document again up to six sends in all. Posts the link's statuses
+// send, then the whole reply, which must hold "Ok" in double quotes; the same
+// document again up to six sends in all. A reply may come in several TCP
+// segments: it is read until it is a complete XML element, or until the device
+// has been quiet for a while, and only then judged. Posts the link's statuses
 // (9, 1, 2, 3, 4). Used only on the job thread that owns it.
 #pragma once
 
@@ -22,15 +24,23 @@ inline platform::TcpTimeouts defaultTimeouts() {
     return {milliseconds(15000), milliseconds(1800000), milliseconds(1800000)};
 }
 
+// How long the rest of a reply that has begun may keep us waiting.
+inline constexpr std::chrono::milliseconds kReplyGap{2000};
+// A reply longer than this is judged by what came so far.
+inline constexpr qsizetype kReplyLimit = 65536;
+
 // True when a reply accepts the document.
 bool isAcceptingReply(const QByteArray& reply);
+// True when the bytes hold a whole XML document: its root element has ended.
+bool isCompleteReply(const QByteArray& reply);
 
 class Hi700Link {
 public:
     enum class Result { Accepted, Rejected, Failed };
 
     Hi700Link(platform::NotificationSink& sink, supervision::EchoTest& echo,
-              platform::TcpTimeouts timeouts, std::uint16_t port = 7700);
+              platform::TcpTimeouts timeouts, std::chrono::milliseconds replyGap = kReplyGap,
+              std::uint16_t port = 7700);
     Hi700Link(const Hi700Link&) = delete;
     Hi700Link& operator=(const Hi700Link&) = delete;
 
@@ -51,16 +61,23 @@ public:
     // device never accepted it (lastReply() holds its last answer); Failed: a send
     // (3) or a reply (4) failed, including a connection the device closed.
     Result exchange(const QByteArray& document);
-    // The last reply that did not accept a document, as text.
+    // The last reply that did not accept a document, as text (its first
+    // kMaxReply bytes).
     const QString& lastReply() const { return lastReply_; }
 
     void postStatus(std::uint16_t status);
     void postText(const QString& text);
 
 private:
+    // Bytes the device sent after a complete reply belong to no document.
+    void discardStaleBytes();
+    // The whole reply to the document just sent; false when none came (status 4).
+    bool readReply(QByteArray* reply);
+
     platform::NotificationSink& sink_;
     supervision::EchoTest& echo_;
     platform::TcpTimeouts timeouts_;
+    std::chrono::milliseconds replyGap_;
     std::uint16_t port_;
     platform::TcpClient client_;
     int device_ = 0;

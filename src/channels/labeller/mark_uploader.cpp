@@ -273,6 +273,7 @@ private:
         };
         TProtocolThread protocol(client, job_.sink_, std::uint16_t(jobCode()), env_.timings.link,
                                  std::move(hooks));
+        protocol.setDevice(std::uint32_t(device.number));
         const bool delivered = protocol.run(records) == 0;
         flushMarks();
         if (delivered)

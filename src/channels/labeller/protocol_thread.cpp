@@ -63,7 +63,8 @@ bool TProtocolThread::deliver(const LabellerLinkProtocol::Step& step,
         const std::int64_t plu = labellerRecordPlu(record.text);
         if (plu >= 0)
             progress_.currentRecord(std::uint32_t(plu));
-        progress_.position(std::uint32_t(step.frameIndex + 1));
+        // A frame goes out once the one before it was acknowledged.
+        progress_.position(std::uint32_t(step.frameIndex));
     }
     const bool sent = step.send.isEmpty() || client_.sendAll(step.send.data(), step.send.size());
     // After the closing EOT: the job may hold the error back for a while.
@@ -89,6 +90,7 @@ bool TProtocolThread::deliver(const LabellerLinkProtocol::Step& step,
             hooks_.markSent(plu);
     }
     if (step.end == End::Success) {
+        progress_.position(std::uint32_t(records.size()));
         progress_.flush();
         success = true;
         return false;

@@ -33,6 +33,8 @@ public:
     // 0 when every record was delivered and the session closed, 1 on failure
     // (its status already posted).
     int run(const std::vector<LabellerRecord>& records);
+    // The device the progress posts name: the job's summary counts its records.
+    void setDevice(std::uint32_t device) { progress_.setDevice(device); }
 
 private:
     // Sends what the step asks for; false when the session ends here.
