@@ -26,7 +26,32 @@ QComboBox* codeBox(const char* name, QWidget* parent) {
     return box;
 }
 
+QStringList translatedWords(const UiTexts& texts, QStringList names) {
+    // text-table wordEntries: options
+    const std::pair<const char*, std::pair<int, const char*>> wordEntries[] = {
+        {"По умолчанию (из SPEC)", {490, "default (from SPEC)"}},
+        {"Нет штрих - кода", {491, "no barcode"}},
+        {"Номер PLU, вес, стоимость", {492, "PLU number, weight, price"}},
+        {"Формируется автоматически", {493, "auto"}}};
+    for (QString& name : names) {
+        for (const auto& [stored, text] : wordEntries) {
+            if (name == QString::fromUtf8(stored))
+                // text-ids: wordEntries
+                name = texts.text(text.first, text.second);
+        }
+    }
+    return names;
+}
+
 } // namespace
+
+QStringList scaleBarcodeFormatNames(const UiTexts& texts) {
+    return translatedWords(texts, catalogue::scaleBarcodeFormats());
+}
+
+QStringList labellerBarcodeFormatNames(const UiTexts& texts) {
+    return translatedWords(texts, catalogue::labellerBarcodeFormats());
+}
 
 // text-section: options
 PluCodesPanel::PluCodesPanel(const UiTexts& texts, QWidget* parent) : QWidget(parent) {
@@ -41,10 +66,10 @@ PluCodesPanel::PluCodesPanel(const UiTexts& texts, QWidget* parent) : QWidget(pa
         packLabelFormat_->addItem(catalogue::packLabelFormatName(code), code);
     form->addRow(texts.text(70, "Packers label format"), packLabelFormat_);
     barcodeFormat_ = codeBox("barcodeFormat", this);
-    addCodes(barcodeFormat_, catalogue::scaleBarcodeFormats());
+    addCodes(barcodeFormat_, scaleBarcodeFormatNames(texts));
     form->addRow(texts.text(68, "Barcode format"), barcodeFormat_);
     labellerBarcodeFormat_ = codeBox("labellerBarcodeFormat", this);
-    addCodes(labellerBarcodeFormat_, catalogue::labellerBarcodeFormats());
+    addCodes(labellerBarcodeFormat_, labellerBarcodeFormatNames(texts));
     form->addRow(texts.text(69, "Barcode format for markirators"), labellerBarcodeFormat_);
 
     auto* multi = new QGroupBox(texts.text(71, "Multibarcodes"), this);

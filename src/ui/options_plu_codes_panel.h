@@ -15,6 +15,11 @@ class QPushButton;
 
 namespace zendra::ui {
 
+// The barcode format lists of scales and labellers in the window's language:
+// their entries that are words rather than layouts are looked up.
+QStringList scaleBarcodeFormatNames(const UiTexts& texts);
+QStringList labellerBarcodeFormatNames(const UiTexts& texts);
+
 class PluCodesPanel : public QWidget {
     Q_OBJECT
 public:

@@ -240,7 +240,10 @@ void TTreeForm::buildMenus() {
         {"scaleOperators", {42, "Scale operators"}},
         {"objects", {43, "Objects"}},
         {"pictures", {44, "Pictures"}},
-        {"branches", {210, "Branches"}}};
+        {"branches", {210, "Branches"}},
+        {"tare", {225, "Tare"}},
+        {"sequences", {226, "Picture scrolls"}},
+        {"hi700Fields", {227, "HI-700 fields"}}};
     for (const auto& [name, text] : editorItems)
         editor->addAction(
             // text-ids: editorItems
@@ -306,6 +309,11 @@ void TTreeForm::buildPopup() {
         disabledAction(QStringLiteral("regScroll"), texts_.text(199, "Scrollmessage")));
     registry->addAction(
         disabledAction(QStringLiteral("regLogotypes"), texts_.text(200, "Logotypes")));
+    registry->addAction(disabledAction(QStringLiteral("regTare"), texts_.text(225, "Tare")));
+    registry->addAction(
+        disabledAction(QStringLiteral("regSequences"), texts_.text(226, "Picture scrolls")));
+    registry->addAction(
+        disabledAction(QStringLiteral("regHi700Fields"), texts_.text(227, "HI-700 fields")));
     popup_->addSeparator();
     popup_->addAction(makeAction(QStringLiteral("copyPlu"), texts_.text(183, "Copy PLU properties"),
                                  &TTreeForm::CopyPluProperties));

@@ -27,17 +27,29 @@ void TTreeForm::connectEditorPages() {
         connect(command, &QAction::triggered, this, [this, page = page] { OpenPluTexts(page); });
     }
     const std::pair<const char*, OptionsPage> commands[] = {
-        {"shopProperties", OptionsPage::Shop},   {"scrollMessages", OptionsPage::ScrollMessages},
-        {"logotypes", OptionsPage::Logotype},    {"labelFormats", OptionsPage::LabelFormats},
-        {"pictures", OptionsPage::Pictures},     {"branches", OptionsPage::Branches},
-        {"regShop", OptionsPage::Shop},          {"regScroll", OptionsPage::ScrollMessages},
-        {"regLogotypes", OptionsPage::Logotype},
+        {"shopProperties", OptionsPage::Shop},    {"scrollMessages", OptionsPage::ScrollMessages},
+        {"logotypes", OptionsPage::Logotype},     {"labelFormats", OptionsPage::LabelFormats},
+        {"pictures", OptionsPage::Pictures},      {"branches", OptionsPage::Branches},
+        {"regShop", OptionsPage::Shop},           {"regScroll", OptionsPage::ScrollMessages},
+        {"regLogotypes", OptionsPage::Logotype},  {"tare", OptionsPage::Tare},
+        {"regTare", OptionsPage::Tare},           {"sequences", OptionsPage::Sequences},
+        {"regSequences", OptionsPage::Sequences},
     };
     for (const auto& [name, page] : commands) {
         QAction* command = action(QString::fromLatin1(name));
         command->setEnabled(true);
         connect(command, &QAction::triggered, this, [this, page = page] {
             TFOptions editor(dm_, page, 0, this);
+            editor.exec();
+        });
+    }
+    // The HI-700 fields belong to a PLU: the selected one, else the first.
+    for (const char* name : {"hi700Fields", "regHi700Fields"}) {
+        QAction* command = action(QString::fromLatin1(name));
+        command->setEnabled(true);
+        connect(command, &QAction::triggered, this, [this] {
+            const qint64 plu = selection_.level == TreeLevel::Plu ? selection_.plu : 0;
+            TFOptions editor(dm_, OptionsPage::Hi700, plu, this);
             editor.exec();
         });
     }

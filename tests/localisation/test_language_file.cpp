@@ -222,15 +222,15 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
     const TLanguageConvertor language = loaded(shipped);
     EXPECT_FALSE(language.isGeorgian());
     const QStringList expected = {
-        "treeview",       "fileproc",  "dm",         "options",      "plustat",
-        "sendfile",       "setup",     "bmpfiles",   "selwaag",      "progr",
-        "splash",         "utils",     "setalias",   "about",        "selecfil",
-        "keytype",        "goods",     "clntsock",   "monitor",      "tcpmonitor",
-        "packopt",        "logrpt",    "smtpclient", "markopt",      "upldconf",
-        "useldvc",        "users",     "uferror",    "parols",       "repcfg",
-        "screport",       "screport2", "ureport",    "fmScaleOpers", "fmScaleOper",
-        "frmPluGroupRep", "fmGRP",     "report2",    "Code128CU",    "fmTransRepWelcome",
-        "report5",        "report3",   "report4",    "reportpreview"};
+        "treeview",       "fileproc",  "dm",         "options",       "plustat",
+        "sendfile",       "setup",     "bmpfiles",   "selwaag",       "progr",
+        "splash",         "utils",     "setalias",   "about",         "selecfil",
+        "keytype",        "goods",     "clntsock",   "monitor",       "tcpmonitor",
+        "packopt",        "logrpt",    "smtpclient", "markopt",       "upldconf",
+        "useldvc",        "users",     "uferror",    "parols",        "repcfg",
+        "screport",       "screport2", "ureport",    "fmScaleOpers",  "fmScaleOper",
+        "frmPluGroupRep", "fmGRP",     "report2",    "Code128CU",     "fmTransRepWelcome",
+        "report5",        "report3",   "report4",    "reportpreview", "qtdialogs"};
     EXPECT_EQ(language.sectionNames(), expected);
     // Samples of the texts every part of the program relies on.
     EXPECT_EQ(language.GetText(QStringLiteral("treeview"), 82, QString()).isEmpty(), false);
@@ -249,7 +249,7 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
 // 471..480, above the numbers the older pages use.
 TEST(ShippedLanguageFile, EntriesAreWellFormed) {
     const QHash<QString, int> highest = {
-        {"treeview", 222}, {"fileproc", 8},      {"dm", 324},         {"options", 489},
+        {"treeview", 227}, {"fileproc", 8},      {"dm", 324},         {"options", 493},
         {"plustat", 65},   {"sendfile", 23},     {"setup", 54},       {"bmpfiles", 6},
         {"selwaag", 65},   {"progr", 4},         {"splash", 12},      {"utils", 8},
         {"setalias", 101}, {"about", 11},        {"selecfil", 9},     {"keytype", 39},
@@ -259,7 +259,8 @@ TEST(ShippedLanguageFile, EntriesAreWellFormed) {
         {"parols", 19},    {"repcfg", 20},       {"screport", 16},    {"screport2", 14},
         {"ureport", 17},   {"fmScaleOpers", 16}, {"fmScaleOper", 15}, {"frmPluGroupRep", 16},
         {"fmGRP", 14},     {"report2", 23},      {"Code128CU", 5},    {"fmTransRepWelcome", 23},
-        {"report5", 40},   {"report3", 41},      {"report4", 44},     {"reportpreview", 4}};
+        {"report5", 40},   {"report3", 41},      {"report4", 44},     {"reportpreview", 4},
+        {"qtdialogs", 47}};
     const QString content = QString::fromUtf8(builtInLanguageFile());
     QString section;
     QHash<QString, QSet<int>> russian;

@@ -17,7 +17,8 @@ deb="${debs[0]}"
 
 # Library dependencies come from shlibdeps, run-time plugins from the list.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for dep in libqt6widgets6 libqt6sql6 libc6 libqt6sql6-sqlite qt6-qpa-plugins libqt6svg6; do
+for dep in libqt6widgets6 libqt6sql6 libc6 libqt6sql6-sqlite qt6-qpa-plugins libqt6svg6 \
+    qt6-translations-l10n; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 

@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +27,7 @@ using namespace zendra::ui;
 namespace zendra::test {
 namespace {
 
-class AppSettingsTest : public UiTest {
+class AppSettingsTest : public LocalisedUiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -176,6 +178,43 @@ TEST_P(AppSettingsTest, SmtpCheckRefusesBadAddressesAndMissingValues) {
     }
 }
 
+// Mail settings are checked only when notices are on and an address is given:
+// a fresh installation (notices on, no addresses) saves its other settings.
+TEST_P(AppSettingsTest, SmtpCheckOnlyWhenMailIsInUse) {
+    const struct {
+        bool errorsOn;
+        bool uploadsOn;
+        const char* from;
+        const char* errors;
+        const char* uploads;
+        bool saved;
+    } cases[] = {
+        {true, true, "", "", "", true},         // fresh installation
+        {false, false, "a@b", "", "e@f", true}, // notices off
+        {true, false, "", "", "e@f", false},    // a recipient without a sender
+        {false, true, "a@b", "", "", false},    // a sender without an error recipient
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "|" + c.errors + "|" + c.uploads);
+        TFSetAlias window(dm());
+        setIp(window, {"", "", "", ""});
+        box(window, "EnableSMTPMessage")->setChecked(c.errorsOn);
+        box(window, "EnableSUCCMESS")->setChecked(c.uploadsOn);
+        child<QLineEdit>(window, "OutGoingMail")->setText(QString::fromUtf8(c.from));
+        child<QLineEdit>(window, "AbonentMail")->setText(QString::fromUtf8(c.errors));
+        child<QLineEdit>(window, "AbonentMail2")->setText(QString::fromUtf8(c.uploads));
+        const QStringList said = save(window);
+        if (c.saved) {
+            EXPECT_EQ(said, QStringList{"Parameters succesfully saved"});
+            EXPECT_EQ(store().readString("SMTPClient", "AbonentMail2").value,
+                      QString::fromUtf8(c.uploads));
+        } else {
+            EXPECT_EQ(said.value(1), QStringLiteral("Error saving parameters"));
+        }
+        EXPECT_EQ(window.result() == QDialog::Accepted, c.saved);
+    }
+}
+
 TEST_P(AppSettingsTest, ServerModeSwitchesThePeriodicRefreshOffAtOnce) {
     ASSERT_TRUE(dm().settings().Communication.Updated);
     {
@@ -305,6 +344,28 @@ TEST_P(AppSettingsTest, MaintenanceRunsOnlyAfterYes) {
     EXPECT_EQ(answers.texts.value(1), QStringLiteral("Operation completed successfully"))
         << reportsText();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
+}
+
+// Every group is in sight on a 1366 x 768 screen, whatever the language's
+// texts make of the width.
+TEST_P(AppSettingsTest, FitsASmallScreenWithoutScrollingInBothLanguages) {
+    if (GetParam() != catalogue::Engine::SQLite)
+        GTEST_SKIP() << "the window does not depend on the engine";
+    for (const bool georgian : {false, true}) {
+        SCOPED_TRACE(georgian ? "Georgian" : "Russian");
+        const auto localised = openIn(georgian);
+        TFSetAlias window(*localised);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_LE(window.width(), 1366 - 16) << "room for the window frame";
+        EXPECT_LE(window.height(), 768 - 40 - 32) << "room for a panel and the title bar";
+        auto* scroll = window.findChild<QScrollArea*>();
+        if (scroll) {
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        }
+        saveScreenshot(window, georgian ? "ui-ka-app-settings.png" : "ui-ru-app-settings.png");
+    }
 }
 
 TEST_P(AppSettingsTest, Screenshot) {

@@ -8,17 +8,23 @@
 
 #include "localisation/language_convertor.h"
 #include "ui/catalogue_tree.h"
+#include "ui/keyboard_access.h"
 #include "ui/options_form.h"
 #include "ui/property_list.h"
+#include "ui/qt_translations.h"
 #include "ui/tree_form.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
@@ -74,6 +80,18 @@ protected:
         english.removeDuplicates();
         return english;
     }
+    // Russian texts left in a Georgian window.
+    static QStringList cyrillicTexts(const QStringList& texts) {
+        static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+        QStringList russian = texts.filter(cyrillic);
+        russian.removeDuplicates();
+        return russian;
+    }
+    // What the window shows that is not in the chosen language.
+    static QStringList foreignTexts(const QWidget& window, bool georgian) {
+        const QStringList texts = visibleTexts(window);
+        return englishTexts(texts) + (georgian ? cyrillicTexts(texts) : QStringList());
+    }
 };
 
 TEST_P(CatalogueWindowsLocalisedTest, TreeAndEditorShowOnlyTheChosenLanguage) {
@@ -114,14 +132,57 @@ TEST_P(CatalogueWindowsLocalisedTest, TreeAndEditorShowOnlyTheChosenLanguage) {
         for (const auto& p : pages) {
             SCOPED_TRACE(p.file);
             TFOptions editor(*dm, p.page, p.object);
-            EXPECT_EQ(englishTexts(visibleTexts(editor)), QStringList());
+            EXPECT_EQ(foreignTexts(editor, georgian), QStringList());
             saveScreenshot(editor, (prefix + p.file).c_str());
         }
         TFOptions settings(*dm, CommonScaleSettings{});
-        EXPECT_EQ(englishTexts(visibleTexts(settings)), QStringList());
+        EXPECT_EQ(foreignTexts(settings, georgian), QStringList());
         ASSERT_NE(settings.tabs(), nullptr);
         settings.tabs()->setCurrentIndex(settings.tabs()->count() - 1); // the PLU settings
         saveScreenshot(settings, (prefix + "editor-settings.png").c_str());
+    }
+}
+
+// Qt's own buttons and dialogs follow the chosen language while the
+// translations are installed.
+TEST_P(CatalogueWindowsLocalisedTest, QtsOwnTextsFollowTheChosenLanguage) {
+    if (GetParam() != catalogue::Engine::SQLite)
+        GTEST_SKIP() << "one engine is enough for the windows' texts";
+    const auto buttonTexts = [] {
+        QMessageBox box(QMessageBox::Question, QString(), QString(),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QStringList texts;
+        for (QAbstractButton* button : box.buttons())
+            texts << withoutMnemonic(button->text());
+        texts.sort();
+        return texts;
+    };
+    const auto fileNameLabel = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+        return label ? withoutMnemonic(label->text()) : QString();
+    };
+    const QStringList english = buttonTexts();
+    ASSERT_EQ(english, QStringList({"Cancel", "No", "Yes"}));
+    for (const bool georgian : {false, true}) {
+        SCOPED_TRACE(georgian ? "Georgian" : "Russian");
+        auto dm = openIn(georgian);
+        {
+            const QtTranslations installed(language_);
+            if (georgian) {
+                EXPECT_EQ(buttonTexts(), QStringList({"არა", "გაუქმება", "დიახ"}));
+                EXPECT_EQ(fileNameLabel(), QStringLiteral("ფაილის სახელი:"));
+            } else {
+                EXPECT_EQ(buttonTexts(), QStringList({"Да", "Нет", "Отмена"}));
+                EXPECT_EQ(fileNameLabel(), QStringLiteral("Имя файла:"));
+                const bool shipped =
+                    QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                  QStringLiteral("/qtbase_ru.qm"));
+                EXPECT_EQ(installed.systemTranslationsLoaded(), shipped);
+            }
+        }
+        EXPECT_EQ(buttonTexts(), english) << "removed with the translations";
     }
 }
 

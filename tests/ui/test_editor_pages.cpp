@@ -5,6 +5,7 @@
 #include "ui_fixture.h"
 #include "window_screenshot.h"
 
+#include "ui/editor/bitmap_record_page.h"
 #include "ui/editor/branches_page.h"
 #include "ui/editor/ingredients_page.h"
 #include "ui/editor/label_formats_page.h"
@@ -20,13 +21,16 @@
 #include "ui/tree_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 
 using namespace zendra::ui;
 
@@ -153,6 +157,32 @@ TEST_P(EditorPagesTest, PicturePageChecksTheSizeNamesTheNumberAndDeletesItsRefer
     EXPECT_EQ(value(QStringLiteral("select count(*) from pictures where PICTNUMBER=2")).toInt(), 0);
     EXPECT_EQ(count("WAAGLOAD"), 0) << "the deleted picture's binding went with it";
     EXPECT_EQ(page->currentKey().toInt(), 1) << "the first picture is shown";
+}
+
+TEST_P(EditorPagesTest, PreviewShowsTheWholeImageAtLeastAtItsSize) {
+    const struct {
+        OptionsPage page;
+        int width, height;
+    } cases[] = {{OptionsPage::Logotype, 128, 64},
+                 {OptionsPage::Pictures, 64, 264},
+                 {OptionsPage::Pictures, 8, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        TFOptions editor(dm(), c.page, 0);
+        auto* page = static_cast<BitmapRecordPage*>(editor.page());
+        page->setFilePicker(picking(bmp(c.width, c.height)));
+        page->fileField()->clear();
+        page->add();
+        editor.show();
+        QApplication::processEvents();
+        const QSize shown = page->preview()->pixmap().size();
+        const QSize room = page->preview()->contentsRect().size();
+        EXPECT_GE(shown.width(), c.width);
+        EXPECT_GE(shown.height(), c.height);
+        EXPECT_TRUE(shown.width() <= room.width() && shown.height() <= room.height())
+            << "shown " << shown.width() << " x " << shown.height() << " in " << room.width()
+            << " x " << room.height();
+    }
 }
 
 TEST_P(EditorPagesTest, TareWeightMustBeWholeGrams) {
@@ -510,12 +540,22 @@ TEST_P(EditorPagesTest, MainWindowMenuOpensEachPage) {
                  {"labelFormats", "Label format"},
                  {"pictures", "Pictures"},
                  {"branches", "Branches"},
-                 {"regShop", "Shop info"}};
+                 {"tare", "Tare"},
+                 {"sequences", "Sequences"},
+                 {"hi700Fields", "HI-700"},
+                 {"regShop", "Shop info"},
+                 {"regTare", "Tare"},
+                 {"regSequences", "Sequences"},
+                 {"regHi700Fields", "HI-700"}};
     for (const auto& item : items) {
         SCOPED_TRACE(item.action);
         QAction* action = window.action(QString::fromLatin1(item.action));
         ASSERT_TRUE(action);
         EXPECT_TRUE(action->isEnabled());
+        const QList<QObject*> places = action->associatedObjects();
+        EXPECT_TRUE(std::any_of(places.begin(), places.end(), [](QObject* place) {
+            return qobject_cast<QMenu*>(place);
+        })) << "offered in a menu";
         QString title;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&title] {

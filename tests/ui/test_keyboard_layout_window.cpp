@@ -9,9 +9,13 @@
 #include "ui/settings/keyboard_layout_form.h"
 #include "ui/settings/keyboard_panel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 using namespace zendra::ui;
@@ -19,7 +23,7 @@ using namespace zendra::ui;
 namespace zendra::test {
 namespace {
 
-class KeyboardLayoutTest : public UiTest {
+class KeyboardLayoutTest : public LocalisedUiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -257,6 +261,35 @@ TEST_P(KeyboardLayoutTest, WithoutScalesOrLayoutTheWindowStaysClosed) {
     chooseDevice(window, QStringLiteral("Big"));
     EXPECT_EQ(window.layout()->device, 1);
     EXPECT_EQ(window.keyboard()->keyCount(), 56);
+}
+
+// After switching scales the panel has its own keyboard's size (a larger one
+// left behind showed scroll bars), and the grid's headings are not cut.
+TEST_P(KeyboardLayoutTest, SwitchingScalesFitsTheKeyboardAndTheHeadings) {
+    addScale(1, 8, QStringLiteral("Big"));
+    addScale(2, 1, QStringLiteral("Small"));
+    addScale(3, 7, QStringLiteral("No keys"));
+    const auto russian = openIn(false);
+    TFKeyType window(*russian);
+    ASSERT_TRUE(window.prepare());
+    window.show();
+    auto* area = window.findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    for (const char* name : {"Small", "Big", "No keys", "Small"}) {
+        SCOPED_TRACE(name);
+        chooseDevice(window, QString::fromUtf8(name));
+        QApplication::processEvents();
+        EXPECT_EQ(window.keyboard()->size(), window.keyboard()->sizeHint());
+        if (window.keyboard()->keyCount() == 0) {
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        }
+    }
+    window.kind()->setCurrentIndex(1); // the scale's functions
+    QHeaderView* header = window.choices()->horizontalHeader();
+    ASSERT_EQ(header->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("Номер функции"));
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
 }
 
 TEST_P(KeyboardLayoutTest, Screenshots) {

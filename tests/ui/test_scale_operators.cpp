@@ -6,10 +6,14 @@
 #include "ui/editor/scale_operator_dialog.h"
 #include "ui/editor/scale_operators_form.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace zendra::ui;
 
@@ -30,6 +34,30 @@ protected:
             {id, name});
     }
     int count() { return value(QStringLiteral("select count(*) from ScaleOpers")).toInt(); }
+    // Operators 1..last, in statements of a thousand rows.
+    void addOperators(int last) {
+        for (int first = 1; first <= last; first += 1000) {
+            QStringList rows;
+            for (int id = first; id <= std::min(first + 999, last); ++id)
+                rows << QStringLiteral("(%1, 'o%1', 0, 0)").arg(id);
+            sql(QStringLiteral("insert into ScaleOpers (ID, NAME, STARTPLU, ENDPLU) values ") +
+                rows.join(u','));
+        }
+    }
+    static QString cell(const TfrmScaleOpers& window, int row, int column) {
+        return window.grid()->model()->index(row, column).data().toString();
+    }
+};
+
+// Counts how often the grid measures a cell.
+class MeasuringDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
 };
 
 TEST_P(ScaleOperatorsTest, NewOperatorTakesTheNextFreeIdentifierUpTo9994) {
@@ -52,13 +80,7 @@ TEST_P(ScaleOperatorsTest, NewOperatorTakesTheNextFreeIdentifierUpTo9994) {
     }
     // 1..9994 all taken: the 9995th is refused and nothing is stored.
     sql(QStringLiteral("delete from ScaleOpers"));
-    for (int first = 1; first <= 9994; first += 1000) {
-        QStringList rows;
-        for (int id = first; id <= std::min(first + 999, 9994); ++id)
-            rows << QStringLiteral("(%1, 'o%1', 0, 0)").arg(id);
-        sql(QStringLiteral("insert into ScaleOpers (ID, NAME, STARTPLU, ENDPLU) values ") +
-            rows.join(u','));
-    }
+    addOperators(9994);
     ASSERT_EQ(count(), 9994);
     TfrmScaleOper dialog(dm(), std::nullopt);
     dialog.nameField()->setText(QStringLiteral("Late"));
@@ -85,8 +107,8 @@ TEST_P(ScaleOperatorsTest, ListEditsAndDeletesOnlyOnYes) {
     addOperator(1, QStringLiteral("Anna"));
     addOperator(2, QStringLiteral("Boris"));
     TfrmScaleOpers window(dm());
-    ASSERT_EQ(window.grid()->rowCount(), 2);
-    EXPECT_EQ(window.grid()->item(1, 1)->text(), QStringLiteral("Boris"));
+    ASSERT_EQ(window.grid()->model()->rowCount(), 2);
+    EXPECT_EQ(cell(window, 1, 1), QStringLiteral("Boris"));
 
     TfrmScaleOper edit(
         dm(), catalogue::ScaleOperator{2, QStringLiteral("Boris"), QStringLiteral("1234"), 1, 500});
@@ -105,7 +127,7 @@ TEST_P(ScaleOperatorsTest, ListEditsAndDeletesOnlyOnYes) {
         MessageBoxAnswerer yes({QMessageBox::Yes});
         window.DeleteCommand();
         EXPECT_EQ(count(), 1);
-        EXPECT_EQ(window.grid()->rowCount(), 1);
+        EXPECT_EQ(window.grid()->model()->rowCount(), 1);
     }
 
     // A name already taken is refused by the database; the window says so and
@@ -118,6 +140,33 @@ TEST_P(ScaleOperatorsTest, ListEditsAndDeletesOnlyOnYes) {
     EXPECT_TRUE(error.texts[0].startsWith(QStringLiteral("Error working with database: \n")));
     EXPECT_EQ(duplicate.result(), 0);
     EXPECT_EQ(count(), 1);
+}
+
+// Refilling the shown list after New, Edit or Delete measures its cells a
+// bounded number of times, not every cell for every cell set.
+TEST_P(ScaleOperatorsTest, AFullListIsRefilledAtOnce) {
+    addOperators(9994);
+    TfrmScaleOpers window(dm());
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(window.grid()->model()->rowCount(), 9994);
+    auto* delegate = new MeasuringDelegate(window.grid());
+    window.grid()->setItemDelegate(delegate);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<TfrmScaleOper*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    cancel.start(5);
+    window.NewCommand();
+    QApplication::processEvents();
+    EXPECT_EQ(window.grid()->model()->rowCount(), 9994);
+    EXPECT_EQ(cell(window, 9993, 1), QStringLiteral("o9994"));
+    EXPECT_LT(delegate->measured, 9994 * 4) << "fewer measurements than the list has cells";
+    EXPECT_GT(window.grid()->columnWidth(1),
+              window.grid()->horizontalHeader()->fontMetrics().horizontalAdvance(
+                  QStringLiteral("Operator name")))
+        << "headings in full";
 }
 
 TEST_P(ScaleOperatorsTest, WindowsDrawThemselves) {

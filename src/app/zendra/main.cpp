@@ -9,6 +9,7 @@
 #include "catalogue/tdm1.h"
 #include "localisation/language_convertor.h"
 #include "ui/error_window.h"
+#include "ui/qt_translations.h"
 #include "ui/splash_form.h"
 #include "ui/termination_signals.h"
 #include "ui/tree_form.h"
@@ -79,6 +80,7 @@ int main(int argc, char* argv[]) {
 
     // Texts first: every window looks its texts up.
     const localisation::TLanguageConvertor language(localisation::provideLanguageFile());
+    const ui::QtTranslations qtTexts(language); // Qt's own buttons and dialogs
     ui::GuiErrorSink errors(language);
 
     auto splash = std::make_unique<ui::TSplashForm>(language);

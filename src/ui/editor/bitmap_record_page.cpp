@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
 
 namespace zendra::ui {
 
@@ -29,8 +30,11 @@ BitmapRecordPage::BitmapRecordPage(catalogue::TDM1& dm, catalogue::ReferenceTabl
     connect(bind_, &QPushButton::clicked, this, [this] { bindToScales(); });
     preview_ = new QLabel(this);
     preview_->setObjectName(QStringLiteral("preview"));
-    preview_->setMinimumSize(previewSize);
     preview_->setFrameShape(QFrame::Box);
+    preview_->setAlignment(Qt::AlignCenter);
+    previewSize_ = previewSize;
+    const int frame = 2 * preview_->frameWidth();
+    preview_->setMinimumSize(previewSize + QSize(frame, frame));
 }
 
 QHBoxLayout* BitmapRecordPage::fileRow() {
@@ -52,7 +56,10 @@ void BitmapRecordPage::showImage(const QByteArray& bytes) {
         preview_->clear();
         return;
     }
-    preview_->setPixmap(QPixmap::fromImage(image.scaled(image.size() * 2)));
+    // Whole pixels, as large as the preview box allows, never below their size.
+    const int factor = std::max(
+        1, std::min(previewSize_.width() / image.width(), previewSize_.height() / image.height()));
+    preview_->setPixmap(QPixmap::fromImage(image.scaled(image.size() * factor)));
 }
 
 } // namespace zendra::ui

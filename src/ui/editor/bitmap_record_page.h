@@ -30,7 +30,8 @@ protected:
                      QSize previewSize);
     // The file field and its "Browse..." button, for the page's form.
     QHBoxLayout* fileRow();
-    // Shows a stored bitmap, scaled up so its pixels can be seen; empty clears it.
+    // Shows a stored bitmap whole, scaled up so its pixels can be seen within
+    // the preview size the page gave; empty clears it.
     void showImage(const QByteArray& bytes);
 
     QLineEdit* file_ = nullptr;
@@ -40,6 +41,7 @@ protected:
 private:
     QPushButton* browse_ = nullptr;
     BmpFileDialog::Picker picker_;
+    QSize previewSize_;
 };
 
 } // namespace zendra::ui

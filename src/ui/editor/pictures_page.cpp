@@ -25,7 +25,7 @@ PicturesPage::PicturesPage(catalogue::TDM1& dm, QWidget* parent)
                        {424, "Error working with \"picture\" table", 432,
                         "Error working with \"Picture\" table", 461, 434, 436,
                         "Error working with \"Picture\" table"},
-                       parent, QStringLiteral("pictureFile"), QSize(128, 128)) {
+                       parent, QStringLiteral("pictureFile"), QSize(128, 264)) {
     number_ = new QLineEdit(this);
     number_->setReadOnly(true);
     name_ = new QLineEdit(this);

@@ -4,6 +4,7 @@
 #include "catalogue/schema_codes.h"
 #include "catalogue/tdm1.h"
 #include "ui/editor/record_page.h"
+#include "ui/options_plu_codes_panel.h"
 #include "ui/settings/ean128_composer_form.h"
 #include "ui/settings/plu_statuses_form.h"
 
@@ -44,7 +45,7 @@ PluSettingsPage::PluSettingsPage(catalogue::TDM1& dm, QWidget* parent)
     : OptionsPageWidget(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("options")) {
     const catalogue::PLUSettings& plu = dm.settings().PLU;
     barcodeFormat_ = new QComboBox(this);
-    barcodeFormat_->addItems(catalogue::scaleBarcodeFormats());
+    barcodeFormat_->addItems(scaleBarcodeFormatNames(texts_));
     barcodeFormat_->setCurrentIndex(plu.BarFormat);
     prefix_ = new QLineEdit(plu.BarPrefix, this);
     prefix_->setObjectName(QStringLiteral("barPrefix"));

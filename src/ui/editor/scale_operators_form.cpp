@@ -5,28 +5,79 @@
 #include "ui/editor/scale_operator_dialog.h"
 #include "ui/keyboard_access.h"
 
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zendra::ui {
+
+// The operators as the grid shows them. The whole list is replaced at once:
+// cells set one by one on a shown grid made it measure its columns again for
+// every cell, which took minutes with thousands of operators.
+class ScaleOperatorsModel : public QAbstractTableModel {
+public:
+    ScaleOperatorsModel(QStringList headings, QObject* parent)
+        : QAbstractTableModel(parent), headings_(std::move(headings)) {}
+
+    void replace(std::vector<catalogue::ScaleOperator> operators) {
+        beginResetModel();
+        operators_ = std::move(operators);
+        endResetModel();
+    }
+    const std::vector<catalogue::ScaleOperator>& operators() const { return operators_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(operators_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(headings_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+            return {};
+        const catalogue::ScaleOperator& op = operators_[std::size_t(index.row())];
+        switch (index.column()) {
+        case 0:
+            return QString::number(op.id);
+        case 1:
+            return op.name;
+        case 2:
+            return QString::number(op.firstPlu);
+        case 3:
+            return QString::number(op.lastPlu);
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return headings_.value(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+private:
+    QStringList headings_;
+    std::vector<catalogue::ScaleOperator> operators_;
+};
 
 TfrmScaleOpers::TfrmScaleOpers(catalogue::TDM1& dm, QWidget* parent)
     : QDialog(parent), dm_(dm), texts_(dm.texts(), QStringLiteral("fmScaleOpers")) {
     setWindowTitle(texts_.text(3, "Scale operators"));
-    grid_ = new QTableWidget(0, 4, this);
-    grid_->setHorizontalHeaderLabels({texts_.text(4, "Operator ID"),
-                                      texts_.text(5, "Operator name"), texts_.text(6, "First PLU"),
-                                      texts_.text(7, "Last PLU")});
+    model_ =
+        new ScaleOperatorsModel({texts_.text(4, "Operator ID"), texts_.text(5, "Operator name"),
+                                 texts_.text(6, "First PLU"), texts_.text(7, "Last PLU")},
+                                this);
+    grid_ = new QTableView(this);
+    grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
-    // Headings in full, in either language.
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto* buttons = new QHBoxLayout;
     // text-lookup addButton: fmScaleOpers
     auto addButton = [&](const char* name, int number, const char* text, auto slot) {
@@ -44,7 +95,7 @@ TfrmScaleOpers::TfrmScaleOpers(catalogue::TDM1& dm, QWidget* parent)
     addShortcut(delete_, QKeySequence::Delete);
     buttons->addStretch();
     addButton("close", 11, "&Close", &QDialog::reject);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, &TfrmScaleOpers::EditCommand);
+    connect(grid_, &QTableView::doubleClicked, this, &TfrmScaleOpers::EditCommand);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_);
     layout->addLayout(buttons);
@@ -60,22 +111,22 @@ void TfrmScaleOpers::fillGrid(int selectId) {
         langMessageBox(this, texts_.text(15, "Error working with database") + u'\n' + error,
                        texts_.text(16, "Error"), QMessageBox::Critical);
     }
-    operators_ = list.value_or(std::vector<catalogue::ScaleOperator>{});
-    grid_->setRowCount(int(operators_.size()));
-    int selected = operators_.empty() ? -1 : 0;
-    for (int row = 0; row < int(operators_.size()); ++row) {
-        const catalogue::ScaleOperator& op = operators_[std::size_t(row)];
-        const QStringList cells{QString::number(op.id), op.name, QString::number(op.firstPlu),
-                                QString::number(op.lastPlu)};
-        for (int column = 0; column < cells.size(); ++column)
-            grid_->setItem(row, column, new QTableWidgetItem(cells[column]));
-        if (op.id == selectId)
-            selected = row;
-    }
-    if (selected >= 0)
-        grid_->selectRow(selected);
-    delete_->setEnabled(!operators_.empty());
-    edit_->setEnabled(!operators_.empty());
+    model_->replace(list.value_or(std::vector<catalogue::ScaleOperator>{}));
+    // Headings and values in full, in either language; measured once per fill.
+    grid_->resizeColumnsToContents();
+    const auto& operators = model_->operators();
+    const auto found = std::find_if(operators.begin(), operators.end(),
+                                    [selectId](const auto& op) { return op.id == selectId; });
+    if (!operators.empty())
+        grid_->selectRow(found == operators.end() ? 0 : int(found - operators.begin()));
+    delete_->setEnabled(!operators.empty());
+    edit_->setEnabled(!operators.empty());
+}
+
+const catalogue::ScaleOperator* TfrmScaleOpers::currentOperator() const {
+    const int row = grid_->currentIndex().row();
+    const auto& operators = model_->operators();
+    return row >= 0 && row < int(operators.size()) ? &operators[std::size_t(row)] : nullptr;
 }
 
 void TfrmScaleOpers::NewCommand() {
@@ -85,19 +136,20 @@ void TfrmScaleOpers::NewCommand() {
 }
 
 void TfrmScaleOpers::EditCommand() {
-    const int row = grid_->currentRow();
-    if (row < 0 || row >= int(operators_.size()))
+    const catalogue::ScaleOperator* current = currentOperator();
+    if (!current)
         return;
-    const int id = operators_[std::size_t(row)].id;
-    TfrmScaleOper dialog(dm_, operators_[std::size_t(row)], this);
+    const int id = current->id;
+    TfrmScaleOper dialog(dm_, *current, this);
     dialog.exec();
     fillGrid(id);
 }
 
 void TfrmScaleOpers::DeleteCommand() {
-    const int row = grid_->currentRow();
-    if (row < 0 || row >= int(operators_.size()))
+    const catalogue::ScaleOperator* current = currentOperator();
+    if (!current)
         return;
+    const int id = current->id;
     // No is the default: Enter alone must not delete an operator.
     QMessageBox box(QMessageBox::Question, texts_.text(14, "Confirmation"),
                     texts_.text(13, "Are you sure you want to delete this operator?"),
@@ -107,8 +159,8 @@ void TfrmScaleOpers::DeleteCommand() {
     if (box.exec() != QMessageBox::Yes)
         return;
     QString error;
-    if (catalogue::ScaleOperators(dm_.operations().context)
-            .Delete(operators_[std::size_t(row)].id, &error) != catalogue::OperatorResult::Ok) {
+    if (catalogue::ScaleOperators(dm_.operations().context).Delete(id, &error) !=
+        catalogue::OperatorResult::Ok) {
         langMessageBox(this, texts_.text(15, "Error working with database") + u'\n' + error,
                        texts_.text(16, "Error"), QMessageBox::Critical);
     }

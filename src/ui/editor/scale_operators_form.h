@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <functional>
 
-class QTableWidget;
+class QTableView;
 class QPushButton;
 
 namespace zendra::catalogue {
@@ -16,6 +16,8 @@ class TDM1;
 }
 
 namespace zendra::ui {
+
+class ScaleOperatorsModel;
 
 class TfrmScaleOpers : public QDialog {
     Q_OBJECT
@@ -25,16 +27,19 @@ public:
     void NewCommand();
     void EditCommand();
     void DeleteCommand();
-    QTableWidget* grid() const { return grid_; }
+    QTableView* grid() const { return grid_; }
     QPushButton* deleteButton() const { return delete_; }
     // Re-reads the list, keeping the row of `selectId` selected when present.
     void fillGrid(int selectId = 0);
 
 private:
+    // The operator of the current row, or none.
+    const catalogue::ScaleOperator* currentOperator() const;
+
     catalogue::TDM1& dm_;
     UiTexts texts_;
-    std::vector<catalogue::ScaleOperator> operators_;
-    QTableWidget* grid_ = nullptr;
+    ScaleOperatorsModel* model_ = nullptr;
+    QTableView* grid_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* edit_ = nullptr;
 };

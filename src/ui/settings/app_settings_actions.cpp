@@ -93,6 +93,13 @@ bool TFSetAlias::checkInvalidPluNumbers() {
 }
 
 bool TFSetAlias::checkSmtp() {
+    // Without notices switched on and an address to use, no mail is sent and
+    // the server settings do not matter (a fresh installation has no addresses).
+    const bool noticesOn = enableSmtpMessage_->isChecked() || enableSuccMess_->isChecked();
+    const bool addressGiven = !outGoingMail_->text().isEmpty() || !abonentMail_->text().isEmpty() ||
+                              !abonentMail2_->text().isEmpty();
+    if (!noticesOn || !addressGiven)
+        return true;
     std::array<int, 4> parts{};
     for (std::size_t i = 0; i < 4; ++i) {
         if (!parseWholeNumber(smtpIp_[i]->text(), &parts[i])) {

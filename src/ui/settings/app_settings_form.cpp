@@ -37,7 +37,7 @@ QWidget* directoryRow(QWidget* parent, QLineEdit* field, QToolButton* button) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     field->setReadOnly(true);
-    field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 36);
+    field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 30);
     layout->addWidget(field, 1);
     layout->addWidget(button);
     return row;
@@ -297,6 +297,9 @@ void TFSetAlias::buildParameters(QWidget* page) {
     form->addRow(texts_.text(29, "Delay between files"), delayBtwFiles_);
     form->addRow(texts_.text(101, "Scales loaded at once"), parallelDevices_);
 
+    // Above: directories, periods and times beside the import choices; below:
+    // the options in three columns. Side by side in one row, the long labels
+    // of either language made the window wider than a 1366 px screen.
     auto* options = new QGridLayout;
     const QList<QCheckBox*> boxes{
         rewriteName_,         autoCreateGroup_,  markImport_,        warnOnEmptyUseBy_,
@@ -305,23 +308,26 @@ void TFSetAlias::buildParameters(QWidget* page) {
         serverMode_,          ingInPlu_,         importSellTime_,    importBarcodeFormat_,
         dontUploadZeroPrice_, confirmNewPlu_,    importLabelFormat_, filiaxServer_,
         disableLock_};
-    const int perColumn = int((boxes.size() + 1) / 2);
+    constexpr int kColumns = 3;
+    const int perColumn = int((boxes.size() + kColumns - 1) / kColumns);
     for (int i = 0; i < boxes.size(); ++i)
         options->addWidget(boxes.at(i), i % perColumn, i / perColumn);
 
-    auto* choices = new QVBoxLayout;
-    choices->addWidget(formats);
-    choices->addWidget(articul);
-    choices->addWidget(encoding);
-    choices->addStretch();
-
-    auto* layout = new QHBoxLayout(page);
+    auto* smallChoices = new QVBoxLayout;
+    smallChoices->addWidget(articul);
+    smallChoices->addWidget(encoding);
+    smallChoices->addStretch();
+    auto* top = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->addLayout(form);
     left->addStretch();
-    layout->addLayout(left, 3);
-    layout->addLayout(options, 4);
-    layout->addLayout(choices, 2);
+    top->addLayout(left, 1);
+    top->addWidget(formats, 0, Qt::AlignTop);
+    top->addLayout(smallChoices);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addLayout(options);
 }
 
 void TFSetAlias::buildSmtp(QWidget* page) {
@@ -353,20 +359,38 @@ void TFSetAlias::buildSmtp(QWidget* page) {
     enableSuccMess_ =
         check(page, "EnableSUCCMESS", 45, "Send messages (uploads)", smtp.EnableSUCCMESS);
 
-    auto* left = new QFormLayout;
-    left->addRow(texts_.text(39, "SMTP server IP"), ip);
-    left->addRow(texts_.text(40, "SMTP port"), smtpPort_);
-    left->addRow(texts_.text(41, "\"From\" e-mail address"), outGoingMail_);
-    auto* right = new QFormLayout;
-    right->addRow(texts_.text(42, "\"To\" e-mail address (errors)"), abonentMail_);
-    right->addRow(texts_.text(43, "\"To\" e-mail address (uploads)"), abonentMail2_);
+    smtpPort_->setMaximumWidth(smtpPort_->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 8 +
+                               12);
+    // Labels that lead to their fields, as a form's do.
+    const auto label = [page](const QString& text, QWidget* buddy) {
+        auto* shown = new QLabel(text, page);
+        shown->setBuddy(buddy);
+        return shown;
+    };
+    auto* server = new QHBoxLayout;
+    server->addLayout(ip);
+    server->addSpacing(12);
+    server->addWidget(label(texts_.text(40, "SMTP port"), smtpPort_));
+    server->addWidget(smtpPort_);
+    server->addStretch();
     auto* checks = new QHBoxLayout;
     checks->addWidget(enableSmtpMessage_);
     checks->addWidget(enableSuccMess_);
-    right->addRow(checks);
-    auto* layout = new QHBoxLayout(page);
-    layout->addLayout(left);
-    layout->addLayout(right);
+    checks->addStretch();
+    // Server and sender on the left, the recipients on the right.
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(label(texts_.text(39, "SMTP server IP"), smtpIp_[0]), 0, 0);
+    layout->addLayout(server, 0, 1);
+    layout->addWidget(label(texts_.text(41, "\"From\" e-mail address"), outGoingMail_), 1, 0);
+    layout->addWidget(outGoingMail_, 1, 1);
+    layout->addLayout(checks, 2, 0, 1, 2);
+    layout->addWidget(label(texts_.text(42, "\"To\" e-mail address (errors)"), abonentMail_), 0, 2);
+    layout->addWidget(abonentMail_, 0, 3);
+    layout->addWidget(label(texts_.text(43, "\"To\" e-mail address (uploads)"), abonentMail2_), 1,
+                      2);
+    layout->addWidget(abonentMail2_, 1, 3);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(3, 1);
 }
 
 } // namespace zendra::ui

@@ -197,6 +197,8 @@ void TFKeyType::FillChoices() {
         choices_->setItem(row, 0, number);
         choices_->setItem(row, 1, new QTableWidgetItem(choice.name));
     }
+    // The number column as wide as its heading ("Номер функции") and numbers.
+    choices_->resizeColumnToContents(0);
     if (choices_->rowCount() > 0)
         choices_->setCurrentCell(0, 0);
 }

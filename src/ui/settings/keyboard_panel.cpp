@@ -125,7 +125,10 @@ void KeyboardPanel::build(int deviceType, const std::array<int, 120>& values, bo
     }
     extent_ = QSize(int(arrangement.size.x() * unit), int(arrangement.size.y() * unit));
     updateGeometry();
+    // The panel scrolls in its area at its own size: a smaller keyboard after a
+    // larger one must not keep the larger size (and with it scroll bars).
     setMinimumSize(extent_);
+    resize(extent_);
     update();
 }
 
