@@ -57,6 +57,8 @@ public:
 
     // After finishNotifications(): outcomes of the jobs and the import seen.
     std::vector<bool> jobOutcomes() const;
+    // Devices the jobs skipped because another job held them, summed over the jobs.
+    int busyDevices() const;
     std::optional<bool> importOutcome() const;
 
 private:
