@@ -172,10 +172,13 @@ TEST_P(NotificationHandling, FleetProgressAndSummary) {
     EXPECT_EQ(summary.devicesFailed, 2);
     EXPECT_EQ(summary.recordsSent, 9u);
     EXPECT_EQ(summary.recordsSkipped, 7u);
-    ASSERT_GE(view.lines.size(), 2);
-    EXPECT_EQ(view.lines[view.lines.size() - 2],
+    EXPECT_EQ(summary.devicesBusy, 1);
+    ASSERT_GE(view.lines.size(), 3);
+    EXPECT_EQ(view.lines[view.lines.size() - 3],
               QStringLiteral("Devices loaded: 1, failed: 2, records sent: 9, "
                              "skipped as unchanged: 7"));
+    EXPECT_EQ(view.lines[view.lines.size() - 2],
+              QStringLiteral("Devices busy with another job, not loaded: 1"));
 
     // A job that reached no device has no summary but the busy line, and the
     // counts start afresh.
