@@ -102,6 +102,9 @@ std::vector<UpgradeStep> upgradeSteps(const QString& table, int barFormat) {
             {keys, {}, 84},
         };
     }
+    // Rows of older versions have no time: the next upload of their device is full.
+    if (is("DeviceRecordDigests"))
+        return {{names({"Acknowledged"}), {}, 84}};
     return {};
 }
 

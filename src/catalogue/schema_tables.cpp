@@ -257,12 +257,12 @@ std::vector<TableDef> buildTables() {
     }
     // What each scale acknowledged of its PLU list (changed-only uploads). Device
     // state, not catalogue data: no backup copy, and losing it only means sending
-    // everything once more.
-    tables.push_back(
-        simple("DeviceRecordDigests",
-               {required("Device", T::SmallInt), required("PLUNUMBER", T::Integer),
-                f("IP", T::Text, 20), f("Type", T::Word), required("Digest", T::Text, 64)},
-               "Device;PLUNUMBER"));
+    // everything once more. Acknowledged: when the scale took the record.
+    tables.push_back(simple("DeviceRecordDigests",
+                            {required("Device", T::SmallInt), required("PLUNUMBER", T::Integer),
+                             f("IP", T::Text, 20), f("Type", T::Word),
+                             required("Digest", T::Text, 64), f("Acknowledged", T::DateTime)},
+                            "Device;PLUNUMBER"));
     tables.back().hasBackup = false;
     return tables;
 }

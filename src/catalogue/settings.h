@@ -24,6 +24,9 @@ namespace zendra::catalogue {
 
 // Most scales one job serves at the same time (Communication/ParallelDevices).
 inline constexpr int kMaxParallelDevices = 32;
+// Longest period of Communication/FullUploadEvery the settings window offers
+// (hours: four weeks).
+inline constexpr int kMaxFullUploadEvery = 672;
 
 // Key `Communication`: general operation.
 struct CommunicationSettings {
@@ -71,6 +74,9 @@ struct CommunicationSettings {
     bool DisableLock = false;
     // PLU lists send only the records a scale has not acknowledged as they are now.
     bool ChangedOnly = false;
+    // Hours after which a changed-only upload sends a scale its whole list again
+    // (a scale that lost its memory is restored); 0: never.
+    int FullUploadEvery = 24;
     bool FiliaxServer = false;
     bool ImportBarcodeFormat = false;
     bool DI90Report = false;

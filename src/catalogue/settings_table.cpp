@@ -108,6 +108,7 @@ QList<ValueDef> buildSpecs() {
         VALUE("Communication", Communication, ImportLabelFormat, 0),
         VALUE("Communication", Communication, DisableLock, 0),
         VALUE("Communication", Communication, ChangedOnly, 0),
+        VALUE("Communication", Communication, FullUploadEvery, 0),
         VALUE("Communication", Communication, FiliaxServer, 0),
         VALUE("Communication", Communication, ImportBarcodeFormat, 0),
         VALUE("Communication", Communication, DI90Report, 0),

@@ -70,6 +70,8 @@ void TEngine::runRequest(EngineRequest request) {
             hooks_.rereadPluSettings();
     }
     runJobOf(request);
+    std::lock_guard lock(currentJobMutex_);
+    abandoned_ = false;
 }
 
 void TEngine::runJobOf(EngineRequest request) {
@@ -138,6 +140,8 @@ void TEngine::runJob(JobClass jobClass, int jobCode) {
         return;
     {
         std::lock_guard lock(currentJobMutex_);
+        if (abandoned_)
+            return;
         currentJob_ = job.get();
     }
     std::thread thread([&job, jobCode] {
@@ -158,6 +162,13 @@ void TEngine::runJob(JobClass jobClass, int jobCode) {
 
 void TEngine::requestStopCurrentJob() {
     std::lock_guard lock(currentJobMutex_);
+    if (currentJob_)
+        currentJob_->requestStop();
+}
+
+void TEngine::abandonCurrentRequest() {
+    std::lock_guard lock(currentJobMutex_);
+    abandoned_ = true;
     if (currentJob_)
         currentJob_->requestStop();
 }

@@ -88,6 +88,10 @@ public:
 
     // Asks the job thread in progress, if any, to stop at its next record.
     void requestStopCurrentJob();
+    // Stops the job thread in progress and skips the ones the request being
+    // served (or about to be) has still to run: a one-shot command told to end.
+    // The request after it runs in full again.
+    void abandonCurrentRequest();
 
 private:
     void run();
@@ -126,6 +130,7 @@ private:
 
     std::mutex currentJobMutex_;
     Job* currentJob_ = nullptr;
+    bool abandoned_ = false; // guarded by currentJobMutex_
 
     std::thread thread_;
 };

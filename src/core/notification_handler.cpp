@@ -151,6 +151,7 @@ void NotificationHandler::beginSummary() {
     lists_.clear();
     succeeded_.clear();
     failed_.clear();
+    busy_.clear();
     recordsSent_ = 0;
     recordsSkipped_ = 0;
 }
@@ -160,6 +161,8 @@ void NotificationHandler::countStatus(std::uint32_t device, std::uint16_t status
         return;
     if (error)
         failed_.insert(device);
+    else if (status == kStatusBusy)
+        busy_.insert(device);
     else if (status == kStatusDone)
         succeeded_.insert(device);
     else
@@ -171,6 +174,7 @@ void NotificationHandler::countStatus(std::uint32_t device, std::uint16_t status
 JobSummary NotificationHandler::jobSummary() const {
     JobSummary summary;
     summary.devicesFailed = int(failed_.size());
+    summary.devicesBusy = int(busy_.size());
     for (std::uint32_t device : succeeded_)
         if (!failed_.count(device))
             ++summary.devicesLoaded;
@@ -221,13 +225,17 @@ void NotificationHandler::handleStatus(const platform::Notification& notificatio
                         .arg(summary.devicesFailed)
                         .arg(summary.recordsSent)
                         .arg(summary.recordsSkipped));
+        // Not an error (another job is loading them), but not loaded either.
+        if (summary.devicesBusy > 0)
+            addLine(text(236, "Devices busy with another job, not loaded: %1")
+                        .arg(summary.devicesBusy));
         addLine(line);
         if (jobOutcome_ && !unloggedKind)
             mail(line, true);
         view_.setJobCommandsEnabled(true);
         view_.setProgressPosition(0);
         view_.setInterruptVisible(false);
-        view_.jobEnded(jobOutcome_);
+        view_.jobEnded(jobOutcome_, summary);
         return;
     }
 

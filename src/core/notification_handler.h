@@ -31,6 +31,7 @@ namespace zendra::core {
 struct JobSummary {
     int devicesLoaded = 0;
     int devicesFailed = 0;
+    int devicesBusy = 0;              // skipped because another job held them: not loaded either
     std::uint64_t recordsSent = 0;    // acknowledged records of every list
     std::uint64_t recordsSkipped = 0; // left out because the device already held them
 };
@@ -51,8 +52,8 @@ public:
     // The device reported a status: its list has ended.
     virtual void deviceEnded(std::uint32_t /*device*/) {}
     virtual void setInterruptVisible(bool /*visible*/) {}
-    // After the end line of an engine job (status 11).
-    virtual void jobEnded(bool /*success*/) {}
+    // After the end line of an engine job (status 11), with what the job did.
+    virtual void jobEnded(bool /*success*/, const JobSummary& /*summary*/) {}
     // After the end line of an import (code 31).
     virtual void importEnded(bool /*success*/) {}
 };
@@ -117,6 +118,7 @@ private:
     std::set<std::uint32_t> succeeded_;
     std::set<std::uint32_t> failed_;
     std::uint32_t textDevice_ = 0; // the device whose work began last (status 1002)
+    std::set<std::uint32_t> busy_;
     std::uint64_t recordsSent_ = 0;
     std::uint64_t recordsSkipped_ = 0;
 };

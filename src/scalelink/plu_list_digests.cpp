@@ -7,6 +7,7 @@
 #include "scalelink/record_text.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 
 #include <array>
@@ -38,8 +39,9 @@ std::optional<QByteArray> recordDigest(const QByteArray& recordText) {
 }
 
 PluListDigests::PluListDigests(const catalogue::Connection& connection, const ScaleDevice& device,
-                               bool changedOnly)
-    : connection_(connection), device_(device), changedOnly_(changedOnly) {}
+                               bool changedOnly, int fullUploadEveryHours)
+    : connection_(connection), device_(device), changedOnly_(changedOnly),
+      fullUploadEveryHours_(fullUploadEveryHours) {}
 
 std::optional<std::vector<QByteArray>> PluListDigests::select(std::vector<QByteArray> records) {
     const catalogue::DeviceRecordDigests store(connection_.db());
@@ -47,10 +49,14 @@ std::optional<std::vector<QByteArray>> PluListDigests::select(std::vector<QByteA
     recordable_.clear();
     pending_.clear();
     try {
-        if (!changedOnly_) {
+        const bool fullUploadDue =
+            changedOnly_ && fullUploadEveryHours_ > 0 &&
+            store.acknowledgedBefore(device_.number, QDateTime::currentDateTime().addSecs(
+                                                         -qint64(fullUploadEveryHours_) * 3600));
+        if (!changedOnly_ || fullUploadDue)
             store.dropDevice(device_.number);
+        if (!changedOnly_)
             return records;
-        }
         const catalogue::DeviceRecordDigests::Digests acknowledged =
             store.load(digestDevice(device_));
 

@@ -5,7 +5,9 @@
 // transaction each). With it off, every record goes and the device's digests are
 // dropped, since a plain list may carry other bytes than the ones recorded.
 // Whenever a record cannot be vouched for (no readable key, a key twice in the
-// list, no packet) it is sent and not recorded.
+// list, no packet) it is sent and not recorded. A device of which some record was
+// last acknowledged longer ago than the full-upload period gets its whole list
+// again: a scale that lost its memory or was replaced is restored that way.
 //
 // Threads: the job thread that owns the connection.
 #pragma once
@@ -27,8 +29,9 @@ std::optional<QByteArray> recordDigest(const QByteArray& recordText);
 
 class PluListDigests {
 public:
+    // `fullUploadEveryHours`: 0 never forces a whole list.
     PluListDigests(const catalogue::Connection& connection, const ScaleDevice& device,
-                   bool changedOnly);
+                   bool changedOnly, int fullUploadEveryHours = 0);
 
     // The records to send, in list order; nullopt after a database error (the
     // device is then not contacted, so nothing can go wrong on it).
@@ -46,6 +49,7 @@ private:
     const catalogue::Connection& connection_;
     ScaleDevice device_;
     bool changedOnly_;
+    int fullUploadEveryHours_;
     int skipped_ = 0;
     // Per selected record: its PLU number and digest, when it may be recorded.
     std::vector<std::optional<std::pair<int, QByteArray>>> recordable_;

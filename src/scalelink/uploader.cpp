@@ -66,7 +66,7 @@ void UploadRun::forEachDevice(const std::vector<ScaleDevice>& devices,
     if (workers <= 1) {
         const DeviceServer serveOne = makeServer(*this);
         for (const ScaleDevice& device : devices)
-            if (!serveOne(device))
+            if (stopRequested() || !serveOne(device))
                 return;
         return;
     }
@@ -96,6 +96,8 @@ void UploadRun::forEachDevice(const std::vector<ScaleDevice>& devices,
         if (!serveOne)
             return {};
         return [run, state, serveOne = std::move(serveOne), &devices](std::size_t item) {
+            if (run->stopRequested())
+                return false;
             try {
                 return serveOne(devices[item]);
             } catch (...) {
@@ -148,32 +150,42 @@ bool UploadRun::send(int kind, const std::vector<QByteArray>& records, PluListDi
     return sent;
 }
 
-UploadRun::Prepared UploadRun::preparePluList(const ScaleDevice& device) {
-    auto records = build(KindPlu, device);
-    if (!records)
-        return Prepared{Step::SkipDevice, {}, nullptr};
-    auto digests = std::make_shared<PluListDigests>(
-        connection_, device, environment_.settings.Communication.ChangedOnly);
-    auto chosen = digests->select(std::move(*records));
+bool UploadRun::choosePluRecords(const ScaleDevice& device, Prepared& prepared) {
+    const catalogue::CommunicationSettings& communication = environment_.settings.Communication;
+    prepared.digests = std::make_shared<PluListDigests>(
+        connection_, device, communication.ChangedOnly, communication.FullUploadEvery);
+    auto chosen = prepared.digests->select(std::move(prepared.records));
     if (!chosen) {
-        link_.setDevice(device);
         link_.PostStatus(status::InternalError);
-        return Prepared{Step::SkipDevice, {}, nullptr};
+        return false;
     }
-    return Prepared{Step::Go, std::move(*chosen), std::move(digests)};
+    prepared.records = std::move(*chosen);
+    return true;
 }
 
-bool UploadRun::forgetAcknowledgedPlus(const ScaleDevice& device) {
+bool UploadRun::openLink(const ScaleDevice& device) {
+    if (link_.OpenLink())
+        return true;
+    dropAcknowledged(device); // the failure to connect has been posted
+    return false;
+}
+
+bool UploadRun::dropAcknowledged(const ScaleDevice& device) {
     try {
         catalogue::DeviceRecordDigests(connection_.db()).dropDevice(device.number);
         return true;
     } catch (const catalogue::DatabaseError& error) {
         qWarning("scale %d: acknowledged PLU records could not be dropped: %s", device.number,
                  qPrintable(error.message()));
-        link_.setDevice(device);
-        link_.PostStatus(status::InternalError);
         return false;
     }
+}
+
+bool UploadRun::forgetAcknowledgedPlus(const ScaleDevice& device) {
+    if (dropAcknowledged(device))
+        return true;
+    link_.PostStatus(status::InternalError);
+    return false;
 }
 
 bool UploadRun::buildAndSend(int kind, const ScaleDevice& device) {
@@ -220,7 +232,9 @@ void UploadRun::serveDevice(ScaleDevice device, const Sequence& sequence, bool& 
         link_.PostStatus(mark.heldElsewhere() ? status::Busy : status::InternalError);
         return;
     }
-    if (!link_.OpenLink())
+    if (sequence.marked && !sequence.marked(device, prepared))
+        return;
+    if (!openLink(device))
         return;
     const bool exchanged = sequence.exchange(device, prepared);
     if (exchanged && !sequence.completedAfterClose)
@@ -313,7 +327,11 @@ UploadRun::Sequence UploadRun::uploadSequence(int code) {
     sequence.exchange = sendPrepared;
     switch (code) {
     case KindPlu:
-        sequence.prepare = [this](ScaleDevice& device) { return preparePluList(device); };
+        // What the scale holds is read under the mark: a clear from another
+        // workstation cannot come between the choice and the sending.
+        sequence.marked = [this](const ScaleDevice& device, Prepared& prepared) {
+            return choosePluRecords(device, prepared);
+        };
         return sequence;
     case KindOperators:
         sequence.exchange = [this, code](const ScaleDevice&, Prepared& prepared) {
@@ -382,10 +400,10 @@ void UploadRun::clearPluJob() {
     }
     serve(lists_.selected(*environment_.selectedDevice), [](UploadRun& run) {
         Sequence sequence;
-        // Dropped whatever the clear's outcome: a file maybe cleared holds nothing for sure.
-        sequence.prepare = [&run](ScaleDevice& device) {
-            return Prepared{
-                run.forgetAcknowledgedPlus(device) ? Step::Go : Step::SkipDevice, {}, nullptr};
+        // Dropped whatever the clear's outcome (a file maybe cleared holds nothing
+        // for sure), and under the mark, so no upload records anything between.
+        sequence.marked = [&run](const ScaleDevice& device, Prepared&) {
+            return run.forgetAcknowledgedPlus(device);
         };
         sequence.exchange = [&run](const ScaleDevice&, Prepared&) {
             return run.link_.ClearScaleFile(KindClearPlu);
@@ -415,9 +433,8 @@ void UploadRun::clearFilesJob() {
         Sequence sequence;
         sequence.completedAfterClose = true;
         if (clearsPlus)
-            sequence.prepare = [&run](ScaleDevice& device) {
-                return Prepared{
-                    run.forgetAcknowledgedPlus(device) ? Step::Go : Step::SkipDevice, {}, nullptr};
+            sequence.marked = [&run](const ScaleDevice& device, Prepared&) {
+                return run.forgetAcknowledgedPlus(device);
             };
         sequence.exchange = [&run, kinds](const ScaleDevice&, Prepared&) {
             for (int kind : kinds)

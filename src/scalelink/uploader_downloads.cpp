@@ -92,7 +92,7 @@ void UploadRun::downloadDevice(DownloadSink& sink, const ScaleDevice& device) {
         link_.PostStatus(mark.heldElsewhere() ? status::Busy : status::InternalError);
         return;
     }
-    if (!link_.OpenLink())
+    if (!openLink(device))
         return;
     // Only a file read to its end is cleared: nothing unread is ever lost.
     if (readDevice(sink, device)) {

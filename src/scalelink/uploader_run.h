@@ -43,6 +43,10 @@ private:
         bool busyMark = true;
         // Before the busy mark: builds the records, or says to skip or stop.
         std::function<Prepared(ScaleDevice&)> prepare;
+        // Once the mark is held, before the link opens: what depends on the
+        // device's state (no other job can change it now). False skips the
+        // device, having posted why.
+        std::function<bool(const ScaleDevice&, Prepared&)> marked;
         // On the open link: true when the device's exchange succeeded.
         std::function<bool(const ScaleDevice&, Prepared&)> exchange;
         bool completedAfterClose = false;
@@ -64,6 +68,9 @@ private:
     // run is the first of them.
     void forEachDevice(const std::vector<ScaleDevice>& devices, const ServerMaker& makeServer);
     int workerCount(std::size_t devices) const;
+    // The job was told to stop: no further device is begun (a list being sent
+    // stops at its next record).
+    bool stopRequested() const { return linkSetup_.stop && linkSetup_.stop->load(); }
 
     Sequence uploadSequence(int code);
     // Posts 14 for the kind and builds; nullopt after posting 7.
@@ -71,11 +78,16 @@ private:
     // Sends a list of one kind; the job's own kind is restored afterwards.
     // `digests`: record what the device acknowledges of a PLU list.
     bool send(int kind, const std::vector<QByteArray>& records, PluListDigests* digests = nullptr);
-    // Builds a PLU list and leaves out what the device holds (changed-only uploads).
-    Prepared preparePluList(const ScaleDevice& device);
+    // Leaves out of a built PLU list what the device holds (changed-only uploads).
+    bool choosePluRecords(const ScaleDevice& device, Prepared& prepared);
+    // Opens the link; a device that cannot be reached may have been replaced or
+    // have lost its memory, so what it acknowledged no longer counts.
+    bool openLink(const ScaleDevice& device);
     // The device's PLU file is about to be cleared: what it acknowledged no longer
     // counts. False after posting 7 (the device is then left alone).
     bool forgetAcknowledgedPlus(const ScaleDevice& device);
+    // Drops what the device acknowledged; false (and a warning) on a database error.
+    bool dropAcknowledged(const ScaleDevice& device);
     bool buildAndSend(int kind, const ScaleDevice& device);
     RecordSource* source();
 

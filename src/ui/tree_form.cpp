@@ -132,6 +132,7 @@ QAction* TTreeForm::disabledAction(const QString& name, const QString& text) {
 
 void TTreeForm::buildActions() {
     makeAction(QStringLiteral("upload"), texts_.text(9, "Upload"), &TTreeForm::Upload);
+    makeAction(QStringLiteral("uploadAll"), texts_.text(237, "Upload all"), &TTreeForm::UploadAll);
     makeAction(QStringLiteral("getReport"), texts_.text(10, "Get Report"), &TTreeForm::GetReport);
     makeAction(QStringLiteral("getTransReport"), texts_.text(11, "Get Trans. Report"),
                &TTreeForm::GetTransReport);
@@ -167,11 +168,12 @@ void TTreeForm::buildActions() {
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     const std::pair<const char*, const char*> buttons[] = {
-        {"upload", "document-send"},           {"getReport", "go-down"},
-        {"getTransReport", "go-bottom"},       {"add", "document-new"},
-        {"properties", "document-properties"}, {"delete", "edit-delete"},
-        {"nutrifacts", "x-office-document"},   {"messages", "insert-text"},
-        {"layouts", "input-keyboard"},         {"exit", "application-exit"}};
+        {"upload", "document-send"}, {"uploadAll", "view-refresh"},
+        {"getReport", "go-down"},    {"getTransReport", "go-bottom"},
+        {"add", "document-new"},     {"properties", "document-properties"},
+        {"delete", "edit-delete"},   {"nutrifacts", "x-office-document"},
+        {"messages", "insert-text"}, {"layouts", "input-keyboard"},
+        {"exit", "application-exit"}};
     for (const auto& [name, icon] : buttons) {
         QAction* button = action(QString::fromLatin1(name));
         button->setIcon(themedIcon(QString::fromLatin1(icon)));
@@ -431,7 +433,7 @@ void TTreeForm::applyFilterBar() {
 }
 
 void TTreeForm::setJobCommandsEnabled(bool enabled) {
-    for (const char* name : {"upload", "getReport", "exit", "exitMenu"})
+    for (const char* name : {"upload", "uploadAll", "getReport", "exit", "exitMenu"})
         action(QString::fromLatin1(name))->setEnabled(enabled);
 }
 

@@ -58,6 +58,9 @@ public:
 
     // Commands (toolbar, menus, popup).
     void Upload();
+    // Upload in which every scale gets every PLU record again, whatever it
+    // acknowledged before (changed-only uploads).
+    void UploadAll();
     void GetReport();
     void GetTransReport();
     void AddCommand();

@@ -36,6 +36,11 @@ void TTreeForm::Upload() {
         engine_->engine().RequestUpload();
 }
 
+void TTreeForm::UploadAll() {
+    if (engine_ && dm_.operations().devices.ForgetAcknowledgedRecords())
+        Upload();
+}
+
 void TTreeForm::GetReport() {
     panel_->beginUserJob();
     if (engine_)

@@ -14,9 +14,11 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -28,12 +30,14 @@ using zendra::test::runCli;
 // One zendra-devsim scale, stopped (SIGTERM) when the object goes away.
 class DevsimScale {
 public:
-    DevsimScale(int number, const QString& dump, QString ip = {}) {
+    DevsimScale(int number, const QString& dump, QString ip = {}, const QStringList& more = {}) {
         if (ip.isEmpty())
             ip = QStringLiteral("127.0.0.%1").arg(number);
         process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        process_.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-devsim"),
-                       {"scale", "--ip", ip, "--num", QString::number(number), "--dump", dump});
+        process_.start(
+            QStringLiteral(ZENDRA_BINARY_DIR "/zendra-devsim"),
+            QStringList{"scale", "--ip", ip, "--num", QString::number(number), "--dump", dump} +
+                more);
         // Ready once it says where it listens.
         while (process_.waitForReadyRead(10000))
             if (process_.readAllStandardOutput().contains("listening"))
@@ -164,4 +168,72 @@ TEST(UploadEndToEnd, ChangedOnlyUploadAndFullUpload) {
     EXPECT_EQ(upload({"upload", "--full"}), plus);
     EXPECT_EQ(upload({"upload"}), QStringList());
     EXPECT_EQ(runCli({"upload", "--fast"}).exitCode, 2);
+}
+
+// A job command told to stop (SIGTERM, SIGINT) while a slow scale takes its list
+// ends the list at the next record, clears the scale's busy mark and fails; the
+// next upload is not turned away as busy and sends the list.
+TEST(UploadEndToEnd, StoppedUploadReleasesTheScale) {
+    if (!zendra::platform::availableIcmpSocket())
+        GTEST_SKIP() << "the echo test before each scale needs an ICMP datagram or raw socket";
+    zendra::test::TestEnvironment environment;
+    const QString department = cli({"dept", "add", "Main"});
+    const QString group = cli({"group", "add", department, "Fruit"});
+    constexpr int kPlus = 4;
+    for (int i = 0; i < kPlus; ++i)
+        cli({"plu", "add", group});
+    cli({"device", "add", "--ip", "127.0.8.55", "--type", "0", "--name", "Scale 55"});
+    cli({"device", "activate", "55"});
+    cli({"bind", "10", group, "55"});
+    const QString baseDir = cli({"settings", "get", "Communication/BASEDIR"});
+    const auto number = [&baseDir](const char* statement) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "stopped-upload");
+        db.setDatabaseName(baseDir + QStringLiteral("/orvane.db"));
+        int value = -1;
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QString::fromLatin1(statement)) && query.next())
+                value = query.value(0).toInt();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("stopped-upload");
+        return value;
+    };
+    const QString dump = environment.root() + QStringLiteral("/scale55.jsonl");
+    const auto pluRecords = [&dump] {
+        int records = 0;
+        for (const QJsonObject& line : dumpLines(dump))
+            records +=
+                line.value("command").toString() == "F1" && line.value("file").toString() == "25";
+        return records;
+    };
+    DevsimScale scale(55, dump, QStringLiteral("127.0.8.55"), {"--ack-delay", "700"});
+
+    const std::pair<const char*, int> stops[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    int interrupted = 0;
+    for (const auto& [name, stop] : stops) {
+        SCOPED_TRACE(name);
+        const int before = pluRecords();
+        QProcess upload;
+        upload.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        upload.start(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-cli"), {"upload"});
+        ASSERT_TRUE(upload.waitForStarted());
+        // Stopped once the scale took the first record of its list.
+        for (int i = 0; i < 300 && pluRecords() == before; ++i)
+            QThread::msleep(50);
+        ASSERT_GT(pluRecords(), before) << "the upload did not begin";
+        ::kill(pid_t(upload.processId()), stop);
+        ASSERT_TRUE(upload.waitForFinished(30000));
+        EXPECT_EQ(upload.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(upload.exitCode(), 1);
+        EXPECT_LT(pluRecords() - before, kPlus) << "the list ran to its end";
+        EXPECT_EQ(number("select UPLDBusy from SETUP where NUM = 55"), 0);
+        // Logged as interrupted (22), not left without a result.
+        EXPECT_EQ(number("select count(*) from Log where Scale = 55 and HResult = 22"),
+                  ++interrupted);
+    }
+    const int before = pluRecords();
+    const Result again = runCli({"upload"});
+    EXPECT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_EQ(pluRecords() - before, kPlus);
 }

@@ -142,6 +142,23 @@ TEST_P(SchemaUpgradeTest, DatabaseWithoutTheAcknowledgedRecordsTableGetsIt) {
               QStringLiteral("bb"));
 }
 
+TEST_P(SchemaUpgradeTest, AcknowledgedRecordsOfAnOlderVersionGetTheirTime) {
+    ASSERT_TRUE(check().run());
+    sql(QStringLiteral("DROP TABLE DeviceRecordDigests"));
+    createWithout(QStringLiteral("DeviceRecordDigests"), {QStringLiteral("Acknowledged")});
+    sql(QStringLiteral("INSERT INTO DeviceRecordDigests (Device, PLUNUMBER, IP, Type, Digest) "
+                       "VALUES (3, 17, '127.0.0.3', 0, 'aa')"));
+
+    SchemaCheck c = check();
+    ASSERT_TRUE(c.run()) << c.failure()->details.toStdString();
+    EXPECT_TRUE(hasColumn(QStringLiteral("DeviceRecordDigests"), QStringLiteral("Acknowledged")));
+    // When the old row was acknowledged is unknown: the device's next upload is whole.
+    const DeviceRecordDigests digests(connection().db());
+    EXPECT_TRUE(digests.acknowledgedBefore(3, QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
+    digests.store({3, QStringLiteral("127.0.0.3"), 0}, {{17, QByteArray("bb")}});
+    EXPECT_FALSE(digests.acknowledgedBefore(3, QDateTime::currentDateTime().addSecs(-60)));
+}
+
 TEST_P(SchemaUpgradeTest, TableThatLostItsIndexesGetsThemBack) {
     ASSERT_TRUE(check().run());
     sql(QStringLiteral(

@@ -50,6 +50,7 @@ Communication/ConfirmNewPlu=false
 Communication/ImportLabelFormat=false
 Communication/DisableLock=false
 Communication/ChangedOnly=false
+Communication/FullUploadEvery=24
 Communication/FiliaxServer=false
 Communication/ImportBarcodeFormat=false
 Communication/DI90Report=false

@@ -153,6 +153,7 @@ TEST_P(RaceOnServer, ImportStepWhoseRowChangedUnderItRunsAgain) {
     std::atomic<int> pid{0};
     std::atomic<bool> imported{false};
     std::string described;
+    std::vector<std::uint32_t> codes;
     const QString root = environment().root();
     std::thread import([&] {
         QString error;
@@ -170,6 +171,7 @@ TEST_P(RaceOnServer, ImportStepWhoseRowChangedUnderItRunsAgain) {
         pid = backendPid(*connection);
         imported = harness.run();
         described = harness.describe();
+        codes = harness.sink.importCodes();
     });
     while (pid == 0)
         std::this_thread::yield();
@@ -178,6 +180,8 @@ TEST_P(RaceOnServer, ImportStepWhoseRowChangedUnderItRunsAgain) {
     import.join();
     ASSERT_TRUE(waiting);
     EXPECT_TRUE(imported) << described;
+    // The run that lost the race took its "writing PLU failed" back with it.
+    EXPECT_EQ(codes, (std::vector<std::uint32_t>{30, 31})) << described;
     QSqlQuery prices =
         sql("select UNITPRICE from TPLU where PLUNUMBER in (1, 2) order by PLUNUMBER");
     for (double price : {3.0, 4.0}) {

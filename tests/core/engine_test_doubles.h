@@ -142,6 +142,10 @@ private:
             if (owner_.body)
                 owner_.body(request_, sink_);
         }
+        void requestStop() override {
+            owner_.trace_.add(QStringLiteral("stop ") + className(request_.jobClass) +
+                              QLatin1Char(' ') + QString::number(request_.jobCode));
+        }
 
     private:
         RecordingFactory& owner_;

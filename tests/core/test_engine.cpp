@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace zendra;
 using namespace zendra::test;
 using core::EngineRequest;
@@ -278,6 +280,35 @@ TEST_F(EngineJobs, JobThatThrowsDoesNotStopThePass) {
 }
 
 // On the engine thread.
+
+// A one-shot command told to end: the running job is asked to stop, the job
+// threads still to come are skipped, and the next request runs in full again.
+TEST_F(EngineJobs, AbandonedRequestStopsItsJobAndSkipsTheRest) {
+    onlySwitches({&core::UploadSwitches::COM, &core::UploadSwitches::SHP});
+    Gate gate;
+    factory.firstJobGate = &gate;
+    core::TEngine engine(factory, sink, settings, hooks, clock, {false});
+    trace.clear();
+    std::thread stopper([&] {
+        EXPECT_TRUE(gate.waitReached(std::chrono::seconds(5)));
+        engine.abandonCurrentRequest();
+        gate.open();
+    });
+    const auto jobs = [&] {
+        QStringList entries = trace.entries();
+        entries.removeAll(QStringLiteral("refresh"));
+        entries.removeAll(QStringLiteral("reread"));
+        trace.clear();
+        return entries;
+    };
+    engine.runRequest(EngineRequest::StartUpload);
+    stopper.join();
+    EXPECT_EQ(jobs(), split("status 33,TUploader 0,stop TUploader 0,pause 2,status 11"));
+
+    engine.runRequest(EngineRequest::StartUpload);
+    EXPECT_EQ(jobs(), split("status 33,TUploader 0,TFTPUploader 0,TMarkUploader 0,THi700 0,"
+                            "pause 2,TUploader 7,status 11"));
+}
 
 class EngineThread : public EngineJobs {
 protected:

@@ -26,7 +26,10 @@ public:
     }
     void setJobCommandsEnabled(bool enabled) override { commandsEnabled = enabled; }
     void setInterruptVisible(bool visible) override { interruptVisible = visible; }
-    void jobEnded(bool success) override { endedWith = success; }
+    void jobEnded(bool success, const core::JobSummary& summary) override {
+        endedWith = success;
+        endedSummary = summary;
+    }
     void setDeviceProgress(std::uint32_t device, std::uint32_t position,
                            std::uint32_t maximum) override {
         devices[device] = QStringLiteral("%1/%2").arg(position).arg(maximum);
@@ -39,6 +42,7 @@ public:
     bool commandsEnabled = true;
     bool interruptVisible = false;
     std::optional<bool> endedWith;
+    core::JobSummary endedSummary;
 };
 
 struct Mail {
@@ -131,6 +135,10 @@ TEST_P(NotificationHandling, JobWithoutFailuresEndsSuccessfully) {
                statusNotification(11, 0, 0)});
     EXPECT_TRUE(handler->jobOutcome());
     EXPECT_EQ(view.lines.last(), QStringLiteral(" : datacom sucessfully completed!"));
+    // A busy device is no failure, but the job does not pass it over in silence.
+    EXPECT_EQ(view.lines[view.lines.size() - 2],
+              QStringLiteral("Devices busy with another job, not loaded: 1"));
+    EXPECT_EQ(view.endedSummary.devicesBusy, 1);
     EXPECT_EQ(logRows(), QStringList({"3/0/0", "4/9/23", "5/0/24", "0/15/11"}));
     EXPECT_EQ(mails, (std::vector<Mail>{
                          {QStringLiteral("Анна :  : datacom sucessfully completed!"), true}}));
@@ -164,10 +172,13 @@ TEST_P(NotificationHandling, FleetProgressAndSummary) {
     EXPECT_EQ(summary.devicesFailed, 2);
     EXPECT_EQ(summary.recordsSent, 9u);
     EXPECT_EQ(summary.recordsSkipped, 7u);
-    ASSERT_GE(view.lines.size(), 2);
-    EXPECT_EQ(view.lines[view.lines.size() - 2],
+    EXPECT_EQ(summary.devicesBusy, 1);
+    ASSERT_GE(view.lines.size(), 3);
+    EXPECT_EQ(view.lines[view.lines.size() - 3],
               QStringLiteral("Devices loaded: 1, failed: 2, records sent: 9, "
                              "skipped as unchanged: 7"));
+    EXPECT_EQ(view.lines[view.lines.size() - 2],
+              QStringLiteral("Devices busy with another job, not loaded: 1"));
 
     // A channel that names its device when it starts on it reports that device's
     // failures as texts; texts after the device's result, or after another
@@ -180,11 +191,13 @@ TEST_P(NotificationHandling, FleetProgressAndSummary) {
     EXPECT_EQ(handler->jobSummary().devicesFailed, 1);
     EXPECT_EQ(handler->jobSummary().devicesLoaded, 1);
 
-    // A job that reached no device has no summary, and the counts start afresh.
+    // A job that reached no device has no summary but the busy line, and the
+    // counts start afresh.
     view.lines.clear();
     post(
         {statusNotification(33, 0, 0), statusNotification(24, 0, 3), statusNotification(11, 0, 0)});
-    EXPECT_EQ(view.lines.size(), 2);
+    EXPECT_EQ(view.lines.size(), 3);
+    EXPECT_EQ(view.endedSummary.devicesBusy, 1);
     EXPECT_EQ(handler->jobSummary().devicesFailed, 0);
 }
 

@@ -1,9 +1,12 @@
 // Changed-only PLU uploads against a simulated scale (127.0.8.21) on both engines,
 // with the catalogue's own PLU records: only changed and new records go, a clear
-// of any kind makes the next upload send everything, the plain upload forgets what
-// was acknowledged, a connection lost mid-list keeps what went through, and after
+// of any kind (also one from another workstation just before the upload marks the
+// scale) and a scale out of reach make the next upload send everything, so does
+// the end of the full-upload period, the plain upload forgets what was
+// acknowledged, a connection lost mid-list keeps what went through, and after
 // every successful upload the scale holds exactly the catalogue's records.
 #include "scalelink/catalogue_record_source.h"
+#include "scalelink/link.h"
 #include "scalelink/link_files.h"
 #include "scalelink/link_packet.h"
 #include "scalelink/uploader.h"
@@ -18,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <thread>
 
 using namespace zendra;
 using namespace zendra::scalelink;
@@ -215,6 +219,19 @@ TEST_P(ChangedOnlyUpload, NothingIsSkippedAfterAClear) {
              scale->setFaults({});
          }},
         {"full upload", [this] { catalogue::DeviceRecordDigests(connection().db()).dropAll(); }},
+        // It may come back replaced, or without its memory.
+        {"scale out of reach for an upload",
+         [this] {
+             echo.answerAll = false;
+             runJob(KindPlu);
+             echo.answerAll = true;
+         }},
+        {"scale out of reach for a report",
+         [this] {
+             echo.answerAll = false;
+             runJob(KindSalesReport);
+             echo.answerAll = true;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +243,89 @@ TEST_P(ChangedOnlyUpload, NothingIsSkippedAfterAClear) {
         // Recorded afresh.
         EXPECT_EQ(upload(), Plus{});
     }
+}
+
+TEST_P(ChangedOnlyUpload, WholeListAgainOnceTheFullUploadPeriodIsOver) {
+    struct Case {
+        const char* name;
+        int everyHours;
+        std::optional<int> acknowledgedHoursAgo; // none: a row without a time
+        bool whole;
+    };
+    const Case cases[] = {
+        {"within the period", 24, 23, false},
+        {"past the period", 24, 25, true},
+        {"rows written before acknowledgements had a time", 24, std::nullopt, true},
+        {"no period", 0, 24 * 365, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.Communication.FullUploadEvery = c.everyHours;
+        upload();
+        ASSERT_EQ(upload(), Plus{});
+        const QVariant when =
+            c.acknowledgedHoursAgo
+                ? QVariant(QDateTime::currentDateTime().addSecs(-3600 * *c.acknowledgedHoursAgo))
+                : QVariant(QMetaType::fromType<QDateTime>());
+        sql("update DeviceRecordDigests set Acknowledged = ? where PLUNUMBER = 4", {when});
+        EXPECT_EQ(upload(), c.whole ? (Plus{1, 2, 3, 4, 5, 6}) : Plus{});
+        // Recorded afresh: the period begins again.
+        EXPECT_EQ(upload(), Plus{});
+    }
+}
+
+// Another workstation clears the scale's PLU file after this upload built its
+// list but before it marked the scale (the device row is held meanwhile, so the
+// upload waits at its mark): what the scale holds is read under the mark, and
+// the scale gets every record again.
+TEST_P(ChangedOnlyUpload, ClearJustBeforeTheMarkStillLeavesEveryRecord) {
+    std::map<int, QByteArray> file;
+    upload();
+    follow(file);
+    scale->clearLog();
+    sink.clear();
+
+    QString error;
+    const auto other = database().connect(&error);
+    ASSERT_TRUE(other) << error.toStdString();
+    const QSqlDatabase otherDb = other->db();
+    if (engine() == catalogue::Engine::SQLite) {
+        catalogue::runSql(otherDb, QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        catalogue::runSql(otherDb, QStringLiteral("BEGIN"));
+        catalogue::runSql(otherDb, QStringLiteral("select NUM from SETUP where NUM = ? for update"),
+                          {kScale});
+    }
+    std::thread job([this] { runJob(KindPlu); });
+    // The upload has built its list and waits for the device row.
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        std::this_thread::sleep_for(10ms);
+        if (engine() == catalogue::Engine::SQLite) {
+            waiting = !sink.statusesOf(kScale).empty();
+        } else {
+            QSqlQuery waits = sql("select count(*) from pg_stat_activity where datname = "
+                                  "current_database() and wait_event_type = 'Lock'");
+            waiting = waits.next() && waits.value(0).toInt() > 0;
+        }
+    }
+    if (engine() == catalogue::Engine::SQLite)
+        std::this_thread::sleep_for(500ms); // no view of a connection waiting for its lock
+    // The other workstation's clear: its digests go, then the scale's PLU file.
+    catalogue::DeviceRecordDigests(otherDb).dropDevice(kScale);
+    test::RecordingSink otherSink;
+    ScaleLink link(otherSink, echo, {2000ms, 2000ms, 500ms});
+    link.setDevice(ScaleDevice{kScale, QStringLiteral("127.0.8.%1").arg(kScale), 0, {}, 0});
+    const bool cleared = link.OpenLink() && link.ClearScaleFile(KindClearPlu);
+    link.CloseLink();
+    catalogue::runSql(otherDb, QStringLiteral("COMMIT"));
+    job.join();
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(cleared);
+
+    follow(file);
+    EXPECT_EQ(file, catalogueFile());
+    EXPECT_EQ(sink.statusesOf(kScale), (std::vector<int>{14, 0}));
 }
 
 TEST_P(ChangedOnlyUpload, PlainUploadSendsEverythingAndForgets) {

@@ -258,9 +258,13 @@ TEST_P(AppSettingsTest, SaveStoresBoundedValuesAndKeepsTheIntervalOfAnUntickedCh
     c.Upload = true;
     c.UploadInterval = 45;
     c.SymbolCode = 7;
+    c.FullUploadEvery = 100000;
     ASSERT_TRUE(dm().settings().SaveCommunication());
     TFSetAlias window(dm());
     EXPECT_EQ(child<QSpinBox>(window, "DelayBtwFiles")->value(), 10);
+    EXPECT_EQ(child<QSpinBox>(window, "FullUploadEvery")->value(), 672);
+    child<QSpinBox>(window, "FullUploadEvery")->setValue(48);
+    box(window, "ChangedOnly")->setChecked(true);
     EXPECT_EQ(child<QSpinBox>(window, "UploadInterval")->value(), 45);
     EXPECT_TRUE(radio(window, "SymbolCode", "Unicode UTF-8")->isChecked());
 
@@ -279,6 +283,8 @@ TEST_P(AppSettingsTest, SaveStoresBoundedValuesAndKeepsTheIntervalOfAnUntickedCh
     EXPECT_EQ(storedInteger("Communication", "Interval"), 60) << "typed above the range";
     EXPECT_EQ(storedInteger("Communication", "SymbolCode"), 0);
     EXPECT_TRUE(storedBoolean("Communication", "ConfirmNewPlu"));
+    EXPECT_TRUE(storedBoolean("Communication", "ChangedOnly"));
+    EXPECT_EQ(storedInteger("Communication", "FullUploadEvery"), 48);
     EXPECT_TRUE(dm().refreshTimer().isActive());
     EXPECT_EQ(dm().refreshTimer().interval(), 60 * 60000);
 }

@@ -77,6 +77,39 @@ TEST_P(UploadFromWindowTest, UploadSendsTheBoundPlusAndShowsTheJobLines) {
     EXPECT_EQ(window.engineHost(), nullptr);
 }
 
+// With changed-only uploads a second Upload sends nothing; Upload all sends every
+// record again (a scale that lost its memory is restored).
+TEST_P(UploadFromWindowTest, UploadAllSendsEveryRecordAgain) {
+    devsim::ScaleSimulator scale(QStringLiteral("127.0.0.77"), 77);
+    QString error;
+    ASSERT_TRUE(scale.start(&error)) << error.toStdString();
+    catalogueForScale(77);
+    dm().settings().Communication.ChangedOnly = true;
+    ASSERT_TRUE(dm().settings().SaveCommunication());
+    auto owned = openWindow();
+    ASSERT_NE(owned->engineHost(), nullptr);
+    TTreeForm& window = *owned;
+
+    int jobs = 0;
+    const auto run = [&](const char* command) {
+        window.action(QString::fromLatin1(command))->trigger();
+        ++jobs;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window.notifications()->lines().join('\n').count(
+                           QStringLiteral(" : datacom sucessfully completed!")) == jobs;
+            },
+            60000))
+            << window.notifications()->lines().join('\n').toStdString();
+        return scale.received(0x25).size();
+    };
+    EXPECT_EQ(run("upload"), 2u);
+    EXPECT_EQ(run("upload"), 2u) << "nothing changed, nothing sent";
+    EXPECT_EQ(run("uploadAll"), 4u);
+    EXPECT_FALSE(window.action(QStringLiteral("uploadAll"))->text().isEmpty());
+    window.close();
+}
+
 // Another process of the user (zendra-cli signal, upload) reaches the window's
 // engine through the request socket, and the lines show in the window.
 TEST_P(UploadFromWindowTest, UploadRequestedByAnotherProcessRunsInTheWindow) {

@@ -1,19 +1,22 @@
 // zendra-cli upload [--full], report, trans-report, import, clear-plu --device N and
 // send-passwords: run one engine job in this process and print its lines as they
-// come; exit 0 when the job's outcome says success. When an engine already runs
+// come; exit 0 when the job's outcome says success and no device was skipped as
+// busy. SIGTERM and SIGINT stop the job in order (exit 1). When an engine already runs
 // for this user (`zendra-cli serve` or the GUI), the request is passed to it.
 // `upload --full` first forgets what the scales acknowledged, so that a changed-only
 // upload sends every PLU record again.
 #include "app/cli/catalogue_cli.h"
 #include "app/cli/commands.h"
 #include "app/cli/engine_runtime.h"
+#include "app/cli/stop_signals.h"
 #include "catalogue/dialect.h"
-#include "catalogue/operations/record_digests.h"
 #include "core/engine_requests.h"
 #include "platform/fixed4.h"
 #include "platform/request_socket.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 
 namespace zendra::cli {
 namespace {
@@ -99,13 +102,7 @@ void printStoredReportRows(CatalogueCommand& command, qint64 after) {
 // upload --full: what the scales acknowledged is forgotten, so that the upload
 // sends every PLU record and records them afresh.
 bool forgetAcknowledgedRecords(CatalogueCommand& command) {
-    try {
-        catalogue::DeviceRecordDigests(command.dm.connection().db()).dropAll();
-        return true;
-    } catch (const catalogue::DatabaseError& error) {
-        command.context.err << "zendra-cli: " << error.message() << "\n";
-        return false;
-    }
+    return command.ops.devices.ForgetAcknowledgedRecords();
 }
 
 int runJob(CliContext& context, core::EngineRequest request, std::optional<int> device = {},
@@ -144,6 +141,17 @@ int runJob(CliContext& context, core::EngineRequest request, std::optional<int> 
         const bool report = request == core::EngineRequest::DownLoadReport;
         const std::optional<qint64> before = report ? lastReportRow(command) : std::nullopt;
         EngineRuntime runtime(command, options);
+        // A stop signal ends the job at its next record, so that every device is
+        // closed and its busy mark cleared; the rest of the request is skipped.
+        std::atomic<bool> stopped{false};
+        const StopSignals stop([&runtime, &stopped] {
+            if (!stopped.exchange(true))
+                std::fputs("zendra-cli: stopping; the devices in progress are released first\n",
+                           stderr);
+            runtime.engine().abandonCurrentRequest();
+        });
+        if (!stop.ok())
+            return command.fail(QStringLiteral("the stop signals cannot be handled"));
         runtime.engine().runRequest(request);
         runtime.finishNotifications();
         if (before)
@@ -159,6 +167,17 @@ int runJob(CliContext& context, core::EngineRequest request, std::optional<int> 
             success = runtime.deviceOutcome().value_or(false);
             if (!runtime.deviceOutcome())
                 command.context.err << "zendra-cli: nothing was done for this device\n";
+        }
+        if (const int busy = runtime.busyDevices(); busy > 0) {
+            // Not an error of this job, but the devices were not loaded.
+            command.context.err << "zendra-cli: " << busy
+                                << " device(s) were busy with another job and were left "
+                                   "alone; run the command again later\n";
+            success = false;
+        }
+        if (stopped) {
+            command.context.err << "zendra-cli: stopped by a signal before the end\n";
+            success = false;
         }
         command.printErrors();
         return success ? kExitOk : kExitFailure;

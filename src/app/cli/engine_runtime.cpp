@@ -56,9 +56,14 @@ public:
         addLine(progressText_.arg(device).arg(position).arg(maximum));
     }
     void deviceEnded(std::uint32_t device) override { quarters_.erase(device); }
-    void jobEnded(bool success) override {
+    void jobEnded(bool success, const core::JobSummary& summary) override {
         std::lock_guard lock(mutex_);
         jobs_.push_back(success);
+        busyDevices_ += summary.devicesBusy;
+    }
+    int busyDevices() const {
+        std::lock_guard lock(mutex_);
+        return busyDevices_;
     }
     void importEnded(bool success) override {
         std::lock_guard lock(mutex_);
@@ -79,6 +84,7 @@ private:
     std::map<std::uint32_t, int> quarters_; // per device, the last quarter shown
     mutable std::mutex mutex_;
     std::vector<bool> jobs_;
+    int busyDevices_ = 0;
     std::optional<bool> import_;
 };
 
@@ -171,6 +177,10 @@ void EngineRuntime::finishNotifications() {
 
 std::vector<bool> EngineRuntime::jobOutcomes() const {
     return view_->jobs();
+}
+
+int EngineRuntime::busyDevices() const {
+    return view_->busyDevices();
 }
 
 std::optional<bool> EngineRuntime::importOutcome() const {

@@ -57,6 +57,8 @@ public:
 
     // After finishNotifications(): outcomes of the jobs and the import seen.
     std::vector<bool> jobOutcomes() const;
+    // Devices the jobs skipped because another job held them, summed over the jobs.
+    int busyDevices() const;
     std::optional<bool> importOutcome() const;
     // After finishNotifications(), for a job without start and end statuses (an
     // HI-700's clear): true when its devices succeeded and nothing failed;

@@ -11,10 +11,36 @@
 
 #include <QFileInfo>
 
+#include <vector>
+
 namespace zendra::catalogue {
 namespace {
 
 using namespace import;
+
+// The notifications of one run of a store step: progress passes at once, the
+// import codes wait for the end of the run, so that a run that lost a race and
+// is followed by another takes back what it reported.
+class AttemptNotifications final : public platform::NotificationSink {
+public:
+    explicit AttemptNotifications(platform::NotificationSink& sink) : sink_(sink) {}
+    void post(const platform::Notification& notification) override {
+        if (notification.message == platform::UM_IMPORT)
+            held_.push_back(notification);
+        else
+            sink_.post(notification);
+    }
+    void drop() { held_.clear(); }
+    void release() {
+        for (const platform::Notification& notification : held_)
+            sink_.post(notification);
+        held_.clear();
+    }
+
+private:
+    platform::NotificationSink& sink_;
+    std::vector<platform::Notification> held_;
+};
 
 class ImportRun {
 public:
@@ -132,9 +158,10 @@ bool ImportRun::runStep(bool (*step)(const StoreContext&, const std::vector<Sour
     // run that is followed by another one reported is dropped.
     const OperationContext& operation = context_.operation;
     platform::CollectingErrorSink attemptErrors;
+    AttemptNotifications attemptNotifications(context_.sink);
     const OperationContext attemptOperation{operation.connection, operation.settings, attemptErrors,
                                             operation.language};
-    const StoreContext attempt{attemptOperation, context_.settings, context_.sink};
+    const StoreContext attempt{attemptOperation, context_.settings, attemptNotifications};
     RetryPolicy policy;
     policy.duplicateKeys = true; // a new key another workstation stored meanwhile
     const bool stored = retryFailedTransaction(
@@ -148,8 +175,10 @@ bool ImportRun::runStep(bool (*step)(const StoreContext&, const std::vector<Sour
                      "it runs again",
                      qPrintable(lastFailedState(operation.db())));
             attemptErrors.clear();
+            attemptNotifications.drop();
         },
         policy);
+    attemptNotifications.release();
     for (const platform::ErrorReport& report : attemptErrors.reports())
         operation.errors.report(report);
     return stored;

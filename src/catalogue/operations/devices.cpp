@@ -209,4 +209,14 @@ bool Devices::SetAllUploadActive(int userId, bool active) const {
     }
 }
 
+bool Devices::ForgetAcknowledgedRecords() const {
+    try {
+        DeviceRecordDigests(context_.db()).dropAll();
+        return true;
+    } catch (const DatabaseError& error) {
+        context_.reportDatabaseError(336, "Preparing the full upload", error.message());
+        return false;
+    }
+}
+
 } // namespace zendra::catalogue

@@ -70,6 +70,10 @@ public:
     std::optional<QList<UploadConfigurationRow>> UploadConfiguration(int userId) const;
     // Every row of the user ticked (or unticked), in one transaction.
     bool SetAllUploadActive(int userId, bool active) const;
+    // Forgets what every scale acknowledged of its PLU list, so that the next
+    // upload sends every record again (a full upload). False after an error
+    // (reported).
+    bool ForgetAcknowledgedRecords() const;
 
 private:
     const OperationContext& context_;

@@ -11,7 +11,7 @@
 namespace zendra::catalogue {
 namespace {
 
-// Rows per statement: five parameters a row stays below SQLite's oldest limit of
+// Rows per statement: six parameters a row stays below SQLite's oldest limit of
 // 999 parameters.
 constexpr std::size_t kRowsPerStatement = 150;
 
@@ -68,7 +68,8 @@ void DeviceRecordDigests::forget(int device, const std::vector<int>& plus) const
 }
 
 void DeviceRecordDigests::store(const Device& device,
-                                const std::vector<std::pair<int, QByteArray>>& digests) const {
+                                const std::vector<std::pair<int, QByteArray>>& digests,
+                                const QDateTime& acknowledged) const {
     if (digests.empty())
         return;
     SqlTransaction transaction(db_);
@@ -77,15 +78,24 @@ void DeviceRecordDigests::store(const Device& device,
         QVariantList params;
         for (std::size_t i = first; i < first + count; ++i)
             params << device.number << digests[i].first << device.ip << device.type
-                   << QString::fromLatin1(digests[i].second);
+                   << QString::fromLatin1(digests[i].second) << acknowledged;
         runSql(db_,
                QStringLiteral("insert into DeviceRecordDigests (Device, PLUNUMBER, IP, Type, "
-                              "Digest) values %1 on conflict (Device, PLUNUMBER) do update set "
-                              "IP = excluded.IP, Type = excluded.Type, Digest = excluded.Digest")
-                   .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?)"), count)),
+                              "Digest, Acknowledged) values %1 on conflict (Device, PLUNUMBER) "
+                              "do update set IP = excluded.IP, Type = excluded.Type, Digest = "
+                              "excluded.Digest, Acknowledged = excluded.Acknowledged")
+                   .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?)"), count)),
                params);
     }
     transaction.commit();
+}
+
+bool DeviceRecordDigests::acknowledgedBefore(int device, const QDateTime& time) const {
+    QSqlQuery rows = runSql(db_,
+                            QStringLiteral("select count(*) from DeviceRecordDigests where Device "
+                                           "= ? and (Acknowledged is null or Acknowledged < ?)"),
+                            {device, time});
+    return rows.next() && rows.value(0).toInt() > 0;
 }
 
 void DeviceRecordDigests::dropDevice(int device) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -35,8 +36,13 @@ public:
     Digests load(const Device& device) const;
     // Forgets the digests of these PLU numbers before they are sent again.
     void forget(int device, const std::vector<int>& plus) const;
-    // Stores acknowledged records in one transaction (replacing older rows).
-    void store(const Device& device, const std::vector<std::pair<int, QByteArray>>& digests) const;
+    // Stores acknowledged records in one transaction (replacing older rows), with
+    // the time of their acknowledgement.
+    void store(const Device& device, const std::vector<std::pair<int, QByteArray>>& digests,
+               const QDateTime& acknowledged = QDateTime::currentDateTime()) const;
+    // Whether some record of the device was acknowledged before `time` (or at an
+    // unknown time): what the device holds has not all been confirmed since.
+    bool acknowledgedBefore(int device, const QDateTime& time) const;
     // Drops every digest of the device (its PLU file was cleared, or it changed).
     // Runs inside the caller's transaction, if there is one.
     void dropDevice(int device) const;

@@ -193,6 +193,8 @@ bool TFSetAlias::store() {
     c.WarnOnEmptyUseBy = warnOnEmptyUseBy_->isChecked();
     c.DelayBtwFiles = delayBtwFiles_->value();
     c.ParallelDevices = parallelDevices_->value();
+    c.ChangedOnly = changedOnly_->isChecked();
+    c.FullUploadEvery = fullUploadEvery_->value();
 
     const QStringList communication{
         "ImportFormat",        "ArticulField",      "SymbolCode",        "FileMask",
@@ -201,7 +203,8 @@ bool TFSetAlias::store() {
         "StartReportDate",     "WarnOnEmptyUseBy",  "DontImportSellDay", "ImpDateAsUseTill",
         "DontUploadZeroPrice", "ConfirmNewPlu",     "ImportSellTime",    "ImportBarcodeFormat",
         "ImportLabelFormat",   "FiliaxServer",      "DisableLock",       "AutoCreateGroup",
-        "cbIngInPlu",          "MarkImport",        "DelayBtwFiles",     "ParallelDevices"};
+        "cbIngInPlu",          "MarkImport",        "DelayBtwFiles",     "ParallelDevices",
+        "ChangedOnly",         "FullUploadEvery"};
     const QStringList smtpValues{"SMTPSocketPort", "SMTPIPAdress", "OutGoingMail",
                                  "AbonentMail",    "AbonentMail2", "EnableSMTPMessage",
                                  "EnableSUCCMESS"};

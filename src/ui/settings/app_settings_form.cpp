@@ -224,6 +224,7 @@ void TFSetAlias::buildParameters(QWidget* page) {
         check(page, "ImportLabelFormat", 89, "Import label format link", c.ImportLabelFormat);
     filiaxServer_ = check(page, "FiliaxServer", 91, "Branch server", c.FiliaxServer);
     disableLock_ = check(page, "DisableLock", 93, "Disable locking on loading", c.DisableLock);
+    changedOnly_ = check(page, "ChangedOnly", 111, "Only changed PLUs", c.ChangedOnly);
 
     delayBtwFiles_ = new QSpinBox(page);
     delayBtwFiles_->setObjectName(QStringLiteral("DelayBtwFiles"));
@@ -234,6 +235,11 @@ void TFSetAlias::buildParameters(QWidget* page) {
     parallelDevices_->setObjectName(QStringLiteral("ParallelDevices"));
     parallelDevices_->setRange(1, catalogue::kMaxParallelDevices);
     parallelDevices_->setValue(std::clamp(c.ParallelDevices, 1, catalogue::kMaxParallelDevices));
+    // Hours; 0 never sends a whole list unasked.
+    fullUploadEvery_ = new QSpinBox(page);
+    fullUploadEvery_->setObjectName(QStringLiteral("FullUploadEvery"));
+    fullUploadEvery_->setRange(0, catalogue::kMaxFullUploadEvery);
+    fullUploadEvery_->setValue(std::clamp(c.FullUploadEvery, 0, catalogue::kMaxFullUploadEvery));
 
     auto* formats = new QGroupBox(texts_.text(30, "Import file format"), page);
     formats->setObjectName(QStringLiteral("ImportFormat"));
@@ -296,6 +302,7 @@ void TFSetAlias::buildParameters(QWidget* page) {
     form->addRow(texts_.text(11, "Report start time"), startReportDate_);
     form->addRow(texts_.text(29, "Delay between files"), delayBtwFiles_);
     form->addRow(texts_.text(101, "Scales loaded at once"), parallelDevices_);
+    form->addRow(texts_.text(112, "Full upload every (h)"), fullUploadEvery_);
 
     // Above: directories, periods and times beside the import choices; below:
     // the options in three columns. Side by side in one row, the long labels
@@ -307,7 +314,7 @@ void TFSetAlias::buildParameters(QWidget* page) {
         enableBackup_,        writeEmptyIngr_,   groupToDvc_,        clearScales_,
         serverMode_,          ingInPlu_,         importSellTime_,    importBarcodeFormat_,
         dontUploadZeroPrice_, confirmNewPlu_,    importLabelFormat_, filiaxServer_,
-        disableLock_};
+        disableLock_,         changedOnly_};
     constexpr int kColumns = 3;
     const int perColumn = int((boxes.size() + kColumns - 1) / kColumns);
     for (int i = 0; i < boxes.size(); ++i)

@@ -89,6 +89,8 @@ private:
     QCheckBox* importBarcodeFormat_ = nullptr;
     QSpinBox* delayBtwFiles_ = nullptr;
     QSpinBox* parallelDevices_ = nullptr;
+    QCheckBox* changedOnly_ = nullptr;
+    QSpinBox* fullUploadEvery_ = nullptr;
     QButtonGroup* importFormat_ = nullptr;
     QButtonGroup* articulField_ = nullptr;
     QButtonGroup* symbolCode_ = nullptr;
