@@ -5,7 +5,7 @@
 #include "catalogue/tdm1.h"
 #include "localisation/language_convertor.h"
 #include "platform/error_report.h"
-#include "ui/tree_form.h"
+#include "ui/main/tree_form.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

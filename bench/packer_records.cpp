@@ -8,8 +8,8 @@
 #include "catalogue/operations/operation_context.h"
 #include "catalogue/schema_check.h"
 #include "catalogue/settings.h"
-#include "channels/packer_catalogue.h"
-#include "channels/packer_files.h"
+#include "channels/packer/packer_catalogue.h"
+#include "channels/packer/packer_files.h"
 #include "localisation/language_convertor.h"
 #include "platform/error_report.h"
 

@@ -44,8 +44,8 @@ SKIP_FILES = {
     # The lookup itself and the UiTexts forwarders, not callers.
     "localisation/language_convertor.cpp",
     "localisation/language_convertor.h",
-    "ui/ui_texts.cpp",
-    "ui/ui_texts.h",
+    "ui/widgets/ui_texts.cpp",
+    "ui/widgets/ui_texts.h",
 }
 
 TEXT_TYPES = ("UiTexts", "SectionTexts")

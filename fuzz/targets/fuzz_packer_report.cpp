@@ -1,5 +1,5 @@
 // Lines of a packer's report file, of any length and content.
-#include "channels/packer_report.h"
+#include "channels/packer/packer_report.h"
 
 #include <cstddef>
 #include <cstdint>

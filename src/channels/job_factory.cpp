@@ -1,7 +1,7 @@
 // Job factory of the device channels (see job_factory.h).
 #include "channels/job_factory.h"
 
-#include "channels/filiax_uploader.h"
+#include "channels/branch/filiax_uploader.h"
 #include "channels/hi700/hi700.h"
 #include "channels/labeller/mark_uploader.h"
 

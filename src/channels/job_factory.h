@@ -6,7 +6,7 @@
 #include "catalogue/database.h"
 #include "catalogue/settings.h"
 #include "catalogue/tdm1.h"
-#include "channels/ftp_uploader.h"
+#include "channels/packer/ftp_uploader.h"
 #include "core/job.h"
 #include "platform/error_report.h"
 #include "platform/tcp_client.h"

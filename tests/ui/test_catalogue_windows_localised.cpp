@@ -7,12 +7,12 @@
 #include "window_screenshot.h"
 
 #include "localisation/language_convertor.h"
-#include "ui/catalogue_tree.h"
-#include "ui/keyboard_access.h"
-#include "ui/options_form.h"
-#include "ui/property_list.h"
-#include "ui/qt_translations.h"
-#include "ui/tree_form.h"
+#include "ui/editor/reference_editor.h"
+#include "ui/main/catalogue_tree.h"
+#include "ui/main/property_list.h"
+#include "ui/main/tree_form.h"
+#include "ui/widgets/keyboard_access.h"
+#include "ui/widgets/qt_translations.h"
 
 #include <QAbstractButton>
 #include <QAction>

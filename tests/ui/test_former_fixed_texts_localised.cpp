@@ -8,14 +8,14 @@
 #include "localisation/language_convertor.h"
 #include "ui/devices/upload_objects_dialog.h"
 #include "ui/editor/hi700_page.h"
+#include "ui/editor/plu_hi700_panel.h"
+#include "ui/editor/plu_page.h"
 #include "ui/editor/plu_settings_page.h"
-#include "ui/options_form.h"
-#include "ui/options_plu_hi700_panel.h"
-#include "ui/options_plu_page.h"
+#include "ui/editor/reference_editor.h"
+#include "ui/main/tree_form.h"
 #include "ui/reports/trans_reports_form.h"
 #include "ui/settings/hi700_settings_form.h"
 #include "ui/settings/keyboard_layout_form.h"
-#include "ui/tree_form.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // letters at their Unicode positions, and Latin or Cyrillic parts of the same
 // text must still get real glyphs (no empty boxes).
 #include "localisation/language_convertor.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // draws Georgian letters; texts without an entry keep their English default.
 #include "ui_fixture.h"
 
-#include "ui/keyboard_access.h"
-#include "ui/options_form.h"
-#include "ui/options_plu_hi700_panel.h"
-#include "ui/options_plu_page.h"
-#include "ui/tree_form.h"
+#include "ui/editor/plu_hi700_panel.h"
+#include "ui/editor/plu_page.h"
+#include "ui/editor/reference_editor.h"
+#include "ui/main/tree_form.h"
+#include "ui/widgets/keyboard_access.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -8,12 +8,12 @@
 #include "localisation/language_convertor.h"
 #include "ui/devices/binding_dialog.h"
 #include "ui/devices/devices_form.h"
-#include "ui/options_form.h"
+#include "ui/editor/reference_editor.h"
+#include "ui/main/tree_form.h"
 #include "ui/reports/report_choice_form.h"
 #include "ui/settings/app_settings_form.h"
 #include "ui/settings/packer_settings_form.h"
-#include "ui/tree_form.h"
-#include "ui/users_form.h"
+#include "ui/users/users_form.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -8,11 +8,11 @@
 // program leaves its event loops and exits with 0.
 #include "catalogue/tdm1.h"
 #include "localisation/language_convertor.h"
-#include "ui/error_window.h"
-#include "ui/qt_translations.h"
-#include "ui/splash_form.h"
-#include "ui/termination_signals.h"
-#include "ui/tree_form.h"
+#include "ui/main/splash_form.h"
+#include "ui/main/termination_signals.h"
+#include "ui/main/tree_form.h"
+#include "ui/widgets/error_window.h"
+#include "ui/widgets/qt_translations.h"
 
 #include <QApplication>
 #include <QEventLoop>

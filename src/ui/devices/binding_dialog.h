@@ -9,7 +9,7 @@
 //
 // Threads: GUI thread only.
 #pragma once
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include "catalogue/operations/binding_kind.h"
 #include "catalogue/operations/devices.h"

@@ -3,7 +3,7 @@
 
 #include "catalogue/schema_codes.h"
 #include "catalogue/tdm1.h"
-#include "ui/keyboard_access.h"
+#include "ui/widgets/keyboard_access.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -6,7 +6,7 @@
 // Threads: GUI thread only.
 #pragma once
 #include "ui/devices/selected_device.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include "catalogue/operations/devices.h"
 

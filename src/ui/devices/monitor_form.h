@@ -6,7 +6,7 @@
 //
 // Threads: GUI thread only.
 #pragma once
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include "platform/notification_queue.h"
 #include "supervision/device_monitor.h"

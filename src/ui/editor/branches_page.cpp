@@ -2,7 +2,7 @@
 #include "ui/editor/branches_page.h"
 
 #include "catalogue/tdm1.h"
-#include "ui/stored_value_fields.h"
+#include "ui/widgets/stored_value_fields.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 #include "ui/editor/hi700_page.h"
 
 #include "catalogue/tdm1.h"
-#include "ui/options_plu_hi700_panel.h"
+#include "ui/editor/plu_hi700_panel.h"
 
 #include <QFormLayout>
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 // Threads: GUI thread only.
 #pragma once
 #include "catalogue/tree/plu_page_store.h"
-#include "ui/options_form.h"
-#include "ui/ui_texts.h"
+#include "ui/editor/reference_editor.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <optional>
 

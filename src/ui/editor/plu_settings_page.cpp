@@ -3,8 +3,8 @@
 
 #include "catalogue/schema_codes.h"
 #include "catalogue/tdm1.h"
+#include "ui/editor/plu_codes_panel.h"
 #include "ui/editor/record_page.h"
-#include "ui/options_plu_codes_panel.h"
 #include "ui/settings/ean128_composer_form.h"
 #include "ui/settings/plu_statuses_form.h"
 

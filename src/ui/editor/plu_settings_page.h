@@ -6,7 +6,7 @@
 //
 // Threads: GUI thread only.
 #pragma once
-#include "ui/options_form.h"
+#include "ui/editor/reference_editor.h"
 
 #include <QList>
 

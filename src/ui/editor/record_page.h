@@ -7,7 +7,7 @@
 // Threads: GUI thread only.
 #pragma once
 #include "catalogue/tree/reference_rows.h"
-#include "ui/options_form.h"
+#include "ui/editor/reference_editor.h"
 
 #include <optional>
 #include <vector>

@@ -5,7 +5,7 @@
 // Threads: GUI thread only.
 #pragma once
 #include "catalogue/operations/scale_operators.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QDialog>
 #include <optional>

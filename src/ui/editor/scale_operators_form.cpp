@@ -3,7 +3,7 @@
 
 #include "catalogue/tdm1.h"
 #include "ui/editor/scale_operator_dialog.h"
-#include "ui/keyboard_access.h"
+#include "ui/widgets/keyboard_access.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 
 #include "catalogue/tdm1.h"
 #include "ui/devices/binding_dialog.h"
-#include "ui/stored_value_fields.h"
+#include "ui/widgets/stored_value_fields.h"
 
 #include <QComboBox>
 #include <QGridLayout>

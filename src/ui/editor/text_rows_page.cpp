@@ -1,7 +1,7 @@
 // Text rows with font sizes; see text_rows_page.h.
 #include "ui/editor/text_rows_page.h"
 
-#include "ui/stored_value_fields.h"
+#include "ui/widgets/stored_value_fields.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -2,8 +2,8 @@
 #include "ui/reports/group_plu_list_form.h"
 
 #include "catalogue/tdm1.h"
-#include "ui/keyboard_access.h"
-#include "ui/themed_icons.h"
+#include "ui/widgets/keyboard_access.h"
+#include "ui/widgets/themed_icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #pragma once
 #include "catalogue/reports/catalogue_lists.h"
 #include "ui/reports/report_preview.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QDialog>
 

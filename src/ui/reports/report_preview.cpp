@@ -3,7 +3,7 @@
 
 #include "localisation/language_convertor.h"
 #include "printing/report_painter.h"
-#include "ui/keyboard_access.h"
+#include "ui/widgets/keyboard_access.h"
 
 #include <QAction>
 #include <QCoreApplication>

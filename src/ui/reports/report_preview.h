@@ -8,7 +8,7 @@
 #pragma once
 #include "catalogue/reports/report_document.h"
 #include "platform/error_report.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>

@@ -8,7 +8,7 @@
 #pragma once
 #include "catalogue/reports/trans_report.h"
 #include "ui/reports/report_preview.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QDialog>
 

@@ -10,7 +10,7 @@
 //
 // Threads: GUI thread only.
 #pragma once
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QDialog>
 #include <array>

@@ -2,8 +2,8 @@
 #include "ui/settings/ean128_composer_form.h"
 
 #include "localisation/language_convertor.h"
-#include "ui/keyboard_access.h"
 #include "ui/settings/ean128_template.h"
+#include "ui/widgets/keyboard_access.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 
 #include "catalogue/tdm1.h"
 #include "ui/settings/device_setting_lists.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

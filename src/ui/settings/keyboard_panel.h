@@ -5,7 +5,7 @@
 // Threads: GUI thread only.
 #pragma once
 #include "ui/settings/keyboard_arrangement.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QAbstractButton>
 #include <QList>

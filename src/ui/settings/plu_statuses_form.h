@@ -6,7 +6,7 @@
 // Threads: GUI thread only.
 #pragma once
 #include "catalogue/stat_reg.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QDialog>
 #include <array>

@@ -4,7 +4,7 @@
 //
 // Threads: GUI thread only.
 #pragma once
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QDialog>
 #include <array>

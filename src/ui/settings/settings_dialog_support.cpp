@@ -3,7 +3,7 @@
 
 #include "catalogue/settings.h"
 #include "localisation/language_convertor.h"
-#include "ui/ui_texts.h"
+#include "ui/widgets/ui_texts.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>

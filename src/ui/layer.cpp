@@ -1,2 +1,0 @@
-// Anchor of the ui layer library while the layer holds only headers.
-namespace zendra::ui {}
