@@ -227,8 +227,9 @@ TEST_P(SalesStoreTest, AnotherProcessWritesWhileADownloadingOneHoldsTheDatabase)
     EXPECT_EQ(reportRows(2), (QStringList{"20:3:user@0"}));
     EXPECT_EQ(count(QStringLiteral("TDEPART"), QStringLiteral("DEPARTNAME in ('Bakery', 'Dairy')")),
               2);
-    if (engine() == Engine::SQLite)
+    if (engine() == Engine::SQLite) {
         EXPECT_EQ(value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
 }
 
 TEST_P(SalesStoreTest, ARefusedSaleInABatchLeavesEveryOtherOperation) {

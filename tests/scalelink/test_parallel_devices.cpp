@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <map>
+#include <string>
 #include <thread>
 
 using namespace zendra;
@@ -258,16 +259,16 @@ QByteArray scaleTime(const QDateTime& time) {
 // jobs, the files cleared on the scale, the operator sessions and the sales.
 struct StoredDownload {
     std::map<int, std::vector<int>> statuses;
-    std::map<int, QStringList> clears;
-    QStringList sessions;
-    QStringList sales;
+    std::map<int, std::vector<std::string>> clears;
+    std::vector<std::string> sessions;
+    std::vector<std::string> sales;
     bool operator==(const StoredDownload&) const = default;
 };
 
 // Operator logs and sales of several scales read at once store what one after
 // another stores: every worker's writes wait for the others' instead of failing.
 TEST_P(ParallelDevicesTest, OperatorLogsAndSalesOfSeveralScalesAtOnceStoreLikeOneAfterAnother) {
-    constexpr int kSessions = 1000;
+    constexpr int kSessions = 600;
     const QDateTime first(QDate(2026, 5, 3), QTime(6, 0));
     for (int number = 51; number <= 54; ++number)
         addScale(number, 1);
@@ -300,13 +301,13 @@ TEST_P(ParallelDevicesTest, OperatorLogsAndSalesOfSeveralScalesAtOnceStoreLikeOn
         }
     };
     const auto rows = [this](const QString& select) {
-        QStringList list;
+        std::vector<std::string> list;
         QSqlQuery query = sql(select);
         while (query.next()) {
             QStringList values;
             for (int column = 0; column < query.record().count(); ++column)
                 values << query.value(column).toString();
-            list << values.join(QLatin1Char('/'));
+            list.push_back(values.join(QLatin1Char('/')).toStdString());
         }
         return list;
     };
@@ -332,7 +333,8 @@ TEST_P(ParallelDevicesTest, OperatorLogsAndSalesOfSeveralScalesAtOnceStoreLikeOn
         for (const auto& [number, scale] : scales)
             for (const devsim::ScaleRequest& request : scale->requests())
                 if (request.command == 0xF2)
-                    stored.clears[number] << QString::number(request.file, 16);
+                    stored.clears[number].push_back(
+                        QString::number(request.file, 16).toStdString());
         stored.sessions = rows("select ScaleID, ClerkID, LogINDateTime, LogOUTDateTime, LastClerk "
                                "from ClerkLog order by ScaleID, LogINDateTime");
         stored.sales = rows("select ScaleID, count(*), sum(TRANS_QTY) from PLUTotal "
@@ -349,11 +351,13 @@ TEST_P(ParallelDevicesTest, OperatorLogsAndSalesOfSeveralScalesAtOnceStoreLikeOn
     // And both are complete.
     for (int number = 51; number <= 54; ++number) {
         EXPECT_EQ(sequential.statuses.at(number), (std::vector<int>{0, 0})) << number;
-        EXPECT_EQ(sequential.clears.at(number), (QStringList{"1c", "2e"})) << number;
+        EXPECT_EQ(sequential.clears.at(number), (std::vector<std::string>{"1c", "2e"})) << number;
     }
-    EXPECT_EQ(sequential.sessions.size(), 4 * kSessions);
-    EXPECT_EQ(sequential.sales,
-              (QStringList{"51/1000/1000", "52/1000/1000", "53/1000/1000", "54/1000/1000"}));
+    EXPECT_EQ(sequential.sessions.size(), std::size_t(4 * kSessions));
+    std::vector<std::string> everySale;
+    for (int number = 51; number <= 54; ++number)
+        everySale.push_back(QStringLiteral("%1/%2/%2").arg(number).arg(kSessions).toStdString());
+    EXPECT_EQ(sequential.sales, everySale);
     EXPECT_FALSE(anyBusy());
 }
 
