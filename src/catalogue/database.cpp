@@ -146,15 +146,21 @@ std::unique_ptr<Connection> Database::connect(QString* error) const {
     return connection;
 }
 
-bool Connection::restoreIfLost(QString* error) const {
+bool Connection::restoreIfLost(QString* error, bool* reopened) const {
     QSqlDatabase db = this->db();
+    if (reopened)
+        *reopened = false;
     if (db.isOpen()) {
         QSqlQuery probe(db);
         if (probe.exec(QStringLiteral("SELECT 1")))
             return true;
         db.close();
     }
-    return openSession(db, engine(), error);
+    if (!openSession(db, engine(), error))
+        return false;
+    if (reopened)
+        *reopened = true;
+    return true;
 }
 
 Transaction::Transaction(const Connection& connection) : connection_(connection) {

@@ -57,8 +57,9 @@ public:
     // Opens the connection again, with the same parameters, when the server
     // has dropped it (restarted, or the session was ended): a statement then
     // fails and so does every later one. True when the connection works
-    // (again); false, and *error, when it could not be opened.
-    bool restoreIfLost(QString* error = nullptr) const;
+    // (again), with *reopened telling whether it had to be opened again;
+    // false, and *error, when it could not be opened.
+    bool restoreIfLost(QString* error = nullptr, bool* reopened = nullptr) const;
 
 private:
     friend class Database;

@@ -27,7 +27,7 @@ bool isOpenedAtStart(const QString& table) {
 
 TDM1::TDM1(const localisation::TLanguageConvertor& texts, platform::ErrorSink& errors,
            TDM1Options options, QObject* parent)
-    : QObject(parent), texts_(texts), errors_(errors), options_(std::move(options)) {
+    : QObject(parent), texts_(texts), errors_(errors, *this), options_(std::move(options)) {
     instanceTag_ = QStringLiteral("vozod") +
                    QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
     readSettings();
@@ -219,13 +219,37 @@ bool TDM1::MoveDatabase(const QString& newBaseDir) {
     return true;
 }
 
+void ConnectionWatch::report(const platform::ErrorReport& error) {
+    target_.report(error);
+    dm_.queueConnectionCheck();
+}
+
+void TDM1::queueConnectionCheck() {
+    if (checkQueued_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, &TDM1::checkConnection, Qt::QueuedConnection);
+}
+
+void TDM1::checkConnection() {
+    checkQueued_ = false;
+    if (!connected())
+        return;
+    QString error;
+    bool reopened = false;
+    if (!connection_->restoreIfLost(&error, &reopened))
+        Q_EMIT connectionLost(error);
+    else if (reopened)
+        Q_EMIT connectionRestored();
+}
+
 void TDM1::Refresh() {
     if (!connected())
         return;
     try {
         runSql(connection_->db(), QStringLiteral("SELECT count(*) FROM TPLU"));
     } catch (const DatabaseError&) {
-        return; // a failed re-read is silent
+        checkConnection(); // a failed re-read is silent
+        return;
     }
     settings_.ReadObjectSettings();
     Q_EMIT refreshed();

@@ -13,6 +13,12 @@
 // the data module unconnected (connected() false), and the program ends with a
 // non-zero exit code.
 //
+// A connection the server dropped (a restart) is opened again as the job
+// threads' connections are: after every reported failure, on any thread, the
+// data module probes its own connection on its thread and opens it again when
+// it is lost (also when a periodic refresh fails); the windows hear of it
+// through connectionRestored() and connectionLost().
+//
 // Threads: TDM1 lives on the thread that created it (the GUI thread, or the
 // main thread of zendra-cli) and every member function is called there. Two
 // things may be used from other threads: database(), to open a job thread's own
@@ -33,6 +39,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,6 +55,21 @@ struct TDM1Options {
     QString databaseUrl;
     // Folder of the SQLite backup copy; empty: the Backup folder of the data directory.
     QString backupDirectory;
+};
+
+class TDM1;
+
+// Hands every report on to the program's sink and has the data module look at
+// its connection afterwards: a failed step is often the first sign that the
+// server dropped it.
+class ConnectionWatch final : public platform::ErrorSink {
+public:
+    ConnectionWatch(platform::ErrorSink& target, TDM1& dm) : target_(target), dm_(dm) {}
+    void report(const platform::ErrorReport& error) override;
+
+private:
+    platform::ErrorSink& target_;
+    TDM1& dm_;
 };
 
 class TDM1 : public QObject {
@@ -100,6 +122,12 @@ public:
     void Refresh();
     // Applies Updated/Interval to the refresh timer (after the settings dialog).
     void applyRefreshSettings();
+    // Probes this thread's connection and opens it again when the server has
+    // dropped it; signals the outcome when it was lost. Queued on the owning
+    // thread after each report (several at once are looked at once).
+    void checkConnection();
+    void queueConnectionCheck();
+
     // Stops the refresh timer until applyRefreshSettings() (editors that are open).
     void suspendRefresh() { refreshTimer_.stop(); }
     const QTimer& refreshTimer() const { return refreshTimer_; }
@@ -125,6 +153,10 @@ Q_SIGNALS:
     void refreshed();
     // The database was replaced (MoveDatabase); views re-read everything.
     void databaseChanged();
+    // The connection had been dropped and is open again.
+    void connectionRestored();
+    // The connection is lost and could not be opened again (the driver's message).
+    void connectionLost(const QString& error);
 
 private:
     void readSettings();
@@ -136,7 +168,8 @@ private:
     void dropComponents();
 
     const localisation::TLanguageConvertor& texts_;
-    platform::ErrorSink& errors_;
+    ConnectionWatch errors_;
+    std::atomic<bool> checkQueued_{false};
     TDM1Options options_;
     QString instanceTag_;
     Settings settings_;

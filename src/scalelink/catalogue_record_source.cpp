@@ -135,13 +135,23 @@ private:
     }
 
     // Writes the kept records in order up to the first refused one (the read
-    // ends there; the ones after it are not stored) and commits them. False
-    // when a record was refused or the commit failed.
+    // ends there; the ones after it are not stored) and commits them as one
+    // piece, which runs again when it lost a race. False when a record was
+    // refused or the commit failed.
     bool storePending() {
         if (pending_.empty())
             return !refused_ && !lost_;
-        // Consecutive sales go to the store together, as one statement where
-        // the engine is a server.
+        const bool stored = store_.StorePiece([this] { return writePending(); });
+        pending_.clear();
+        if (!stored && !refused_)
+            lost_ = true;
+        return !refused_ && !lost_;
+    }
+
+    // One run of the kept records; consecutive sales go to the store together,
+    // as one statement where the engine is a server.
+    bool writePending() {
+        refused_ = false;
         std::vector<catalogue::DeviceSale> sales;
         for (std::size_t i = 0; i < pending_.size() && !refused_;) {
             while (i < pending_.size()) {
@@ -158,10 +168,7 @@ private:
                 refused_ = true;
             }
         }
-        pending_.clear();
-        if (!store_.CommitPiece())
-            lost_ = true;
-        return !refused_ && !lost_;
+        return !refused_;
     }
 
     const catalogue::Settings settings_;

@@ -8,8 +8,11 @@ namespace zendra::scalelink {
 bool UploadRun::readDevice(DownloadSink& sink, const ScaleDevice& device) {
     sink.beginDevice();
     const bool complete = readRecords(sink, device);
-    // A record not stored fails the read like a refused store: no status of its own.
+    // Records kept for the last piece are stored here; a device whose records
+    // were not all stored failed, and says so.
     const bool stored = sink.finishDevice();
+    if (complete && !stored)
+        link_.PostStatus(status::InternalError);
     return complete && stored;
 }
 
@@ -29,9 +32,8 @@ bool UploadRun::readRecords(DownloadSink& sink, const ScaleDevice& device) {
         case DownloadSink::Result::Stored:
             break;
         case DownloadSink::Result::Unreadable:
-            link_.PostStatus(status::InternalError);
-            return false;
         case DownloadSink::Result::StoreFailed:
+            link_.PostStatus(status::InternalError);
             return false;
         }
     }

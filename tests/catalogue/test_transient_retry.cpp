@@ -60,31 +60,7 @@ TEST(TransientRetry, ALostRaceRunsAgainUpToTheLimitOtherErrorsOnce) {
 }
 
 // Only the PostgreSQL server has races between connections to lose.
-class RaceOnServer : public test::DatabaseTest {
-protected:
-    // Waits until the backend `pid` waits for a lock (asked on a connection of
-    // its own: a transaction sees the activity view as it was when it began).
-    bool waitsForLock(int pid) {
-        QString error;
-        const auto watcher = database().connect(&error);
-        for (int i = 0; i < 3000; ++i) {
-            QSqlQuery query = catalogue::runSql(
-                watcher->db(),
-                QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
-                               "wait_event_type = 'Lock'"),
-                {pid});
-            if (query.next() && query.value(0).toInt() == 1)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    static int backendPid(const catalogue::Connection& connection) {
-        QSqlQuery query =
-            catalogue::runSql(connection.db(), QStringLiteral("select pg_backend_pid()"));
-        return query.next() ? query.value(0).toInt() : 0;
-    }
-};
+class RaceOnServer : public test::DatabaseTest {};
 
 TEST_P(RaceOnServer, DeadlockVictimRunsAgainAndCommits) {
     sql("create table race (id integer primary key, v integer)");

@@ -26,9 +26,13 @@ public:
     std::map<std::pair<int, int>, std::optional<std::vector<QByteArray>>> byKindAndDevice;
     std::vector<std::pair<int, int>> builds; // (kind, device)
     std::vector<int> buildTypes;             // device type each build saw
-    // Downloads: what was stored, and records whose first byte makes them unreadable.
+    // Downloads: what was stored, records whose first byte makes them unreadable
+    // or refused by the store, and whether a device's last records fail to be
+    // committed when its read ends.
     std::vector<std::tuple<int, int, QByteArray>> stored;
     char unreadableMark = char(0xEE);
+    char refusedMark = char(0xDD);
+    bool commitFails = false;
     bool autoReportSeen = false;
     std::function<void(int kind, int device)> onBuild;
     int throwOnKind = -1;
@@ -59,6 +63,8 @@ public:
     Result take(int kind, int device, QByteArrayView record) override {
         if (!record.isEmpty() && record[0] == unreadableMark)
             return Result::Unreadable;
+        if (!record.isEmpty() && record[0] == refusedMark)
+            return Result::StoreFailed;
         stored.emplace_back(kind, device, record.toByteArray());
         return Result::Stored;
     }
@@ -74,6 +80,7 @@ private:
         Result take(int kind, int device, QByteArrayView record) override {
             return script.take(kind, device, record);
         }
+        bool finishDevice() override { return !script.commitFails; }
         ScriptedRecords& script;
     };
 };

@@ -2,13 +2,18 @@
 // a second connection at work meanwhile, on both engines: nothing keeps that
 // connection from writing while the device is read, long reads are committed
 // in pieces, and a refused record leaves the records before it stored and the
-// device's read failed.
+// device's read failed; a piece that lost a race with another workstation runs
+// again.
 #include "catalogue/sales/sales_store.h"
+#include "catalogue/sales/session_times.h"
 #include "scalelink/catalogue_record_source.h"
 #include "scalelink/download_parsers.h"
 
 #include "localisation/language_convertor.h"
 #include "support/database_fixture.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace zendra;
 using namespace zendra::scalelink;
@@ -159,6 +164,55 @@ TEST_P(DownloadSinkTest, ARefusedRecordKeepsTheRecordsBeforeItAndFailsTheRead) {
     ASSERT_EQ(takeAll(kTransactionKind, {saleRecord(15)}), Result::Stored);
     EXPECT_TRUE(sink->finishDevice());
     EXPECT_EQ(committedSales(), (std::vector<int>{11, 12, 15}));
+}
+
+// A piece that lost a race with another workstation is undone and runs again:
+// the operator's log-out closes the session another connection changed under
+// it instead of failing the device's read.
+TEST_P(DownloadSinkTest, APieceThatLostARaceRunsAgain) {
+    if (engine() != catalogue::Engine::PostgreSQL)
+        GTEST_SKIP() << "only a database server has races between connections to lose";
+    const QDateTime login(QDate(2026, 12, 13), QTime(9, 0));
+    sql(QStringLiteral("insert into ClerkLog (ScaleID, ClerkID, LogINDateTime, LogOUTDateTime, "
+                       "LastClerk) values (?, 3, ?, ?, ?)"),
+        {kDevice, login, catalogue::openSessionMark(), true});
+    QByteArray logout(kOperatorLogBytes, '\0');
+    logout.replace(0, 4, bcd(1, 8));
+    logout.replace(12, 2, bcd(3, 4));
+    logout.replace(31, 5, QByteArray::fromHex("1312261000"));
+    logout[36] = 2;
+
+    // Another workstation holds the session's row while the read stores it.
+    sql(QStringLiteral("begin"));
+    sql(QStringLiteral("update ClerkLog set ClerkID = 3 where ScaleID = ?"), {kDevice});
+    std::atomic<int> pid{0};
+    bool stored = false;
+    std::thread job([&] {
+        QString error;
+        const auto connection = database().connect(&error);
+        if (!connection) {
+            pid = -1;
+            return;
+        }
+        // Repeatable read: a row changed and committed by another transaction
+        // since this one's snapshot cannot be written (a serialization failure).
+        catalogue::runSql(connection->db(),
+                          QStringLiteral("set default_transaction_isolation = 'repeatable read'"));
+        const auto racing = records.openDownloadSink(*connection, false);
+        pid = backendPid(*connection);
+        racing->beginDevice();
+        stored = racing->take(22, kDevice, logout) == Result::Stored && racing->finishDevice();
+    });
+    while (pid == 0)
+        std::this_thread::yield();
+    const bool waiting = pid > 0 && waitsForLock(pid);
+    sql(QStringLiteral("commit"));
+    job.join();
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(stored);
+    QSqlQuery session = sql(QStringLiteral("select LogOUTDateTime from ClerkLog"));
+    ASSERT_TRUE(session.next());
+    EXPECT_EQ(session.value(0).toDateTime(), QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
 }
 
 ZENDRA_ON_BOTH_ENGINES(DownloadSinkTest);

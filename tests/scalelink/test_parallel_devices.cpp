@@ -5,6 +5,7 @@
 // of the way through its list. Two jobs racing for the same scales never load
 // one at the same time and leave no busy mark. Addresses 127.0.5.51-60.
 #include "scalelink/catalogue_record_source.h"
+#include "scalelink/download_parsers.h"
 #include "scalelink/link_files.h"
 #include "scalelink/uploader.h"
 
@@ -16,7 +17,9 @@
 #include "support/database_fixture.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <map>
+#include <string>
 #include <thread>
 
 using namespace zendra;
@@ -238,6 +241,124 @@ TEST_P(ParallelDevicesTest, SalesReportsOfSeveralScalesAtOnce) {
         EXPECT_EQ(rows.value(1).toInt(), number);
     }
     EXPECT_FALSE(rows.next());
+}
+
+// A BCD field of `digits` digits.
+QByteArray bcd(qint64 value, int digits) {
+    return QByteArray::fromHex(QByteArray::number(value).rightJustified(digits, '0'));
+}
+
+// Day, month, two-digit year, hour and minute as a scale sends them.
+QByteArray scaleTime(const QDateTime& time) {
+    const QDate d = time.date();
+    return bcd(d.day(), 2) + bcd(d.month(), 2) + bcd(d.year() % 100, 2) +
+           bcd(time.time().hour(), 2) + bcd(time.time().minute(), 2);
+}
+
+// What a transaction report left behind, per device: the statuses of both
+// jobs, the files cleared on the scale, the operator sessions and the sales.
+struct StoredDownload {
+    std::map<int, std::vector<int>> statuses;
+    std::map<int, std::vector<std::string>> clears;
+    std::vector<std::string> sessions;
+    std::vector<std::string> sales;
+    bool operator==(const StoredDownload&) const = default;
+};
+
+// Operator logs and sales of several scales read at once store what one after
+// another stores: every worker's writes wait for the others' instead of failing.
+TEST_P(ParallelDevicesTest, OperatorLogsAndSalesOfSeveralScalesAtOnceStoreLikeOneAfterAnother) {
+    constexpr int kSessions = 600;
+    const QDateTime first(QDate(2026, 5, 3), QTime(6, 0));
+    for (int number = 51; number <= 54; ++number)
+        addScale(number, 1);
+    const auto serveFiles = [&] {
+        for (auto& [number, scale] : scales) {
+            std::vector<QByteArray> events;
+            std::vector<QByteArray> sales;
+            for (int i = 0; i < kSessions; ++i) {
+                const QDateTime in = first.addSecs(120 * i);
+                for (const int kind : {1, 2}) {
+                    QByteArray event(kOperatorLogBytes, '\0');
+                    event.replace(0, 4, bcd(qint64(events.size()) + 1, 8));
+                    event.replace(12, 2, bcd(1 + (i + number) % 5, 4));
+                    event.replace(31, 5, scaleTime(kind == 1 ? in : in.addSecs(60)));
+                    event[36] = char(kind);
+                    events.push_back(event);
+                }
+                QByteArray sale(kTransactionBytes, '\0');
+                sale.replace(0, 4, bcd(i + 1, 8));
+                sale.replace(6, 4, bcd(100 + i % 7, 8));
+                sale.replace(14, 4, bcd(250, 8));
+                sale.replace(18, 2, QByteArray::fromHex("0001"));
+                sale.replace(20, 4, bcd(199, 8));
+                sale.replace(24, 5, scaleTime(in));
+                sales.push_back(sale);
+            }
+            scale->clearLog();
+            scale->serveFile(0x1C, std::move(events));
+            scale->serveFile(0x2E, std::move(sales));
+        }
+    };
+    const auto rows = [this](const QString& select) {
+        std::vector<std::string> list;
+        QSqlQuery query = sql(select);
+        while (query.next()) {
+            QStringList values;
+            for (int column = 0; column < query.record().count(); ++column)
+                values << query.value(column).toString();
+            list.push_back(values.join(QLatin1Char('/')).toStdString());
+        }
+        return list;
+    };
+    const auto transactionReport = [&](int parallel) {
+        sql("delete from ClerkLog");
+        sql("delete from PLUTotal");
+        serveFiles();
+        settings.Communication.ParallelDevices = parallel;
+        StoredDownload stored;
+        for (const int code : {KindOperatorLog, KindTransactions}) {
+            test::RecordingSink sink;
+            core::JobRequest request;
+            request.jobCode = code;
+            request.autoTransReport = true;
+            UploaderEnvironment environment{
+                database(), settings, language, errors,       &records,
+                echo,       &memory,  kUser,    std::nullopt, {1000ms, 1000ms, 400ms}};
+            TUploader(request, std::move(environment), sink).run();
+            for (const auto& [number, scale] : scales)
+                for (const int status : sink.statusesOf(number))
+                    stored.statuses[number].push_back(status);
+        }
+        for (const auto& [number, scale] : scales)
+            for (const devsim::ScaleRequest& request : scale->requests())
+                if (request.command == 0xF2)
+                    stored.clears[number].push_back(
+                        QString::number(request.file, 16).toStdString());
+        stored.sessions = rows("select ScaleID, ClerkID, LogINDateTime, LogOUTDateTime, LastClerk "
+                               "from ClerkLog order by ScaleID, LogINDateTime");
+        stored.sales = rows("select ScaleID, count(*), sum(TRANS_QTY) from PLUTotal "
+                            "group by ScaleID order by ScaleID");
+        return stored;
+    };
+
+    const StoredDownload sequential = transactionReport(1);
+    const StoredDownload parallel = transactionReport(4);
+    EXPECT_EQ(parallel.statuses, sequential.statuses);
+    EXPECT_EQ(parallel.clears, sequential.clears);
+    EXPECT_EQ(parallel.sessions, sequential.sessions);
+    EXPECT_EQ(parallel.sales, sequential.sales);
+    // And both are complete.
+    for (int number = 51; number <= 54; ++number) {
+        EXPECT_EQ(sequential.statuses.at(number), (std::vector<int>{0, 0})) << number;
+        EXPECT_EQ(sequential.clears.at(number), (std::vector<std::string>{"1c", "2e"})) << number;
+    }
+    EXPECT_EQ(sequential.sessions.size(), std::size_t(4 * kSessions));
+    std::vector<std::string> everySale;
+    for (int number = 51; number <= 54; ++number)
+        everySale.push_back(QStringLiteral("%1/%2/%2").arg(number).arg(kSessions).toStdString());
+    EXPECT_EQ(sequential.sales, everySale);
+    EXPECT_FALSE(anyBusy());
 }
 
 // Two engines on one database (two jobs with their own connections) racing for

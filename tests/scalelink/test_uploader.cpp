@@ -336,4 +336,38 @@ TEST_P(UploaderTest, TransactionsAreClearedOnlyWithACompleteOperatorLog) {
     EXPECT_EQ(broken.servedFile(0x1C).size(), 1u);
 }
 
+// A record the database did not take (refused, or the connection dropped) fails
+// the device: it says so with status 7, and its data stays on the scale for the
+// next read.
+TEST_P(UploaderTest, AFailedStoreIsADeviceFailureAndNothingIsCleared) {
+    const QByteArray stored = QByteArray::fromHex("0000000100");
+    const QByteArray refused = QByteArray::fromHex("DD00000200");
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> records;
+        bool commitFails;
+    } const cases[] = {
+        {"a record refused", {stored, refused}, false},
+        {"the last records not committed", {stored}, true},
+    };
+    ScaleSimulator& scale = addScale(31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scale.clearLog();
+        scale.serveFile(0x26, c.records);
+        scale.serveFile(0x1C, c.records);
+        scale.serveFile(0x2E, {stored});
+        records.commitFails = c.commitFails;
+        sink.clear();
+        for (int code : {KindSalesReport, KindOperatorLog, KindTransactions})
+            runJob(code, true);
+        // The transactions were stored whole, but the operator log was not:
+        // both stay on the scale together.
+        EXPECT_EQ(sink.statusesOf(31), (std::vector<int>{7, 7, c.commitFails ? 7 : 0}));
+        for (const QByteArray& request : requestsOf(31))
+            EXPECT_NE(request.at(0), char(0xF2)) << "nothing is cleared";
+        EXPECT_FALSE(isBusy(31));
+    }
+}
+
 ZENDRA_ON_BOTH_ENGINES(UploaderTest);

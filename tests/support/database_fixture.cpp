@@ -10,6 +10,9 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <chrono>
+#include <thread>
+
 namespace zendra::test {
 
 using catalogue::Engine;
@@ -136,6 +139,27 @@ catalogue::TDM1& DatabaseTest::recreateDm() {
 
 void DatabaseTest::dropDm() {
     dm_.reset();
+}
+
+int DatabaseTest::backendPid(const catalogue::Connection& connection) {
+    QSqlQuery query = catalogue::runSql(connection.db(), QStringLiteral("select pg_backend_pid()"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+bool DatabaseTest::waitsForLock(int pid) {
+    QString error;
+    const auto watcher = database().connect(&error);
+    for (int i = 0; watcher && i < 3000; ++i) {
+        QSqlQuery query = catalogue::runSql(
+            watcher->db(),
+            QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
+                           "wait_event_type = 'Lock'"),
+            {pid});
+        if (query.next() && query.value(0).toInt() == 1)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::string DatabaseTest::reportsText() const {

@@ -93,6 +93,12 @@ protected:
     // Every report collected so far, one "summary | details" line each.
     std::string reportsText() const;
 
+    // PostgreSQL: the server process of a connection, and whether it waits for a
+    // lock, waiting up to 30 s for it to begin waiting (asked on a connection of
+    // its own: a transaction sees the activity view as it was when it began).
+    static int backendPid(const catalogue::Connection& connection);
+    bool waitsForLock(int pid);
+
 private:
     std::unique_ptr<TestEnvironment> environment_;
     std::unique_ptr<ScratchDatabase> scratch_;

@@ -175,14 +175,18 @@ std::vector<Session> readSessions(const Connection& connection, const QString& s
         sessions.push_back({query.value(0).toInt(), query.value(1).toInt(),
                             query.value(2).toLongLong(), query.value(3).toLongLong()});
     }
+    // Sessions begun at the same time are taken in a fixed order.
     std::sort(sessions.begin(), sessions.end(), [](const Session& a, const Session& b) {
-        return std::tie(a.scale, a.login) < std::tie(b.scale, b.login);
+        return std::tie(a.scale, a.login, a.logout, a.clerk) <
+               std::tie(b.scale, b.login, b.logout, b.clerk);
     });
     return sessions;
 }
 
-// Calls match(sale, session) for every session of the sale's device that
-// contains the sale's time (login <= time <= logout), both sorted by device.
+// Calls match(sale, session) for the session of the sale's device that
+// contains the sale's time (login <= time <= logout) and began last, both
+// sorted by device and the sessions by login. A sale inside two overlapping
+// sessions (one left open) counts once, for the operator who logged in last.
 template <typename Match>
 void matchSessions(const std::vector<Sale>& sales, const std::vector<Session>& sessions,
                    Match&& match) {
@@ -209,8 +213,12 @@ void matchSessions(const std::vector<Sale>& sales, const std::vector<Session>& s
             std::pop_heap(open.begin(), open.end(), later);
             open.pop_back();
         }
-        for (const Open& entry : open)
-            match(sale, sessions[entry.second]);
+        if (open.empty())
+            continue;
+        const auto latest =
+            std::max_element(open.begin(), open.end(),
+                             [](const Open& a, const Open& b) { return a.second < b.second; });
+        match(sale, sessions[latest->second]);
     }
 }
 

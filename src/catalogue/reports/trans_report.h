@@ -2,8 +2,9 @@
 // operator or not grouped, or without sessions for DI-90 scales. Every run
 // stages the operator sessions of its window in the session table under this
 // instance's tag, reads the sales of the window, matches each sale to the
-// sessions of its device that contain it, groups the result and empties the
-// session tables again, also after an error.
+// session of its device that contains it and began last (a sale inside two
+// overlapping sessions counts once), groups the result and empties the session
+// tables again, also after an error.
 //
 // Threads: the connection's thread.
 #pragma once

@@ -4,15 +4,11 @@
 #include "catalogue/operations/sql_support.h"
 #include "catalogue/sales/session_times.h"
 #include "catalogue/settings.h"
+#include "catalogue/transient_retry.h"
 
-#include "platform/unique_fd.h"
-
-#include <QFile>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 namespace zendra::catalogue {
 namespace {
@@ -54,13 +50,49 @@ QString pragmaText(const QSqlDatabase& db, const char* name) {
     return query.next() ? query.value(0).toString() : QString();
 }
 
-// Flushes a file to the disk; a file that is not there holds nothing to flush.
-bool syncFile(const QString& path) {
-    const platform::UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
-        return !QFile::exists(path);
-    return ::fsync(fd.get()) == 0;
+// Begins a write transaction. SQLite takes the write lock at once: a deferred
+// transaction that reads first cannot wait for another writer when it comes to
+// write, it fails at once with "database is locked".
+void beginWrite(const Connection& connection) {
+    QSqlDatabase db = connection.db();
+    if (connection.engine() == Engine::SQLite) {
+        runSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    if (!db.transaction()) {
+        noteFailedStatement(db, db.lastError());
+        throw DatabaseError(db.lastError().text());
+    }
 }
+
+// One write transaction, rolled back unless committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(const Connection& connection) : connection_(connection) {
+        beginWrite(connection_);
+    }
+    ~WriteTransaction() {
+        if (!done_)
+            connection_.db().rollback();
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    void commit() {
+        QSqlDatabase db = connection_.db();
+        done_ = true;
+        if (db.commit())
+            return;
+        const QSqlError error = db.lastError();
+        noteFailedStatement(db, error);
+        db.rollback();
+        throw DatabaseError(error.text());
+    }
+
+private:
+    const Connection& connection_;
+    bool done_ = false;
+};
 
 } // namespace
 
@@ -78,7 +110,7 @@ public:
             store.closeSaleRun(); // going back to the run must not undo this one
             runSql(db_, QStringLiteral("savepoint sales_operation"));
         } else {
-            transaction_.emplace(db_);
+            transaction_.emplace(store.context_.connection);
         }
     }
     ~Scope() {
@@ -103,7 +135,7 @@ public:
 
 private:
     QSqlDatabase db_;
-    std::optional<SqlTransaction> transaction_;
+    std::optional<WriteTransaction> transaction_;
     bool done_ = false;
 };
 
@@ -113,6 +145,7 @@ bool SalesStore::BeginBatch() {
     batchOpen_ = true;
     batchFailed_ = false;
     pieceOpen_ = false;
+    pieceHeld_ = false;
     piecesUnflushed_ = false;
     relaxSync();
     return true;
@@ -128,12 +161,49 @@ bool SalesStore::CommitPiece() {
     return !batchFailed_;
 }
 
+bool SalesStore::StorePiece(const std::function<bool()>& writes) {
+    // The piece holds these writes alone, so that running it again repeats
+    // nothing committed before.
+    if (!CommitPiece())
+        return false;
+    const QSqlDatabase db = context_.db();
+    pieceHeld_ = true;
+    const bool stored = retryFailedTransaction(
+        db,
+        [&] {
+            const bool written = writes();
+            if (!written && isTransientState(lastFailedState(db)))
+                return false; // undone and run again
+            try {
+                commitPiece();
+            } catch (const DatabaseError&) {
+            }
+            return written && !batchFailed_;
+        },
+        [&] {
+            qWarning("sales: a piece of a download lost a race with another workstation "
+                     "(SQLSTATE %s); it runs again",
+                     qPrintable(lastFailedState(db)));
+            rollbackPiece();
+            batchFailed_ = false; // the piece that failed to commit is gone, the earlier ones stay
+        });
+    pieceHeld_ = false;
+    // Still open after the last run lost its race: what it wrote before is kept.
+    if (pieceOpen_) {
+        try {
+            commitPiece();
+        } catch (const DatabaseError&) {
+        }
+    }
+    return stored && !batchFailed_;
+}
+
 bool SalesStore::CommitBatch() {
     if (!batchOpen_)
         return false;
     try {
-        // The last commit waits for the log on the disk, and with it for every
-        // piece committed before it.
+        // PostgreSQL: the last commit waits for the log on the disk, and with it
+        // for every piece committed before it.
         if (!pieceOpen_ && piecesUnflushed_)
             beginPiece();
         commitPiece(true);
@@ -151,18 +221,23 @@ void SalesStore::RollbackBatch() {
     if (!batchOpen_)
         return;
     batchOpen_ = false;
+    pieceHeld_ = false;
+    rollbackPiece();
+    restoreSync(false);
+}
+
+void SalesStore::rollbackPiece() {
     saleRunOpen_ = false;
     saleRun_.clear();
-    if (pieceOpen_) {
-        pieceOpen_ = false;
-        context_.db().rollback();
-    }
-    restoreSync(false);
+    if (!pieceOpen_)
+        return;
+    pieceOpen_ = false;
+    context_.db().rollback();
 }
 
 void SalesStore::relaxSync() {
     // Under WAL, a piece committed at the NORMAL level survives a crash of the
-    // program; the end of the batch flushes the log once for all its pieces
+    // program; the end of the batch syncs the log once for all its pieces
     // instead of once per piece.
     if (context_.connection.engine() != Engine::SQLite)
         return;
@@ -174,6 +249,7 @@ void SalesStore::relaxSync() {
                 0) {
             runSql(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
             relaxedSync_ = level;
+            relaxedPieces_ = false;
         }
     } catch (const DatabaseError&) {
         // Inside a transaction of the caller's: the level stays as it is.
@@ -184,15 +260,30 @@ bool SalesStore::restoreSync(bool flush) {
     if (!relaxedSync_)
         return true;
     const int level = *relaxedSync_;
+    const bool unsynced = relaxedPieces_;
     relaxedSync_.reset();
+    relaxedPieces_ = false;
     const QSqlDatabase db = context_.db();
     try {
         runSql(db, QStringLiteral("PRAGMA synchronous = %1").arg(level));
+        if (!flush || !unsynced)
+            return true;
+        // What the pieces committed is on the disk before the device may be
+        // cleared: a commit at the connection's own level syncs the log file,
+        // and with it every frame written to it before. Writing the user
+        // version unchanged gives that commit a page to write. (The files are
+        // never opened a second time here: closing any descriptor of a file
+        // drops every lock this process holds on it, SQLite's included.)
+        WriteTransaction transaction(context_.connection);
+        QSqlQuery version = runSql(db, QStringLiteral("PRAGMA user_version"));
+        const int value = version.next() ? version.value(0).toInt() : 0;
+        version.finish();
+        runSql(db, QStringLiteral("PRAGMA user_version = %1").arg(value));
+        transaction.commit();
+        return true;
     } catch (const DatabaseError&) {
+        return !flush;
     }
-    // What the pieces committed is on the disk before the device may be cleared.
-    const QString file = db.databaseName();
-    return !flush || (syncFile(file + QStringLiteral("-wal")) && syncFile(file));
 }
 
 void SalesStore::beginPiece() {
@@ -200,9 +291,7 @@ void SalesStore::beginPiece() {
         return;
     if (batchFailed_)
         throw DatabaseError(QStringLiteral("an earlier part of the batch was not committed"));
-    QSqlDatabase db = context_.db();
-    if (!db.transaction())
-        throw DatabaseError(db.lastError().text());
+    beginWrite(context_.connection);
     pieceOpen_ = true;
     pieceOperations_ = 0;
     pieceTime_.start();
@@ -215,29 +304,39 @@ void SalesStore::commitPiece(bool last) {
     saleRunOpen_ = false; // the commit ends the savepoint too
     saleRun_.clear();
     QSqlDatabase db = context_.db();
-    if (context_.connection.engine() == Engine::PostgreSQL) {
-        if (last) {
-            // A transaction id makes even an empty last piece wait for the log.
-            runSql(db, QStringLiteral("select txid_current()"));
-        } else {
-            // The batch's last commit flushes the log for this one too.
-            runSql(db, QStringLiteral("set local synchronous_commit to off"));
-            piecesUnflushed_ = true;
+    try {
+        if (context_.connection.engine() == Engine::PostgreSQL) {
+            if (last) {
+                // A transaction id makes even an empty last piece wait for the log.
+                runSql(db, QStringLiteral("select txid_current()"));
+            } else {
+                // The batch's last commit flushes the log for this one too.
+                runSql(db, QStringLiteral("set local synchronous_commit to off"));
+                piecesUnflushed_ = true;
+            }
         }
+    } catch (const DatabaseError&) {
+        db.rollback();
+        batchFailed_ = true;
+        throw;
     }
-    if (db.commit())
+    if (db.commit()) {
+        if (relaxedSync_)
+            relaxedPieces_ = true;
         return;
-    const QString error = db.lastError().text();
+    }
+    const QSqlError error = db.lastError();
+    noteFailedStatement(db, error);
     db.rollback();
     batchFailed_ = true;
-    throw DatabaseError(error);
+    throw DatabaseError(error.text());
 }
 
 bool SalesStore::finishOperation(bool succeeded, int operations) {
     if (!batchOpen_)
         return succeeded;
     pieceOperations_ += operations;
-    if (pieceOpen_ &&
+    if (pieceOpen_ && !pieceHeld_ &&
         (pieceOperations_ >= kBatchPieceOperations || pieceTime_.elapsed() >= kBatchPieceMs)) {
         try {
             commitPiece();
@@ -360,8 +459,13 @@ bool SalesStore::insertSale(int device, const SaleTransaction& sale) {
     query.bindValue(3, int(sale.quantity));
     query.bindValue(4, sale.amount.toDouble());
     query.bindValue(5, sale.time);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
+    if (!query.exec()) {
+        noteFailedStatement(query);
+        const QString error = query.lastError().text();
+        // Prepared again next time: a connection opened again has lost it.
+        insertSale_.reset();
+        throw DatabaseError(error);
+    }
     return true;
 }
 
@@ -381,12 +485,12 @@ std::size_t SalesStore::StoreSales(const std::vector<DeviceSale>& sales) {
         return 0;
     std::size_t stored = 0;
     try {
-        std::optional<SqlTransaction> own;
+        std::optional<WriteTransaction> own;
         if (batchOpen_) {
             beginPiece();
             closeSaleRun(); // going back to the run must not undo these
         } else {
-            own.emplace(context_.db());
+            own.emplace(context_.connection);
         }
         stored = context_.connection.engine() == Engine::PostgreSQL ? insertSalesAsArrays(sales)
                                                                     : insertSalesOneByOne(sales);

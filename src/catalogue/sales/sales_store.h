@@ -13,7 +13,11 @@
 // transaction, by going back to a savepoint taken every few hundred sales and
 // writing the sales since then again. Pieces are committed without waiting for
 // the disk (SQLite under WAL: the NORMAL level; PostgreSQL: no synchronous
-// commit); the batch's end waits once for all of them.
+// commit); the batch's end waits once for all of them. On SQLite every write
+// transaction takes the write lock when it begins, so parallel downloads wait
+// for each other instead of failing. A piece stored with StorePiece that lost
+// a race with another workstation (SQLSTATE 40001 or 40P01) is undone and run
+// again, as an import step is.
 //
 // Threads: a SalesStore belongs to the thread of its context's connection and
 // must go before that connection. A download job builds its own on its own
@@ -28,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QSqlQuery>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -80,6 +85,12 @@ public:
     // Commits what the batch holds so far; the batch stays open. False when a
     // piece of the batch could not be committed.
     bool CommitPiece();
+    // Commits what the batch holds, then runs `writes` (store operations, false
+    // when one was refused) as a piece of their own and commits it. A piece
+    // that lost a race is rolled back and `writes` run again, up to three runs
+    // in all. What was written up to a refused operation is committed. False
+    // when an operation was refused or the piece could not be committed.
+    bool StorePiece(const std::function<bool()>& writes);
     bool CommitBatch();
     void RollbackBatch();
     bool batchOpen() const { return batchOpen_; }
@@ -95,6 +106,7 @@ private:
     void beginPiece();
     // `last`: the batch's end, which waits until the log is on the disk.
     void commitPiece(bool last = false);
+    void rollbackPiece();
     // Counts an operation of the open batch and commits the piece when due;
     // false when a piece could not be committed.
     bool finishOperation(bool succeeded, int operations = 1);
@@ -105,8 +117,8 @@ private:
     bool insertSaleInPiece(int device, const SaleTransaction& sale);
     void closeSaleRun();
     void replaySaleRun();
-    // SQLite under WAL: pieces commit without flushing the log, the batch's
-    // end flushes it (restoreSync(true)).
+    // SQLite under WAL: pieces commit without syncing the log, the batch's
+    // end syncs it (restoreSync(true)).
     void relaxSync();
     bool restoreSync(bool flush);
 
@@ -117,11 +129,13 @@ private:
     bool batchOpen_ = false;
     bool batchFailed_ = false; // a piece could not be committed
     bool pieceOpen_ = false;
+    bool pieceHeld_ = false; // StorePiece: no commit between its operations
     int pieceOperations_ = 0;
     QElapsedTimer pieceTime_;
     bool saleRunOpen_ = false;
     std::vector<std::pair<int, SaleTransaction>> saleRun_;
     std::optional<int> relaxedSync_; // the connection's own level while relaxed
+    bool relaxedPieces_ = false;     // pieces committed at the relaxed level
     bool piecesUnflushed_ = false;   // PostgreSQL: pieces committed without waiting for the log
 };
 

@@ -98,6 +98,13 @@ TTreeForm::TTreeForm(catalogue::TDM1& dm, TreeFormOptions options, QWidget* pare
     });
     connect(&dm_, &catalogue::TDM1::refreshed, this, &TTreeForm::ReselectLastPlu);
     connect(&dm_, &catalogue::TDM1::databaseChanged, this, &TTreeForm::UpdateTree);
+    connect(&dm_, &catalogue::TDM1::connectionRestored, this, [this] {
+        connectionState_->setText(
+            texts_.text(247, "The connection to the database was lost and has been opened again"));
+    });
+    connect(&dm_, &catalogue::TDM1::connectionLost, this, [this](const QString& error) {
+        connectionState_->setText(texts_.text(248, "No connection to the database: ") + error);
+    });
 }
 
 TTreeForm::~TTreeForm() {
@@ -404,7 +411,8 @@ void TTreeForm::buildLayout() {
     currentRecord_ = new QLabel(QStringLiteral("PLU: "), this);
     currentRecord_->setMinimumWidth(160);
     statusBar()->addWidget(currentRecord_);
-    statusBar()->addWidget(new QLabel(this), 1);
+    connectionState_ = new QLabel(this);
+    statusBar()->addWidget(connectionState_, 1);
 }
 
 void TTreeForm::applyRights() {

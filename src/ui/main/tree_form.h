@@ -123,6 +123,8 @@ public:
     QRadioButton* searchByNumber() const { return byNumber_; }
     QWidget* filterBar() const { return filterBar_; }
     QLabel* currentRecordPanel() const { return currentRecord_; }
+    // The status line's text about the database connection (empty while it works).
+    QLabel* connectionPanel() const { return connectionState_; }
     QMenu* settingsMenu() const { return settingsMenu_; }
     QMenu* popupMenu() const { return popup_; }
     QAction* action(const QString& name) const;
@@ -182,6 +184,7 @@ private:
     QRadioButton* byNumber_ = nullptr;
     QRadioButton* byName_ = nullptr;
     QLabel* currentRecord_ = nullptr;
+    QLabel* connectionState_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
     QMenu* popup_ = nullptr;
     QMenu* popupNew_ = nullptr;

@@ -311,19 +311,35 @@ TEST_P(ReportsTest, TransactionalWindowSessionsAndDi90) {
     EXPECT_EQ(count(QStringLiteral("tmpClerkLog")), 0);
 }
 
-TEST_P(ReportsTest, TransactionalOverlappingSessionsCountTheSaleForEach) {
+// A session left open overlaps the ones after it: a sale counts once, for the
+// session that began last before it, in every grouping.
+TEST_P(ReportsTest, TransactionalOverlappingSessionsCountTheSaleOnceInTheLatestBegun) {
     addPlu(5, 10, QStringLiteral("Ham"));
     session(1, 3, at(5, 1, 8), at(5, 1, 20));
     session(1, 4, at(5, 1, 9), at(5, 1, 10));
     session(1, 5, at(5, 1, 8, 30), at(5, 1, 9, 30));
-    sale(1, 5, at(5, 1, 9, 15));
-    sale(1, 5, at(5, 1, 11));
-    auto data = trans(mayFirst(TransGrouping::Devices));
-    ASSERT_TRUE(data);
-    QStringList lines;
-    for (const TransLine& l : data->lines)
-        lines << QStringLiteral("%1:%2").arg(l.clerk).arg(l.quantity);
-    EXPECT_EQ(lines, (QStringList{"3:2", "4:1", "5:1"}));
+    session(2, 6, at(5, 1, 8), at(5, 1, 20)); // another device's session at the same time
+    sale(1, 5, at(5, 1, 9, 15));              // in 3, 4 and 5: 4 began last
+    sale(1, 5, at(5, 1, 8, 45));              // in 3 and 5
+    sale(1, 5, at(5, 1, 9));                  // at 4's very login
+    sale(1, 5, at(5, 1, 11));                 // in 3 alone
+    const struct {
+        TransGrouping grouping;
+        QStringList lines; // clerk:quantity in report order
+    } cases[] = {
+        {TransGrouping::Devices, {"3:1", "4:2", "5:1"}},
+        {TransGrouping::Operators, {"3:1", "4:2", "5:1"}},
+        {TransGrouping::None, {"5:1", "4:1", "4:1", "3:1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.grouping));
+        auto data = trans(mayFirst(c.grouping));
+        ASSERT_TRUE(data);
+        QStringList lines;
+        for (const TransLine& l : data->lines)
+            lines << QStringLiteral("%1:%2").arg(l.clerk).arg(l.quantity);
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST_P(ReportsTest, StagedRowsOfAnotherInstanceAreClearedAndNotCounted) {

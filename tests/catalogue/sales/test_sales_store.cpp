@@ -1,9 +1,11 @@
 // The sales data store: report merging, running-total differences, sales,
-// operator sessions, the staging tables and the purge of old sales.
+// operator sessions, the staging tables and the purge of old sales, and a
+// download beside another process writing to the same database.
 #include "catalogue/catalogue_ops_fixture.h"
 
 #include "catalogue/sales/sales_store.h"
 #include "catalogue/sales/session_times.h"
+#include "support/cli_runner.h"
 
 #include <QSqlRecord>
 
@@ -188,6 +190,46 @@ TEST_P(SalesStoreTest, BatchCommitsEverythingAtOnceAndKeepsOperationsWhole) {
     } // not committed: rolled back
     EXPECT_EQ(count(QStringLiteral("PLUTotal")), 100);
     EXPECT_FALSE(store().batchOpen());
+}
+
+// The end of a download makes its rows durable without touching the database
+// files behind SQLite's back (a second descriptor, closed again, would drop
+// this process's locks on them): another process that writes and closes while
+// this one holds the database open then leaves every row of both in place.
+TEST_P(SalesStoreTest, AnotherProcessWritesWhileADownloadingOneHoldsTheDatabase) {
+    QStringList database;
+    if (engine() == Engine::PostgreSQL)
+        database = {QStringLiteral("--database"), scratch().url()};
+    else
+        ASSERT_EQ(
+            runCli({"settings", "set", "Communication/BASEDIR", scratch().directory()}).exitCode,
+            0);
+    const auto other = [&](const QStringList& args) {
+        const CliResult result = runCli(database + args);
+        EXPECT_EQ(result.exitCode, 0)
+            << args.join(' ').toStdString() << ": " << result.err.toStdString();
+        return result.out;
+    };
+    {
+        SalesBatch batch(store());
+        ASSERT_TRUE(store().StoreSalesReport(1, report(10, 2), false));
+        ASSERT_TRUE(batch.commit());
+    }
+    other({"dept", "add", "Bakery"});
+    ASSERT_TRUE(store().StoreSalesReport(2, report(20, 3), false));
+    other({"dept", "add", "Dairy"});
+
+    QStringList listed;
+    for (const QString& line : other({"sales", "list"}).split(QLatin1Char('\n')))
+        listed << line.section(QLatin1Char('\t'), 1, 3);
+    EXPECT_EQ(listed, (QStringList{"1\t10\t2", "2\t20\t3"}));
+    EXPECT_EQ(reportRows(1), (QStringList{"10:2:user@0"}));
+    EXPECT_EQ(reportRows(2), (QStringList{"20:3:user@0"}));
+    EXPECT_EQ(count(QStringLiteral("TDEPART"), QStringLiteral("DEPARTNAME in ('Bakery', 'Dairy')")),
+              2);
+    if (engine() == Engine::SQLite) {
+        EXPECT_EQ(value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
 }
 
 TEST_P(SalesStoreTest, ARefusedSaleInABatchLeavesEveryOtherOperation) {

@@ -1,14 +1,17 @@
 // The data module's periodic refresh and the windows: the reference editor
 // holds it while shown and switches it on again on closing when Updated is on;
 // the main window answers a refresh by rebuilding the tree and selecting the
-// last selected PLU again.
+// last selected PLU again; a connection the server dropped is opened again.
 #include "ui/ui_fixture.h"
 
 #include "ui/editor/reference_editor.h"
 #include "ui/main/catalogue_tree.h"
 #include "ui/main/tree_form.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 
 using namespace zendra::ui;
 
@@ -103,6 +106,47 @@ TEST_P(PeriodicRefreshTest, RefreshRebuildsTheTreeAndSelectsTheLastPluAgain) {
     window->ReselectLastPlu();
     EXPECT_EQ(answers.texts, QStringList{"Error in the process of searching for PLU!"});
     EXPECT_EQ(window->selection().plu, 11);
+}
+
+// The server drops the data module's connection (a restart of the server): a
+// failed step, or a failed refresh, has the connection opened again, the main
+// window's status line says so, and the next step works.
+TEST_P(PeriodicRefreshTest, ADroppedConnectionIsOpenedAgainAndTheStatusLineSaysSo) {
+    if (engine() != catalogue::Engine::PostgreSQL)
+        GTEST_SKIP() << "only a database server drops a connection";
+    auto window = openWindow();
+    QLabel* status = window->connectionPanel();
+    EXPECT_TRUE(status->text().isEmpty());
+    const catalogue::Numbering& numbering = dm().operations().numbering;
+    const auto dropConnection = [&] {
+        status->clear();
+        const int pid = backendPid(dm().connection());
+        sql(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+        for (int i = 0; i < 500 && value(QStringLiteral("select count(*) from pg_stat_activity "
+                                                        "where pid = ?"),
+                                         {pid})
+                                           .toInt() != 0;
+             ++i)
+            QTest::qWait(10);
+    };
+    const QString restored =
+        QStringLiteral("The connection to the database was lost and has been opened again");
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+    } cases[] = {
+        {"a failed step", [&] { EXPECT_EQ(numbering.NextDepartmentNumber(), 0); }},
+        {"a failed refresh", [&] { dm().Refresh(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dropConnection();
+        errors().clear();
+        c.fail();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status->text(), restored);
+        EXPECT_EQ(numbering.NextDepartmentNumber(), 2) << reportsText();
+    }
 }
 
 ZENDRA_ON_BOTH_ENGINES(PeriodicRefreshTest);
