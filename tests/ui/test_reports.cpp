@@ -248,9 +248,29 @@ TEST_P(ReportWindowsTest, TransactionalDi90RulesSettingsAndCsvFile) {
     const QString csv = QString::fromUtf8(bytes);
     const CsvFormat format = CsvFormat::system();
     const QString sep(format.separator);
-    EXPECT_TRUE(csv.contains(QStringLiteral("Total on the scale ") + sep + QStringLiteral("1") +
+    EXPECT_TRUE(csv.contains(QStringLiteral("\"Total on the scale \"") + sep + QStringLiteral("1") +
                              sep + sep + sep + QStringLiteral("3") + sep))
         << csv.toStdString();
+
+    // A link planted under the chosen name is refused, not written through.
+    const QString victim = dir_.filePath(QStringLiteral("notes.txt"));
+    QFile notes(victim);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("my notes\n");
+    notes.close();
+    ASSERT_TRUE(QFile::link(victim, dir_.filePath(QStringLiteral("link.csv"))));
+    TFTransReports linked(
+        dm(), [](QWidget*, const ReportDocument&) {},
+        [this](QWidget*) { return dir_.filePath(QStringLiteral("link.csv")); });
+    MessageBoxAnswerer refused({QMessageBox::Ok});
+    linked.SaveToFile();
+    ASSERT_EQ(refused.texts.size(), 1);
+    EXPECT_TRUE(refused.texts[0].startsWith(QStringLiteral("Error saving report: ")) &&
+                refused.texts[0].contains(QStringLiteral("is a symbolic link")))
+        << refused.texts[0].toStdString();
+    EXPECT_EQ(refused.captions, (QStringList{"Error"}));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "my notes\n");
 }
 
 TEST_P(ReportWindowsTest, MainWindowOffersTheReports) {
