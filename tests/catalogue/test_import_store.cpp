@@ -455,6 +455,18 @@ TEST_P(ImportStore, LinksFifosAndDevicesAreRefusedUnread) {
     EXPECT_TRUE(QString::fromStdString(harness->describe()).contains("is a symbolic link"))
         << harness->describe();
     EXPECT_EQ(victimContent(), victimBytes);
+
+    // The failed folder itself planted as a link: nothing is moved through it.
+    const QString elsewhere = environment().root() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir(harness->exchange + "/failed").removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, harness->exchange + "/failed"));
+    harness->drop("bad.txt", "Q what is this\n");
+    EXPECT_FALSE(harness->run());
+    EXPECT_TRUE(QString::fromStdString(harness->describe()).contains("is a symbolic link"))
+        << harness->describe();
+    EXPECT_TRUE(harness->waiting("bad.txt"));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 TEST_P(ImportStore, NothingToImportAndUnusableDirectoriesFailWithoutChanges) {

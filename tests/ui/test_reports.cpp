@@ -262,13 +262,12 @@ TEST_P(ReportWindowsTest, TransactionalDi90RulesSettingsAndCsvFile) {
     TFTransReports linked(
         dm(), [](QWidget*, const ReportDocument&) {},
         [this](QWidget*) { return dir_.filePath(QStringLiteral("link.csv")); });
-    MessageBoxAnswerer refused({QMessageBox::Ok});
     linked.SaveToFile();
-    ASSERT_EQ(refused.texts.size(), 1);
-    EXPECT_TRUE(refused.texts[0].startsWith(QStringLiteral("Error saving report: ")) &&
-                refused.texts[0].contains(QStringLiteral("is a symbolic link")))
-        << refused.texts[0].toStdString();
-    EXPECT_EQ(refused.captions, (QStringList{"Error"}));
+    ASSERT_EQ(answerer.texts.size(), 2);
+    EXPECT_TRUE(answerer.texts[1].startsWith(QStringLiteral("Error saving report: ")) &&
+                answerer.texts[1].contains(QStringLiteral("is a symbolic link")))
+        << answerer.texts[1].toStdString();
+    EXPECT_EQ(answerer.captions[1], "Error");
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     EXPECT_EQ(notes.readAll(), "my notes\n");
 }
