@@ -12,6 +12,7 @@
 #include "catalogue/reports/trans_report_output.h"
 #include "catalogue/schema_check.h"
 #include "localisation/language_convertor.h"
+#include "platform/safe_file.h"
 #include "printing/report_painter.h"
 
 #include <QElapsedTimer>
@@ -182,11 +183,11 @@ int main(int argc, char** argv) {
                                                   QDateTime::currentDateTime(), &failure);
         if (!data)
             return 1;
-        QFile file(temporary.filePath(QStringLiteral("report.csv")));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reports::transCsv(language, *data, reports::CsvFormat::system())) < 0)
+        // As the program saves it: a temporary file, fsync and rename.
+        if (!platform::writeFileSafely(
+                temporary.filePath(QStringLiteral("report.csv")),
+                reports::transCsv(language, *data, reports::CsvFormat::system()), nullptr))
             return 1;
-        file.close();
         step.print("CSV by devices", long(data->lines.size()));
     }
     return 0;

@@ -3,10 +3,10 @@
 
 #include "platform/codepages.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 // The resource lives in a static library: its registration must be referenced
 // explicitly or the linker drops it. Q_INIT_RESOURCE has to be used outside any
@@ -69,9 +69,7 @@ QString provideLanguageFile(const QString& executableDir) {
         return path;
     // Written whole or not at all, so a failed write never leaves half a file that
     // would then be kept for good.
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(shipped) == shipped.size())
-        out.commit();
+    platform::writeFileSafely(path, shipped, nullptr);
     return path;
 }
 

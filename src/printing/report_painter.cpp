@@ -1,7 +1,9 @@
 // Page layout of reports; see report_painter.h.
 #include "printing/report_painter.h"
 
-#include <QFile>
+#include "platform/safe_file.h"
+
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
@@ -202,29 +204,25 @@ int paintReport(const ReportDocument& document, QPagedPaintDevice& device) {
 }
 
 bool writeReportPdf(const ReportDocument& document, const QString& fileName, QString* error) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    // Painted in memory first: the file is then written whole, never through a
+    // link, and a failed write keeps the old file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     int pages = 0;
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&buffer);
         pdf.setTitle(document.title);
         pdf.setCreator(QStringLiteral("Zendra"));
         pdf.setResolution(300);
         preparePage(document, pdf);
         pages = paintReport(document, pdf);
     }
-    if (pages == 0 || file.error() != QFileDevice::NoError) {
+    if (pages == 0) {
         if (error)
-            *error =
-                pages == 0 ? QStringLiteral("the PDF could not be painted") : file.errorString();
+            *error = QStringLiteral("%1: the PDF could not be painted").arg(fileName);
         return false;
     }
-    file.close();
-    return true;
+    return platform::writeFileSafely(fileName, buffer.data(), error);
 }
 
 } // namespace zendra::printing

@@ -22,7 +22,8 @@ void preparePage(const catalogue::reports::ReportDocument& document, QPagedPaint
 // be painted on).
 int paintReport(const catalogue::reports::ReportDocument& document, QPagedPaintDevice& device);
 
-// Writes the report as a PDF file; false and *error when the file cannot be written.
+// Writes the report as a PDF file, whole or not at all (see platform/safe_file.h);
+// false and *error, which names the file, when it cannot be written.
 bool writeReportPdf(const catalogue::reports::ReportDocument& document, const QString& fileName,
                     QString* error);
 

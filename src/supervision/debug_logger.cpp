@@ -2,6 +2,7 @@
 #include "supervision/debug_logger.h"
 
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 
 #include <QTime>
 
@@ -16,11 +17,17 @@ QString debugLogPath(const QString& fileName) {
 TDebugLogger::TDebugLogger(const QString& filePath) {
     if (filePath.isEmpty())
         return;
-    file_.setFileName(filePath);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Never appended through a link or to a FIFO planted under the log's name.
+    platform::UniqueFd fd =
+        platform::openForAppending(filePath, platform::kSharedFileMode, &error_);
+    if (!fd.valid())
+        return;
+    if (!file_.open(fd.get(), QIODevice::WriteOnly | QIODevice::Append,
+                    QFileDevice::AutoCloseHandle)) {
         error_ = file_.errorString();
         return;
     }
+    fd.release();
     active_ = true;
     const std::lock_guard lock(mutex_);
     writeLineLocked(QString::fromUtf8(kStartLine));

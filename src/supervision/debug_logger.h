@@ -21,7 +21,8 @@ class TDebugLogger {
 public:
     // Opens the file for appending (creating it when missing) and writes the
     // start line. With an empty path the logger stays inactive. When the file
-    // cannot be opened the logger is inactive and errorString() says why.
+    // cannot be opened (or is a link, FIFO or device) the logger is inactive and
+    // errorString() says why.
     explicit TDebugLogger(const QString& filePath);
     // Closes an active logger (writes the end line).
     ~TDebugLogger();

@@ -113,17 +113,17 @@ TEST_P(CliReportsTest, TransactionalCsvByDevices) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    // The comma inside "Total weight, kg" stays in its quoted title.
+    const QString titles = "\"Operator\",\"Operator name\",\"PLU num\",\"PLU name\","
+                           "\"Weighings\",\"Total weight, kg\",\"Total price\"";
     EXPECT_EQ(QString::fromUtf8(bytes.mid(3)).split(QLatin1Char('\n')),
-              (QStringList{
-                  "Transactional report from " + shown() + " to " + shown(), "Scale num,1",
-                  "Operator,Operator name,PLU num,PLU name,Weighings,Total weight, "
-                  "kg,Total price",
-                  "5,\"Olga\",42,\"Ham\",1,0.5,1.75", "5,\"Olga\",123456,\"Шпикачки\",2,1.25,4.4",
-                  "Total on the scale ,1,,,3,1.75,6.15", "Scale num,2",
-                  "Operator,Operator name,PLU num,PLU name,Weighings,Total weight, "
-                  "kg,Total price",
-                  "5,\"Olga\",42,\"Ham\",3,0.75,2.625", "Total on the scale ,2,,,3,0.75,2.625",
-                  "Toltal on all scales ,,,,6,2.5,8.775,", ""}));
+              (QStringList{"\"Transactional report from " + shown() + " to " + shown() + "\"",
+                           "\"Scale num\",1", titles, "5,\"Olga\",42,\"Ham\",1,0.5,1.75",
+                           "5,\"Olga\",123456,\"Шпикачки\",2,1.25,4.4",
+                           "\"Total on the scale \",1,,,3,1.75,6.15", "\"Scale num\",2", titles,
+                           "5,\"Olga\",42,\"Ham\",3,0.75,2.625",
+                           "\"Total on the scale \",2,,,3,0.75,2.625",
+                           "\"Toltal on all scales \",,,,6,2.5,8.775,", ""}));
 }
 
 TEST_P(CliReportsTest, EveryKindAsPdf) {

@@ -1,14 +1,18 @@
-// Debug log: start and end lines, line format, inactive loggers, reported write
-// failures, and several threads writing at once.
+// Debug log: start and end lines, line format, inactive loggers, refused links
+// and FIFOs, reported write failures on a full disk, and several threads writing
+// at once.
 #include "supervision/debug_logger.h"
 
 #include "support/environment.h"
+#include "support/full_disk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <set>
 #include <thread>
@@ -101,9 +105,29 @@ TEST(DebugLogger, FailuresAreReported) {
     EXPECT_FALSE(unopenable.isActive());
     EXPECT_FALSE(unopenable.errorString().isEmpty());
 
-    TDebugLogger full(QStringLiteral("/dev/full")); // every write fails with "no space"
-    EXPECT_FALSE(full.errorString().isEmpty());
-    EXPECT_FALSE(full.write(QStringLiteral("lost")));
+    // A log planted as a link or a FIFO is refused, not written through.
+    const QString victim = environment.root() + QStringLiteral("/victim.txt");
+    ASSERT_TRUE(QFile::link(victim, environment.root() + QStringLiteral("/link.log")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(environment.root() + QStringLiteral("/fifo.log")), 0600),
+              0);
+    for (const char* name : {"/link.log", "/fifo.log"}) {
+        TDebugLogger planted(environment.root() + QLatin1String(name));
+        EXPECT_FALSE(planted.isActive()) << name;
+        EXPECT_FALSE(planted.errorString().isEmpty()) << name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(victim));
+
+    // A full disk: the lines that no longer fit are reported as failed.
+    const QString path = environment.root() + QStringLiteral("/full.log");
+    const int code = zendra::test::runWithFileSizeLimit(4096, [&] {
+        TDebugLogger full(path);
+        if (!full.isActive() || !full.write(QStringLiteral("fits")))
+            return 1;
+        const bool lost = !full.write(QString(5000, QLatin1Char('x')));
+        return lost && !full.errorString().isEmpty() ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(readAll(path).contains("|fits\r\n"));
 }
 
 TEST(DebugLogger, LogPathIsInTheStateDirectory) {

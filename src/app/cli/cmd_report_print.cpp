@@ -7,11 +7,9 @@
 #include "catalogue/reports/sales_report.h"
 #include "catalogue/reports/trans_report_output.h"
 #include "catalogue/reports/upload_log_report.h"
+#include "platform/safe_file.h"
 #include "printing/report_painter.h"
 #include "printing/upload_log_texts.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 namespace zendra::cli {
 namespace {
@@ -100,7 +98,7 @@ int writePdf(CatalogueCommand& command, const ReportResult& result, const QStrin
         return showFailure(command, result.failure);
     QString error;
     if (!printing::writeReportPdf(*result.document, file, &error))
-        return command.fail(QStringLiteral("%1: %2").arg(file, error));
+        return command.fail(error);
     command.line(QStringLiteral("%1: %2 rows").arg(file).arg(result.document->rowCount()));
     return kExitOk;
 }
@@ -246,11 +244,10 @@ int runReportPrintCommand(CliContext& context, const QStringList& args) {
                 result.document = transDocument(texts, *data);
                 return writePdf(command, result, *pdf);
             }
-            QSaveFile file(*csv);
-            if (!file.open(QIODevice::WriteOnly) ||
-                file.write(transCsv(texts, *data, CsvFormat::system())) < 0 || !file.commit())
-                return command.fail(
-                    transSaveErrorMessage(texts, options.grouping, file.errorString()).text);
+            QString error;
+            if (!platform::writeFileSafely(*csv, transCsv(texts, *data, CsvFormat::system()),
+                                           &error))
+                return command.fail(transSaveErrorMessage(texts, options.grouping, error).text);
             command.line(QStringLiteral("%1: %2 rows").arg(*csv).arg(data->lines.size()));
             return kExitOk;
         });

@@ -1,11 +1,16 @@
 // Exchange-directory file handling; see exchange_files.h.
 #include "catalogue/import/exchange_files.h"
 
+#include "platform/safe_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace zendra::catalogue::import {
 
@@ -16,11 +21,13 @@ QStringList waitingFiles(const QString& directory, const QString& mask) {
                                      QRegularExpression::CaseInsensitiveOption);
     QStringList files;
     const QDir dir(directory);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // Links, FIFOs and devices are listed too, so that the import refuses them
+    // where they can be seen instead of passing over them for ever.
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
-        if (name.startsWith(QLatin1Char('.')) || !entry.isFile())
+        if (name.startsWith(QLatin1Char('.')) || (entry.isDir() && !entry.isSymLink()))
             continue;
         if (pattern.match(name).hasMatch())
             files << entry.absoluteFilePath();
@@ -35,24 +42,14 @@ bool importFilesWaiting(const QString& directory, const QString& mask) {
 
 FileContent readWholeFile(const QString& path) {
     FileContent content;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        content.status =
-            file.exists() ? FileContent::Status::Unreadable : FileContent::Status::Vanished;
-        content.error = file.errorString();
+    bool missing = false;
+    const platform::UniqueFd fd = platform::openRegularFile(path, &content.error, &missing);
+    if (!fd.valid()) {
+        content.status = missing ? FileContent::Status::Vanished : FileContent::Status::Unreadable;
         return content;
     }
-    if (file.size() > kMaximumFileSize) {
+    if (!platform::readAll(fd.get(), kMaximumFileSize, &content.bytes, &content.error))
         content.status = FileContent::Status::Unreadable;
-        content.error = QStringLiteral("file larger than %1 bytes").arg(kMaximumFileSize);
-        return content;
-    }
-    content.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        content.status = FileContent::Status::Unreadable;
-        content.error = file.errorString();
-        content.bytes.clear();
-    }
     return content;
 }
 
@@ -80,14 +77,24 @@ bool removeFile(const QString& path, QString* error) {
 bool moveToFailedFolder(const QString& path, const QStringList& note, QString* error) {
     const QFileInfo source(path);
     QDir folder(source.absolutePath());
-    if (!folder.mkpath(QString::fromLatin1(kFailedFolder)) ||
-        !folder.cd(QString::fromLatin1(kFailedFolder))) {
-        *error = QStringLiteral("cannot create the folder %1 in %2")
-                     .arg(QString::fromLatin1(kFailedFolder), source.absolutePath());
+    const QString failed = QString::fromLatin1(kFailedFolder);
+    if (QFileInfo(folder.filePath(failed)).isSymLink()) {
+        *error = QStringLiteral("%1 is a symbolic link; failed files are not moved through it")
+                     .arg(folder.filePath(failed));
         return false;
     }
+    if (!folder.mkpath(failed) || !folder.cd(failed)) {
+        *error =
+            QStringLiteral("cannot create the folder %1 in %2").arg(failed, source.absolutePath());
+        return false;
+    }
+    // Taken also by a link that points nowhere.
+    const auto taken = [&folder](const QString& name) {
+        const QFileInfo entry(folder.filePath(name));
+        return entry.exists() || entry.isSymLink();
+    };
     QString name = source.fileName();
-    if (folder.exists(name)) {
+    if (taken(name)) {
         const QString stamp =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
         const QString stem = source.completeBaseName();
@@ -96,19 +103,21 @@ bool moveToFailedFolder(const QString& path, const QStringList& note, QString* e
         for (int n = 0;; ++n) {
             name = stem + QLatin1Char('-') + stamp +
                    (n ? QStringLiteral("-%1").arg(n) : QString()) + suffix;
-            if (!folder.exists(name))
+            if (!taken(name))
                 break;
         }
     }
-    QFile file(path);
-    if (!file.rename(folder.absoluteFilePath(name))) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    // The entry itself is moved, whatever it is: a link stays a link.
+    if (::rename(QFile::encodeName(path).constData(),
+                 QFile::encodeName(folder.absoluteFilePath(name)).constData()) != 0) {
+        *error = QStringLiteral("%1: %2").arg(path, qt_error_string(errno));
         return false;
     }
-    QFile noteFile(folder.absoluteFilePath(name + QStringLiteral(".error.txt")));
-    if (noteFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        noteFile.write((note.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return true;
+    // Other accounts may write into this folder: a link planted under the note's
+    // name is refused, never written through.
+    return platform::writeFileSafely(folder.absoluteFilePath(name + QStringLiteral(".error.txt")),
+                                     (note.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(),
+                                     error);
 }
 
 } // namespace zendra::catalogue::import

@@ -17,8 +17,9 @@ inline constexpr const char* kBranchFileMask = "*.fx";
 // Larger files are not exchange files; they are refused unread.
 inline constexpr qint64 kMaximumFileSize = 256LL * 1024 * 1024;
 
-// Regular files of `directory` whose names match `mask` (without regard to
-// case) and do not begin with ".", sorted by name.
+// Entries of `directory` other than folders whose names match `mask` (without
+// regard to case) and do not begin with ".", sorted by name. Links, FIFOs and
+// devices are among them: readWholeFile() refuses them.
 QStringList waitingFiles(const QString& directory, const QString& mask);
 // For the exchange-directory watcher: a file of the mask or a branch file waits.
 bool importFilesWaiting(const QString& directory, const QString& mask);
@@ -29,6 +30,7 @@ struct FileContent {
     QByteArray bytes;
     QString error;
 };
+// Reads a regular file; a link, FIFO or device is Unreadable (refused, not read).
 FileContent readWholeFile(const QString& path);
 
 // True when files can be removed from the directory (it exists and is writable).
@@ -38,7 +40,8 @@ bool removeFile(const QString& path, QString* error);
 
 // Moves the file into <its directory>/failed (a free name is chosen when one is
 // taken) and writes <name>.error.txt beside it with `note`. False with *error set
-// when the file could not be moved; the file then stays where it was.
+// when the file could not be moved (it then stays where it was) or the note could
+// not be written (a link planted under its name is refused).
 bool moveToFailedFolder(const QString& path, const QStringList& note, QString* error);
 
 } // namespace zendra::catalogue::import

@@ -58,24 +58,20 @@ QStringList sumCells(int leading, const Sums& sums) {
     return cells;
 }
 
+// Every text cell is quoted, so a separator inside a title or a name stays in its
+// cell; numbers stay bare so that spreadsheets take them as numbers.
 class CsvWriter {
 public:
     explicit CsvWriter(const CsvFormat& format) : format_(format) {}
     CsvWriter& text(const QString& value) {
-        fields_ << value;
+        fields_ << csvTextCell(value);
         return *this;
     }
-    CsvWriter& quoted(const QString& value) {
-        QString inner = value;
-        inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        fields_ << QLatin1Char('"') + inner + QLatin1Char('"');
-        return *this;
-    }
-    CsvWriter& number(qint64 value) { return text(QString::number(value)); }
+    CsvWriter& number(qint64 value) { return plain(QString::number(value)); }
     CsvWriter& decimal(Fixed4 value) {
         QString shortest = value.toString();
         shortest.replace(QLatin1Char('.'), format_.decimalPoint);
-        return text(shortest);
+        return plain(shortest);
     }
     CsvWriter& empty(int count) {
         for (int i = 0; i < count; ++i)
@@ -92,12 +88,27 @@ public:
     QByteArray bytes() const { return QByteArrayLiteral("\xEF\xBB\xBF") + out_.toUtf8(); }
 
 private:
+    CsvWriter& plain(const QString& value) {
+        fields_ << value;
+        return *this;
+    }
+
     CsvFormat format_;
     QStringList fields_;
     QString out_;
 };
 
 } // namespace
+
+QString csvTextCell(const QString& text) {
+    QString inner = text;
+    // A spreadsheet takes a cell that begins with one of these as a formula; the
+    // apostrophe makes it plain text there.
+    if (!inner.isEmpty() && QStringView(u"=+-@\t\r").contains(inner.front()))
+        inner.prepend(QLatin1Char('\''));
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
 
 QString transSection(TransGrouping grouping) {
     switch (grouping) {
@@ -264,9 +275,9 @@ QByteArray transCsv(const localisation::TLanguageConvertor& language, const Tran
                 for (std::size_t i = begin; i < end; ++i) {
                     const TransLine& l = data.lines[i];
                     csv.number(l.clerk)
-                        .quoted(l.operatorName)
+                        .text(l.operatorName)
                         .number(l.plu)
-                        .quoted(l.pluName)
+                        .text(l.pluName)
                         .number(l.quantity)
                         .decimal(l.weight)
                         .decimal(l.price)
@@ -307,9 +318,9 @@ QByteArray transCsv(const localisation::TLanguageConvertor& language, const Tran
                 for (std::size_t i = begin; i < end; ++i) {
                     const TransLine& l = data.lines[i];
                     csv.number(l.scale)
-                        .quoted(l.scaleName)
+                        .text(l.scaleName)
                         .number(l.plu)
-                        .quoted(l.pluName)
+                        .text(l.pluName)
                         .number(l.quantity)
                         .decimal(l.weight)
                         .decimal(l.price)
@@ -346,11 +357,11 @@ QByteArray transCsv(const localisation::TLanguageConvertor& language, const Tran
         for (const TransLine& l : data.lines) {
             csv.text(transSaleTime(l.timeMs))
                 .number(l.clerk)
-                .quoted(l.operatorName)
+                .text(l.operatorName)
                 .number(l.scale)
-                .quoted(l.scaleName)
+                .text(l.scaleName)
                 .number(l.plu)
-                .quoted(l.pluName)
+                .text(l.pluName)
                 .decimal(l.weight)
                 .decimal(l.price)
                 .endLine();

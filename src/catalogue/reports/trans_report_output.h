@@ -19,15 +19,17 @@ QString transSection(TransGrouping grouping);
 ReportDocument transDocument(const localisation::TLanguageConvertor& language,
                              const TransData& data);
 
-// The CSV text. Names are quoted (inner quotes doubled); numbers use the given
-// decimal separator. The file is UTF-8 with a byte-order mark, so spreadsheet
-// programs read the Cyrillic names right.
+// The CSV text. Text cells are quoted (inner quotes doubled; one that a
+// spreadsheet would take as a formula gets a leading apostrophe); numbers are
+// bare and use the given decimal separator. The file is UTF-8 with a byte-order mark, so
+// spreadsheet programs read the Cyrillic names right.
 struct CsvFormat {
     QChar separator = QLatin1Char(',');
     QChar decimalPoint = QLatin1Char('.');
     // The system's: ";" where the decimal separator is a comma, else ",".
     static CsvFormat system();
 };
+QString csvTextCell(const QString& text);
 QByteArray transCsv(const localisation::TLanguageConvertor& language, const TransData& data,
                     const CsvFormat& format);
 

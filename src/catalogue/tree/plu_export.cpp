@@ -3,9 +3,9 @@
 
 #include "catalogue/dialect.h"
 #include "platform/codepages.h"
+#include "platform/safe_file.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -45,8 +45,8 @@ bool ExportPluFile(const OperationContext& context, const QString& fileName, QCh
         while (tareQuery.next())
             tares.insert(tareQuery.value(0).toString().trimmed(), tareQuery.value(1).toString());
 
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly)) {
+        platform::SafeFileWriter file(fileName);
+        if (!file.isOpen()) {
             *error = file.errorString();
             return false;
         }
@@ -82,7 +82,7 @@ bool ExportPluFile(const OperationContext& context, const QString& fileName, QCh
             // The catalogue's 8-bit code page, lines ending in CR LF.
             const QByteArray lines = platform::toWindows1251(
                 a.join(QLatin1Char(';')) + QStringLiteral("\r\n") + i + QStringLiteral("\r\n"));
-            if (file.write(lines) != lines.size()) {
+            if (!file.write(lines)) {
                 *error = file.errorString();
                 return false;
             }

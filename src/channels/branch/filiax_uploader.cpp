@@ -3,9 +3,9 @@
 
 #include "catalogue/import/branch_file.h"
 #include "platform/codepages.h"
+#include "platform/safe_file.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 namespace zendra::channels {
@@ -98,13 +98,10 @@ bool TFiliaxUploader::exportFiles(QString* error) {
                 return false;
             }
             // Written under a temporary name and renamed, so a branch never
-            // reads a half-written file.
-            QSaveFile file(directory.absoluteFilePath(fileName));
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-                !file.commit()) {
-                *error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+            // reads a half-written file; the name is predictable, so a link
+            // planted under it is refused.
+            if (!platform::writeFileSafely(directory.absoluteFilePath(fileName), bytes, error))
                 return false;
-            }
         }
         return true;
     } catch (const catalogue::DatabaseError& failure) {

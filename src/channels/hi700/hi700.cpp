@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/printable_text.h"
 #include "platform/progress_throttle.h"
+#include "platform/safe_file.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -323,11 +324,10 @@ private:
     }
 
     void writeCopy(const QString& fileName, const QByteArray& bytes) {
-        QFile copy(env_.workDir + QLatin1Char('/') + fileName);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            copy.write(bytes) != bytes.size())
+        QString error;
+        if (!platform::writeFileSafely(env_.workDir + QLatin1Char('/') + fileName, bytes, &error))
             log(QStringLiteral("Не удалось записать копию ") + fileName + QStringLiteral(": ") +
-                copy.errorString());
+                error);
     }
 
     Next ingredientExchange() {

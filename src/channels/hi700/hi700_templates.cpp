@@ -1,10 +1,11 @@
 // HI-700 template directory and shipped set (see hi700_templates.h).
 #include "channels/hi700/hi700_templates.h"
 
+#include "platform/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 // Resources of a static library are registered explicitly, outside any namespace.
 static void registerShippedTemplates() {
@@ -49,13 +50,9 @@ bool installShippedTemplates(const QString& workDir, QString* error) {
         return false;
     }
     for (const char* file : kTemplateFiles) {
-        QSaveFile out(dirPath + QLatin1Char('/') + QLatin1String(file));
-        if (!out.open(QIODevice::WriteOnly) ||
-            out.write(shippedTemplate(QLatin1String(file))) < 0 || !out.commit()) {
-            if (error)
-                *error = out.errorString();
+        if (!platform::writeFileSafely(dirPath + QLatin1Char('/') + QLatin1String(file),
+                                       shippedTemplate(QLatin1String(file)), error))
             return false;
-        }
     }
     return true;
 }

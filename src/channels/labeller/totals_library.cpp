@@ -2,6 +2,7 @@
 #include "channels/labeller/totals_library.h"
 
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,17 +23,6 @@ QByteArray placeholderClip() {
         clip.append(char((size >> (8 * i)) & 0xFF));
     clip.append("AVI ");
     return clip;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -99,10 +89,12 @@ bool prepareLabellerTotalsDirectory(const QString& directory, const QString& ip,
             *error = QStringLiteral("cannot remove the old %1").arg(totals);
         return false;
     }
-    return writeFile(dir.filePath(QStringLiteral("comlog")), {}, error) &&
-           writeFile(dir.filePath(QStringLiteral("commode")), kCommode, error) &&
-           writeFile(dir.filePath(QStringLiteral("fis3d_ip.ini")), network + "\r\n", error) &&
-           writeFile(dir.filePath(QStringLiteral("tcp-ip_fis.avi")), placeholderClip(), error);
+    using platform::writeFileSafely;
+    return writeFileSafely(dir.filePath(QStringLiteral("comlog")), {}, error) &&
+           writeFileSafely(dir.filePath(QStringLiteral("commode")), kCommode, error) &&
+           writeFileSafely(dir.filePath(QStringLiteral("fis3d_ip.ini")), network + "\r\n", error) &&
+           writeFileSafely(dir.filePath(QStringLiteral("tcp-ip_fis.avi")), placeholderClip(),
+                           error);
 }
 
 } // namespace zendra::channels

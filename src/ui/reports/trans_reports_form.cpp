@@ -4,6 +4,7 @@
 #include "catalogue/reports/catalogue_lists.h"
 #include "catalogue/reports/trans_report_output.h"
 #include "catalogue/tdm1.h"
+#include "platform/safe_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -183,14 +183,11 @@ void TFTransReports::SaveToFile() {
     const auto data = run(grouping);
     if (!data)
         return;
-    QSaveFile file(fileName);
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        file.write(reports::transCsv(dm_.texts(), *data, reports::CsvFormat::system())) >= 0 &&
-        file.commit();
-    if (!written) {
-        const auto message =
-            reports::transSaveErrorMessage(dm_.texts(), grouping, file.errorString());
+    QString error;
+    if (!platform::writeFileSafely(
+            fileName, reports::transCsv(dm_.texts(), *data, reports::CsvFormat::system()),
+            &error)) {
+        const auto message = reports::transSaveErrorMessage(dm_.texts(), grouping, error);
         langMessageBox(this, message.text, message.caption, QMessageBox::Critical);
         return;
     }

@@ -10,6 +10,15 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <iostream>
+
 using namespace zendra;
 using catalogue::import::ImportFormat;
 using catalogue::import::SymbolCode;
@@ -394,6 +403,70 @@ TEST_P(ImportStore, SkippedLinesAreImportedAroundAndTheFileKeptAside) {
     EXPECT_EQ(count("TPLU"), 1);
     EXPECT_TRUE(harness->failed("a.txt"));
     EXPECT_TRUE(harness->failureNote("a.txt").contains("line 2"));
+}
+
+// Other accounts write into the exchange directory: an entry that is a link, a
+// FIFO or a device is refused unread and moved aside with a note, and a link
+// planted under a failure note's name is refused, never written through.
+TEST_P(ImportStore, LinksFifosAndDevicesAreRefusedUnread) {
+    const QString victim = environment().root() + QStringLiteral("/victim.txt");
+    const QByteArray victimBytes = "A,1,9,1,1,0,0,1,0,0,Victim\n";
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(victimBytes);
+    }
+    const auto victimContent = [&] {
+        QFile file(victim);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const QByteArray& path)> make;
+        const char* note;
+    } cases[] = {
+        {"link.txt",
+         [&](const QByteArray& path) { return ::symlink(QFile::encodeName(victim), path) == 0; },
+         "is a symbolic link"},
+        {"fifo.txt", [](const QByteArray& path) { return ::mkfifo(path, 0600) == 0; },
+         "is not a regular file"},
+        {"device.txt",
+         [](const QByteArray& path) { return ::mknod(path, S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.make(QFile::encodeName(harness->exchange + QLatin1Char('/') + c.name))) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        EXPECT_FALSE(harness->run());
+        EXPECT_FALSE(harness->waiting(c.name));
+        EXPECT_TRUE(harness->failed(c.name)) << harness->describe();
+        EXPECT_TRUE(harness->failureNote(c.name).contains(QLatin1String(c.note)))
+            << harness->failureNote(c.name).toStdString();
+        EXPECT_EQ(count("TPLU"), 0);
+    }
+    EXPECT_EQ(victimContent(), victimBytes);
+
+    ASSERT_TRUE(QFile::link(victim, harness->exchange + "/failed/bad.txt.error.txt"));
+    harness->drop("bad.txt", "A,1,1,1,1,0,0,1,0,0,One\nQ what is this\n");
+    EXPECT_FALSE(harness->run());
+    EXPECT_TRUE(QString::fromStdString(harness->describe()).contains("is a symbolic link"))
+        << harness->describe();
+    EXPECT_EQ(victimContent(), victimBytes);
+
+    // The failed folder itself planted as a link: nothing is moved through it.
+    const QString elsewhere = environment().root() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir(harness->exchange + "/failed").removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, harness->exchange + "/failed"));
+    harness->drop("bad.txt", "Q what is this\n");
+    EXPECT_FALSE(harness->run());
+    EXPECT_TRUE(QString::fromStdString(harness->describe()).contains("is a symbolic link"))
+        << harness->describe();
+    EXPECT_TRUE(harness->waiting("bad.txt"));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 TEST_P(ImportStore, NothingToImportAndUnusableDirectoriesFailWithoutChanges) {

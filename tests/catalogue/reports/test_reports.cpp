@@ -369,19 +369,20 @@ TEST_P(ReportsTest, TransactionalCsvByDevices) {
     const QByteArray csv = transCsv(language_, *data, {QLatin1Char(';'), QLatin1Char(',')});
     ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QLatin1Char('\n'));
-    const QStringList expected{
-        "Transactional report from 01.05.2026 to 01.05.2026",
-        "Scale num;1",
-        "Operator;Operator name;PLU num;PLU name;Weighings;Total weight, kg;Total price",
-        "3;\"Olga\";5;\"Ham \"\"smoked\"\"\";3;0,325;3,3",
-        "3;\"Olga\";6;\"Шпроты\";1;1;3",
-        "Total on the scale ;1;;;4;1,325;6,3",
-        "Scale num;2",
-        "Operator;Operator name;PLU num;PLU name;Weighings;Total weight, kg;Total price",
-        "3;\"Olga\";6;\"Шпроты\";4;0,3333;0,1",
-        "Total on the scale ;2;;;4;0,3333;0,1",
-        "Toltal on all scales ;;;;8;1,6583;6,4;",
-        ""};
+    const QString titles = "\"Operator\";\"Operator name\";\"PLU num\";\"PLU name\";"
+                           "\"Weighings\";\"Total weight, kg\";\"Total price\"";
+    const QStringList expected{"\"Transactional report from 01.05.2026 to 01.05.2026\"",
+                               "\"Scale num\";1",
+                               titles,
+                               "3;\"Olga\";5;\"Ham \"\"smoked\"\"\";3;0,325;3,3",
+                               "3;\"Olga\";6;\"Шпроты\";1;1;3",
+                               "\"Total on the scale \";1;;;4;1,325;6,3",
+                               "\"Scale num\";2",
+                               titles,
+                               "3;\"Olga\";6;\"Шпроты\";4;0,3333;0,1",
+                               "\"Total on the scale \";2;;;4;0,3333;0,1",
+                               "\"Toltal on all scales \";;;;8;1,6583;6,4;",
+                               ""};
     EXPECT_EQ(lines, expected);
 }
 
@@ -393,20 +394,49 @@ TEST_P(ReportsTest, TransactionalCsvNotGroupedAndByOperators) {
     auto data = trans(mayFirst(TransGrouping::None));
     ASSERT_TRUE(data);
     QStringList lines = QString::fromUtf8(transCsv(language_, *data, {}).mid(3)).split('\n');
-    EXPECT_EQ(lines.mid(1), (QStringList{"Time,Operator,Name,Scale num,Scale name,PLU number,"
-                                         "PLU name,Total weight, kg,Total price",
-                                         "01.05.2026 09:00:00,3,\"Olga\",1,\"Device 1\",5,"
-                                         "\"Ham\",0.5,1.25",
-                                         "ИТОГО:,,,,,,2,0.5,1.25,", ""}));
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{"\"Time\",\"Operator\",\"Name\",\"Scale num\",\"Scale name\","
+                           "\"PLU number\",\"PLU name\",\"Total weight, kg\",\"Total price\"",
+                           "\"01.05.2026 09:00:00\",3,\"Olga\",1,\"Device 1\",5,\"Ham\",0.5,1.25",
+                           "\"ИТОГО:\",,,,,,2,0.5,1.25,", ""}));
     data = trans(mayFirst(TransGrouping::Operators));
     ASSERT_TRUE(data);
     lines = QString::fromUtf8(transCsv(language_, *data, {}).mid(3)).split('\n');
     EXPECT_EQ(lines.mid(1),
-              (QStringList{"Operator,3",
-                           "Scale num,Scale name,PLU number,PLU name,Weighings,"
-                           "Total weight (kg),Total price",
-                           "1,\"Device 1\",5,\"Ham\",2,0.5,1.25", "TOTAL,,,,2,0.5,1.25",
-                           "TOTAL for all operators,,,,2,0.5,1.25,", ""}));
+              (QStringList{"\"Operator\",3",
+                           "\"Scale num\",\"Scale name\",\"PLU number\",\"PLU name\","
+                           "\"Weighings\",\"Total weight (kg)\",\"Total price\"",
+                           "1,\"Device 1\",5,\"Ham\",2,0.5,1.25", "\"TOTAL\",,,,2,0.5,1.25",
+                           "\"TOTAL for all operators\",,,,2,0.5,1.25,", ""}));
+}
+
+// Names that a spreadsheet would run as formulas stay text; amounts below zero
+// stay numbers.
+TEST_P(ReportsTest, TransactionalCsvKeepsFormulasOut) {
+    addPlu(5, 10, QStringLiteral("=HYPERLINK(\"http://x\";\"Ham\")"));
+    addPlu(6, 10, QStringLiteral("-5% off"));
+    addOperator(3, QStringLiteral("@Olga"));
+    session(1, 3, at(5, 1, 8), at(5, 1, 20));
+    sale(1, 5, at(5, 1, 9), 1, 0.5, -1.25);
+    sale(1, 6, at(5, 1, 10), 1, 0.5, 2);
+    auto data = trans(mayFirst(TransGrouping::Devices));
+    ASSERT_TRUE(data);
+    const QStringList lines =
+        QString::fromUtf8(transCsv(language_, *data, {}).mid(3)).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[3], "3,\"'@Olga\",5,\"'=HYPERLINK(\"\"http://x\"\";\"\"Ham\"\")\",1,0.5,-1.25");
+    EXPECT_EQ(lines[4], "3,\"'@Olga\",6,\"'-5% off\",1,0.5,2");
+}
+
+TEST(TransCsv, TextCellsAreQuotedAndFormulaStartsDefused) {
+    struct Case {
+        const char* text;
+        const char* cell;
+    } cases[] = {{"", "\"\""},       {"Ham", "\"Ham\""},  {"a,b", "\"a,b\""},
+                 {"+7", "\"'+7\""},  {"\tx", "\"'\tx\""}, {"\rx", "\"'\rx\""},
+                 {" =1", "\" =1\""}, {"x=1", "\"x=1\""},  {"\"=1\"", "\"\"\"=1\"\"\""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(csvTextCell(QString::fromUtf8(c.text)), QString::fromUtf8(c.cell)) << c.text;
 }
 
 TEST_P(ReportsTest, FailuresNameTheStep) {

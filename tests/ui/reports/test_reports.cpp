@@ -248,9 +248,28 @@ TEST_P(ReportWindowsTest, TransactionalDi90RulesSettingsAndCsvFile) {
     const QString csv = QString::fromUtf8(bytes);
     const CsvFormat format = CsvFormat::system();
     const QString sep(format.separator);
-    EXPECT_TRUE(csv.contains(QStringLiteral("Total on the scale ") + sep + QStringLiteral("1") +
+    EXPECT_TRUE(csv.contains(QStringLiteral("\"Total on the scale \"") + sep + QStringLiteral("1") +
                              sep + sep + sep + QStringLiteral("3") + sep))
         << csv.toStdString();
+
+    // A link planted under the chosen name is refused, not written through.
+    const QString victim = dir_.filePath(QStringLiteral("notes.txt"));
+    QFile notes(victim);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("my notes\n");
+    notes.close();
+    ASSERT_TRUE(QFile::link(victim, dir_.filePath(QStringLiteral("link.csv"))));
+    TFTransReports linked(
+        dm(), [](QWidget*, const ReportDocument&) {},
+        [this](QWidget*) { return dir_.filePath(QStringLiteral("link.csv")); });
+    linked.SaveToFile();
+    ASSERT_EQ(answerer.texts.size(), 2);
+    EXPECT_TRUE(answerer.texts[1].startsWith(QStringLiteral("Error saving report: ")) &&
+                answerer.texts[1].contains(QStringLiteral("is a symbolic link")))
+        << answerer.texts[1].toStdString();
+    EXPECT_EQ(answerer.captions[1], "Error");
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "my notes\n");
 }
 
 TEST_P(ReportWindowsTest, MainWindowOffersTheReports) {
