@@ -139,6 +139,8 @@ void TEngine::runJob(JobClass jobClass, int jobCode) {
     {
         std::lock_guard lock(currentJobMutex_);
         currentJob_ = job.get();
+        if (stopJobs_)
+            job->requestStop();
     }
     std::thread thread([&job, jobCode] {
         try {
@@ -160,6 +162,16 @@ void TEngine::requestStopCurrentJob() {
     std::lock_guard lock(currentJobMutex_);
     if (currentJob_)
         currentJob_->requestStop();
+}
+
+void TEngine::RequestTerminateStoppingJobs() {
+    {
+        std::lock_guard lock(currentJobMutex_);
+        stopJobs_ = true;
+        if (currentJob_)
+            currentJob_->requestStop();
+    }
+    RequestTerminate();
 }
 
 } // namespace zendra::core

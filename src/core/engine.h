@@ -88,6 +88,10 @@ public:
 
     // Asks the job thread in progress, if any, to stop at its next record.
     void requestStopCurrentJob();
+    // Terminates without waiting for long work: the job in progress and every
+    // job that the current request still starts are asked to stop, then the
+    // terminate request is raised (the headless server on SIGTERM).
+    void RequestTerminateStoppingJobs();
 
 private:
     void run();
@@ -126,6 +130,7 @@ private:
 
     std::mutex currentJobMutex_;
     Job* currentJob_ = nullptr;
+    bool stopJobs_ = false; // under currentJobMutex_
 
     std::thread thread_;
 };
