@@ -35,9 +35,10 @@ struct NameLines {
     int font2 = 0; // 0 when line2 is empty
 };
 
-// Lays out `name` as it will be written (quotes already doubled where the file
-// format needs it). `clipSecondLine` cuts a long second line instead of giving
-// it a smaller font.
+// Lays out `name` as it will be printed: a file format that escapes characters
+// (the packer's doubled quotes) does so in each line afterwards, so that no cut
+// falls inside an escape. `clipSecondLine` cuts a long second line instead of
+// giving it a smaller font.
 NameLines layoutName(const QString& name, const NameThresholds& thresholds, bool clipSecondLine);
 
 // The four name lines joined without separator, held to 100 characters;

@@ -143,6 +143,8 @@ void TEngine::runJob(JobClass jobClass, int jobCode) {
         if (abandoned_)
             return;
         currentJob_ = job.get();
+        if (stopJobs_)
+            job->requestStop();
     }
     std::thread thread([&job, jobCode] {
         try {
@@ -171,6 +173,16 @@ void TEngine::abandonCurrentRequest() {
     abandoned_ = true;
     if (currentJob_)
         currentJob_->requestStop();
+}
+
+void TEngine::RequestTerminateStoppingJobs() {
+    {
+        std::lock_guard lock(currentJobMutex_);
+        stopJobs_ = true;
+        if (currentJob_)
+            currentJob_->requestStop();
+    }
+    RequestTerminate();
 }
 
 } // namespace zendra::core

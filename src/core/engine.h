@@ -92,6 +92,10 @@ public:
     // served (or about to be) has still to run: a one-shot command told to end.
     // The request after it runs in full again.
     void abandonCurrentRequest();
+    // Terminates without waiting for long work: the job in progress and every
+    // job that the current request still starts are asked to stop, then the
+    // terminate request is raised (the headless server on SIGTERM).
+    void RequestTerminateStoppingJobs();
 
 private:
     void run();
@@ -131,6 +135,7 @@ private:
     std::mutex currentJobMutex_;
     Job* currentJob_ = nullptr;
     bool abandoned_ = false; // guarded by currentJobMutex_
+    bool stopJobs_ = false;  // under currentJobMutex_
 
     std::thread thread_;
 };

@@ -6,7 +6,9 @@
 #include <QHostAddress>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace zendra::platform {
 namespace {
@@ -56,8 +58,10 @@ size_t readPieces(char* buffer, size_t size, size_t count, void* user) {
 struct DownloadState {
     QByteArray* contents = nullptr;
     const FtpSession::Continue* goOn = nullptr;
+    std::size_t limit = 0;
     bool began = false;
     bool stopped = false;
+    bool tooLarge = false;
 };
 
 size_t writeContents(char* data, size_t size, size_t count, void* user) {
@@ -67,8 +71,13 @@ size_t writeContents(char* data, size_t size, size_t count, void* user) {
         state->stopped = true;
         return 0;
     }
-    state->contents->append(data, qsizetype(size * count));
-    return size * count;
+    const size_t bytes = size * count;
+    if (bytes > state->limit - std::size_t(state->contents->size())) {
+        state->tooLarge = true;
+        return 0;
+    }
+    state->contents->append(data, qsizetype(bytes));
+    return bytes;
 }
 
 } // namespace
@@ -172,14 +181,14 @@ FtpResult FtpSession::upload(const QString& fileName, const std::vector<QByteArr
     return failure(state.began);
 }
 
-FtpResult FtpSession::download(const QString& fileName, QByteArray& contents,
+FtpResult FtpSession::download(const QString& fileName, QByteArray& contents, std::size_t limit,
                                const Continue& goOn) {
     if (const FtpResult prepared = prepare(); prepared != FtpResult::Ok)
         return prepared;
     const CurlLibrary* lib = handle_->library;
     CURL* c = handle_->curl;
     contents.clear();
-    DownloadState state{&contents, &goOn};
+    DownloadState state{&contents, &goOn, limit};
     handle_->loggedIn = false;
     const QByteArray url = QStringLiteral("ftp://%1:%2/%3")
                                .arg(endpoint_.host)
@@ -189,13 +198,24 @@ FtpResult FtpSession::download(const QString& fileName, QByteArray& contents,
     lib->easy_setopt(c, CURLOPT_URL, url.constData());
     lib->easy_setopt(c, CURLOPT_WRITEFUNCTION, writeContents);
     lib->easy_setopt(c, CURLOPT_WRITEDATA, &state);
+    // A size the server announces is refused before the transfer begins.
+    lib->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                     curl_off_t(std::min<std::uint64_t>(
+                         limit, std::uint64_t(std::numeric_limits<curl_off_t>::max()))));
     const CURLcode result = lib->easy_perform(c);
     lib->easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    lib->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
     if (result == CURLE_OK)
         return FtpResult::Ok;
     lastError_ = QString::fromUtf8(lib->easy_strerror(result));
     if (state.stopped)
         return FtpResult::Stopped;
+    if (state.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        contents.clear();
+        contents.squeeze();
+        lastError_ = QStringLiteral("the file is larger than %1 bytes").arg(limit);
+        return FtpResult::TooLarge;
+    }
     return failure(state.began);
 }
 

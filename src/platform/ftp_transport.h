@@ -35,6 +35,7 @@ enum class FtpResult {
     OpenFailed,     // logged in, but the server refused the file or its data connection
     TransferFailed, // the transfer broke off after it had begun
     Stopped,        // the caller asked to stop
+    TooLarge,       // a download went past the caller's limit (nothing kept)
 };
 
 class FtpSession {
@@ -56,7 +57,11 @@ public:
 
     // Called before each block received; false stops the download.
     using Continue = std::function<bool()>;
-    FtpResult download(const QString& fileName, QByteArray& contents, const Continue& goOn = {});
+    // The whole file into `contents`, when it holds at most `limit` bytes: a
+    // larger one (whatever size the server announces) is broken off as soon as
+    // it passes the limit, so memory stays bounded.
+    FtpResult download(const QString& fileName, QByteArray& contents, std::size_t limit,
+                       const Continue& goOn = {});
 
     // The library's text of the last failure (never holds the password).
     QString lastError() const { return lastError_; }

@@ -205,6 +205,33 @@ TEST(CliServe, ARequestTheBusyEngineDropsIsReportedAsFailed) {
     EXPECT_FALSE(server.out().contains("Import")) << "the dropped import never ran";
 }
 
+TEST(CliServe, TerminationStopsASuspendedLabellerJob) {
+    if (!zendra::platform::availableIcmpSocket())
+        GTEST_SKIP() << "the echo test before the labeller needs an ICMP datagram or raw socket";
+    zendra::test::TestEnvironment environment;
+    useEnglishTexts(environment);
+    const QString group = cli({"group", "add", cli({"dept", "add", "Main"}), "Fruit"});
+    cli({"plu", "set", cli({"plu", "add", group}), "UPLDMKR=true"});
+    // Nobody listens there: every session fails and the job suspends for 30 s,
+    // up to a hundred times.
+    cli({"device", "add", "--ip", "127.0.9.63", "--type", "4", "--name", "Line"});
+    cli({"device", "activate", "63"});
+    cli({"bind", "10", group, "63"});
+    for (const char* kind : {"PRN", "SCROLLMSG", "LOG", "ING", "SHP", "DEP", "MGR"})
+        cli({"settings", "set", QStringLiteral("UPLDFiles/%1").arg(kind), "false"});
+
+    Background server(QStringLiteral(ZENDRA_BINARY_DIR "/zendra-cli"), {"serve"});
+    ASSERT_TRUE(server.waitFor("requests on")) << server.err().toStdString();
+    ASSERT_EQ(runCli({"signal", "ZENDRAStartUpload_Event"}).exitCode, 0);
+    ASSERT_TRUE(server.waitFor("suspended for 30 sec")) << server.out().toStdString();
+
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10))
+        << server.err().toStdString();
+    EXPECT_TRUE(server.err().contains("zendra-cli: stopped")) << server.err().toStdString();
+}
+
 TEST(CliJobs, OneShotJobsAndTheirExitCodes) {
     zendra::test::TestEnvironment environment;
     useEnglishTexts(environment);

@@ -107,11 +107,9 @@ TEST_P(DevicesTest, LabellerMarks) {
     for (const auto& [plu, device] : {std::pair{1, 5}, {9, 5}, {9, 6}, {3, 6}})
         sql(QStringLiteral("insert into plu2mark (PLUNUMBER, SCALE) values (?, ?)"), {plu, device});
     const LabellerMarks& marks = ops().labellerMarks;
-    ASSERT_TRUE(marks.WithdrawLastMark(5)); // PLU 9 of labeller 5 only
+    ASSERT_TRUE(marks.ClearMarks(6)); // labeller 6 only
     EXPECT_EQ(count(QStringLiteral("plu2mark"), QStringLiteral("PLUNUMBER=9")), 1);
-    EXPECT_EQ(count(QStringLiteral("plu2mark"), QStringLiteral("SCALE=5")), 1);
-    ASSERT_TRUE(marks.ClearMarks(6));
-    EXPECT_EQ(count(QStringLiteral("plu2mark")), 1);
+    EXPECT_EQ(count(QStringLiteral("plu2mark"), QStringLiteral("SCALE=5")), 2);
     ASSERT_TRUE(marks.ClearAllMarks());
     EXPECT_EQ(count(QStringLiteral("plu2mark")), 0);
 }

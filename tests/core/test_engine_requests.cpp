@@ -147,13 +147,17 @@ class StoppableJobs : public core::JobFactory {
 public:
     std::unique_ptr<core::Job> create(const core::JobRequest& request,
                                       platform::NotificationSink&) override {
-        if (request.jobClass != core::JobClass::MarkUploader || request.jobCode != 0)
+        if (onlyLabellerPlus &&
+            (request.jobClass != core::JobClass::MarkUploader || request.jobCode != 0))
             return nullptr;
+        ++created;
         auto job = std::make_unique<StoppableJob>(stopped);
         current = job.get();
         return job;
     }
+    bool onlyLabellerPlus = true; // else a job for every request
     std::atomic<StoppableJob*> current{nullptr};
+    std::atomic<int> created{0};
     std::atomic<int> stopped{0};
 };
 
@@ -184,6 +188,38 @@ TEST(EngineRequestsFromProcesses, StopRequestReachesTheRunningJob) {
     EXPECT_EQ(factory.stopped, 1);
     engine.RequestTerminate();
     engine.waitForEnd();
+}
+
+TEST(EngineTermination, StoppingTerminationEndsTheRunningJobAndEveryJobAfterIt) {
+    Trace trace;
+    TraceSink sink(trace);
+    TraceClock clock(trace);
+    StoppableJobs factory;
+    factory.onlyLabellerPlus = false;
+    MemorySettings settings;
+    // PLUs only: four jobs, one per channel.
+    settings.values.UPLDFiles = {};
+    for (bool core::UploadSwitches::*kind :
+         {&core::UploadSwitches::PRN, &core::UploadSwitches::SCROLLMSG, &core::UploadSwitches::LOG,
+          &core::UploadSwitches::ING, &core::UploadSwitches::SHP, &core::UploadSwitches::DEP,
+          &core::UploadSwitches::MGR})
+        settings.values.UPLDFiles.*kind = false;
+    core::TEngine engine(factory, sink, settings, {}, clock, {false});
+    engine.start();
+    ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(5)));
+    engine.RequestUpload();
+    for (int i = 0; i < 2000 && !(factory.current && factory.current.load()->running); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(factory.current && factory.current.load()->running);
+
+    const auto began = std::chrono::steady_clock::now();
+    engine.RequestTerminateStoppingJobs();
+    engine.waitForEnd();
+    // Each job would otherwise run its 20 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_TRUE(engine.terminated());
+    EXPECT_EQ(factory.created, 4);
+    EXPECT_EQ(factory.stopped, 4);
 }
 
 } // namespace

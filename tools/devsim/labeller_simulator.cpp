@@ -177,7 +177,8 @@ bool LabellerSimulator::handleInput(int fd, Connection& state, const LabellerFau
                 return false;
             continue;
         }
-        if (faults.nakEveryFrame) {
+        if (faults.nakEveryFrame ||
+            (faults.nakAfterFrames >= 0 && state.accepted >= faults.nakAfterFrames)) {
             if (!sendByte(fd, lab::kNak))
                 return false;
             continue;

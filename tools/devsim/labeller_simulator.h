@@ -25,6 +25,7 @@ namespace zendra::devsim {
 
 struct LabellerFaults {
     bool nakEveryFrame = false; // refuse every data frame
+    int nakAfterFrames = -1;    // refuse every data frame after this many accepted ones
     bool waitForever = false;   // answer WAIT to every data frame
     bool ignoreEnquiry = false; // never answer the enquiry
     bool garbage = false;       // answer every data frame with a byte that means nothing

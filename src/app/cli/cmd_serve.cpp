@@ -1,7 +1,7 @@
 // zendra-cli serve: the headless server. Opens the data module, logs in as the
 // service account, starts the engine with its timers, takes requests from other
 // processes of this user and prints every notification line with a timestamp,
-// until SIGTERM or SIGINT; then it lets the running job finish and ends.
+// until SIGTERM or SIGINT; then it stops the running job and ends.
 #include "app/cli/catalogue_cli.h"
 #include "app/cli/commands.h"
 #include "app/cli/engine_runtime.h"
@@ -43,9 +43,11 @@ int runServeCommand(CliContext& context, const QStringList& args) {
 
         QCoreApplication::exec();
 
-        context.err << "zendra-cli: stopping; a running job is finished first\n";
+        context.err << "zendra-cli: stopping; a running job is told to stop\n";
         context.err.flush();
-        runtime.engine().RequestTerminate();
+        // A job may otherwise keep the engine for long (a suspended labeller job
+        // restarts for over an hour), beyond any service manager's patience.
+        runtime.engine().RequestTerminateStoppingJobs();
         // The import may need the data module's thread (backup copy): keep
         // serving its events until the engine has ended.
         while (!runtime.engine().terminated()) {

@@ -65,18 +65,4 @@ bool LabellerMarks::MarkSent(int device, const std::vector<std::int64_t>& plus) 
     }
 }
 
-bool LabellerMarks::WithdrawLastMark(int device) const {
-    try {
-        // Restricted to the labeller: the highest number may also be marked for others.
-        runSql(context_.db(),
-               QStringLiteral("delete from plu2mark where SCALE = ? and plunumber = "
-                              "(select max(plunumber) from plu2mark where SCALE = ?)"),
-               {device, device});
-        return true;
-    } catch (const DatabaseError& error) {
-        context_.reportDatabaseError(286, "Clearing markirator flag", error.message());
-        return false;
-    }
-}
-
 } // namespace zendra::catalogue

@@ -21,8 +21,6 @@ public:
     // Marks the PLUs as sent to the labeller (a mark that exists stays); one
     // transaction, so that a long list costs one commit.
     bool MarkSent(int device, const std::vector<std::int64_t>& plus) const;
-    // The mark of the labeller's highest PLU number.
-    bool WithdrawLastMark(int device) const;
 
 private:
     const OperationContext& context_;

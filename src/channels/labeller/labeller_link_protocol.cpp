@@ -25,23 +25,23 @@ LabellerLinkProtocol::Step LabellerLinkProtocol::start(TimePoint now) {
 
 LabellerLinkProtocol::Step LabellerLinkProtocol::sendEnquiry() {
     buffer_ = labellerEnquiry();
-    return Step{buffer_, -1, false, End::None};
+    return Step{buffer_, -1, -1, false, End::None};
 }
 
-LabellerLinkProtocol::Step LabellerLinkProtocol::sendFrame() {
+LabellerLinkProtocol::Step LabellerLinkProtocol::sendFrame(int acknowledged) {
     const bool last = index_ + 1 >= records_.size();
     buildLabellerFrame(buffer_, records_[index_].text, sequence_, last);
     lastSent_ = last;
-    return Step{buffer_, int(index_), false, End::None};
+    return Step{buffer_, int(index_), acknowledged, false, End::None};
 }
 
 LabellerLinkProtocol::Step LabellerLinkProtocol::fail(bool sendEot) {
     ended_ = true;
     waiting_ = false;
     if (!sendEot)
-        return Step{{}, -1, true, End::Failure};
+        return Step{{}, -1, -1, true, End::Failure};
     buffer_ = QByteArray(1, labeller::kEot);
-    return Step{buffer_, -1, true, End::Failure};
+    return Step{buffer_, -1, -1, true, End::Failure};
 }
 
 LabellerLinkProtocol::Step LabellerLinkProtocol::onEvent(LinkEvent event, TimePoint now) {
@@ -58,7 +58,7 @@ LabellerLinkProtocol::Step LabellerLinkProtocol::onEvent(LinkEvent event, TimePo
             if (records_.empty()) {
                 ended_ = true;
                 buffer_ = QByteArray(1, labeller::kEot);
-                return Step{buffer_, -1, false, End::Success};
+                return Step{buffer_, -1, -1, false, End::Success};
             }
             return sendFrame();
         case LinkEvent::Nak:
@@ -77,16 +77,18 @@ LabellerLinkProtocol::Step LabellerLinkProtocol::onEvent(LinkEvent event, TimePo
     if (phase_ == 0 && event != LinkEvent::Wait && event != LinkEvent::TimeOut)
         waiting_ = false;
     switch (event) {
-    case LinkEvent::Ack:
+    case LinkEvent::Ack: {
+        const int acknowledged = int(index_);
         if (lastSent_) {
             ended_ = true;
             buffer_ = QByteArray(1, labeller::kEot);
-            return Step{buffer_, -1, false, End::Success};
+            return Step{buffer_, -1, acknowledged, false, End::Success};
         }
         resetCounters();
         ++index_;
         sequence_ = (sequence_ + 1) % labeller::kSequenceModulo;
-        return sendFrame();
+        return sendFrame(acknowledged);
+    }
     case LinkEvent::Nak:
         phase_ = 2;
         timeouts_ = kCounterStart;

@@ -31,6 +31,7 @@ public:
     struct Step {
         QByteArrayView send;        // bytes to send now, valid until the next call
         int frameIndex = -1;        // the record whose frame `send` carries, or -1
+        int acknowledged = -1;      // the record whose frame the labeller just accepted, or -1
         bool protocolError = false; // the session failed by the protocol (status 5)
         // What the session comes to. Success holds only when `send` (the closing
         // EOT) went out; with None a failed send ends the session too.
@@ -55,7 +56,7 @@ public:
     bool waiting() const { return waiting_; }
 
 private:
-    Step sendFrame();
+    Step sendFrame(int acknowledged = -1);
     Step sendEnquiry();
     Step fail(bool sendEot);
     void resetCounters() { timeouts_ = refusals_ = kCounterStart; }

@@ -1,6 +1,8 @@
 // Labeller totals file (see labeller_totals_file.h).
 #include "channels/labeller/labeller_totals_file.h"
 
+#include "channels/totals_value.h"
+
 #include <QList>
 
 namespace zendra::channels {
@@ -11,15 +13,6 @@ constexpr QByteArrayView kFieldLetters = "BCDEIJKL";
 
 bool isFieldStart(QByteArrayView text, qsizetype at) {
     return text[at] == '\t' && at + 1 < text.size() && kFieldLetters.contains(text[at + 1]);
-}
-
-std::optional<std::int64_t> wholeNumber(QByteArrayView text) {
-    const QByteArray trimmed = text.trimmed().toByteArray();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const qlonglong value = trimmed.toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
 }
 
 } // namespace
@@ -35,7 +28,7 @@ std::optional<LabellerTotalsLine> parseLabellerTotalsLine(QByteArrayView line) {
     for (qsizetype i = 0; i < body.size(); ++i)
         if (isFieldStart(body, i))
             starts.push_back(i);
-    const auto plu = wholeNumber(body.first(starts.isEmpty() ? body.size() : starts.front()));
+    const auto plu = totalsValue(body.first(starts.isEmpty() ? body.size() : starts.front()));
     if (!plu || *plu < 0 || *plu > 0xFFFFFFFFLL)
         return std::nullopt;
     std::optional<std::int64_t> values[8];
@@ -43,7 +36,7 @@ std::optional<LabellerTotalsLine> parseLabellerTotalsLine(QByteArrayView line) {
         const qsizetype from = starts[k] + 2;
         const qsizetype to = k + 1 < starts.size() ? starts[k + 1] : body.size();
         const auto letter = kFieldLetters.indexOf(body[starts[k] + 1]);
-        values[letter] = wholeNumber(body.sliced(from, to - from));
+        values[letter] = totalsValue(body.sliced(from, to - from));
         if (!values[letter] && letter >= 1 && letter <= 6)
             return std::nullopt; // a read field that is there but holds no number
     }
@@ -81,6 +74,19 @@ std::vector<LabellerTotalsLine> parseLabellerTotalsFile(QByteArrayView file, int
     if (skipped)
         *skipped = bad;
     return lines;
+}
+
+catalogue::SalesReportRecord labellerSalesRecord(const LabellerTotalsLine& line) {
+    using platform::Fixed4;
+    catalogue::SalesReportRecord record;
+    record.plu = line.plu;
+    record.count1 = line.count;
+    record.weight1 = Fixed4::fromScaled(line.weight, 3);
+    record.amount1 = Fixed4::fromScaled(line.amount, 3);
+    record.count2 = line.count2;
+    record.weight2 = Fixed4::fromScaled(line.weight2, 3);
+    record.amount2 = Fixed4::fromScaled(line.amount2, 3);
+    return record;
 }
 
 QByteArray formatLabellerTotalsLine(const LabellerTotalsLine& line) {

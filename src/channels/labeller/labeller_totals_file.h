@@ -3,6 +3,8 @@
 // shared by the report job and the simulator.
 #pragma once
 
+#include "catalogue/sales/sales_records.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -25,14 +27,18 @@ struct LabellerTotalsLine {
 
 // One "RBAA" line: after "RBAA" the PLU number, then fields each introduced by a
 // tab and one of the letters B C D E I J K L. nullopt for any other line and for
-// a line whose PLU number or C/D/E value is missing or no whole number (I, J, K
-// count as 0 when missing).
+// a line whose PLU number or C/D/E value is missing, no whole number or beyond
+// the bound of totals values (I, J, K count as 0 when missing; they too must be
+// whole numbers within the bound when present).
 std::optional<LabellerTotalsLine> parseLabellerTotalsLine(QByteArrayView line);
 
 // Every totals line of a file, lines that cannot be read left out; `skipped`
 // counts the "RBAA" lines that could not be read.
 std::vector<LabellerTotalsLine> parseLabellerTotalsFile(QByteArrayView file,
                                                         int* skipped = nullptr);
+
+// The line as the sales store takes it: weights and amounts divided by 1000.
+catalogue::SalesReportRecord labellerSalesRecord(const LabellerTotalsLine& line);
 
 // The line as the labeller writes it, without the line end.
 QByteArray formatLabellerTotalsLine(const LabellerTotalsLine& line);

@@ -23,8 +23,6 @@ constexpr int kJobPlu = 0;
 constexpr int kJobReport = 8;
 constexpr int kJobIngredients = 9;
 constexpr int kJobClear = 13;
-// From this many errors on, errors are shown and the job no longer restarts.
-constexpr int kErrorLimit = 100;
 
 bool suspends(std::uint16_t code) {
     return (code >= 1 && code <= 5) || code == 7;
@@ -42,7 +40,7 @@ public:
 
     void run() {
         if (job_.request_.jobCode == kJobReport)
-            errors_ = kErrorLimit + 1; // totals are never held back
+            errors_ = env_.timings.errorLimit + 1; // totals are never held back
         do {
             restart_ = false;
             pass();
@@ -82,6 +80,8 @@ private:
         }
         for (const scalelink::ScaleDevice& device : *devices) {
             device_ = device.number;
+            if (interrupted())
+                continue;
             if (busy_.IsBusy(device.number)) {
                 show(status::Busy);
                 continue;
@@ -120,6 +120,8 @@ private:
         const std::vector<LabellerRecord> records = labellerClearRecords();
         for (const scalelink::ScaleDevice& device : *devices) {
             device_ = device.number;
+            if (interrupted())
+                continue;
             if (busy_.IsBusy(device.number)) {
                 show(status::Busy);
                 continue;
@@ -139,6 +141,8 @@ private:
         }
         for (const scalelink::ScaleDevice& device : *devices) {
             device_ = device.number;
+            if (interrupted())
+                continue;
             if (busy_.IsBusy(device.number)) {
                 show(status::Busy);
                 continue;
@@ -152,7 +156,7 @@ private:
             if (!storeTotals(device, *file))
                 continue;
             show(status::Completed);
-            // Reset only what is safely stored.
+            // Reset only what is safely stored: every totals line of the file.
             deliver(device, {labellerTotalsResetRecord()});
         }
     }
@@ -160,10 +164,8 @@ private:
     // The labeller's totals file, or nullopt after posting 4 with the reason.
     std::optional<QByteArray> readTotals(const scalelink::ScaleDevice& device) {
         auto failed = [this](const QString& reason) {
-            post(status::ReadError);
-            job_.sink_.post(platform::textNotification(
-                std::uint16_t(jobCode()),
-                QStringLiteral("Labeller %1: totals not read: %2").arg(device_).arg(reason)));
+            post(job_.stop_ ? status::Interrupted : status::ReadError);
+            note(QStringLiteral("Labeller %1: totals not read: %2").arg(device_).arg(reason));
             return std::nullopt;
         };
         std::unique_ptr<LabellerTotalsLibrary> library;
@@ -179,7 +181,8 @@ private:
             if (directory.isEmpty())
                 return failed(error);
             library = std::make_unique<ProgramTotalsLibrary>(program, directory,
-                                                             env_.timings.totalsProgram);
+                                                             env_.timings.totalsProgram,
+                                                             [this] { return job_.stop_.load(); });
         }
         if (!library)
             return failed(QStringLiteral("no totals library"));
@@ -195,31 +198,31 @@ private:
         return file.readAll();
     }
 
-    // Stores every readable totals line under the labeller's network number, in
-    // one transaction; false after posting 7.
+    // Stores every totals line under the labeller's network number, in one
+    // transaction; false after posting 7. A file with a line that cannot be read
+    // is not stored at all: the labeller keeps its totals (no reset) until they
+    // can be read whole.
     bool storeTotals(const scalelink::ScaleDevice& device, const QByteArray& file) {
         bool numberOk = false;
         const int station = device.ip.section(QLatin1Char('.'), 3, 3).toInt(&numberOk);
-        int skipped = 0;
-        const auto lines = parseLabellerTotalsFile(file, &skipped);
-        if (skipped > 0)
-            qWarning("labeller %d: %d totals lines cannot be read and are skipped", device.number,
-                     skipped);
+        int unreadable = 0;
+        const auto lines = parseLabellerTotalsFile(file, &unreadable);
+        if (unreadable > 0) {
+            post(status::InternalError);
+            note(QStringLiteral("Labeller %1: %2 totals lines cannot be read; nothing is stored "
+                                "and the labeller keeps its totals")
+                     .arg(device_)
+                     .arg(unreadable));
+            return false;
+        }
         catalogue::SalesStore store(context_);
         if (!numberOk || !store.BeginBatch()) {
             post(status::InternalError);
             return false;
         }
         for (const LabellerTotalsLine& line : lines) {
-            catalogue::SalesReportRecord record;
-            record.plu = line.plu;
-            record.count1 = line.count;
-            record.weight1 = platform::Fixed4::fromScaled(line.weight, 3);
-            record.amount1 = platform::Fixed4::fromScaled(line.amount, 3);
-            record.count2 = line.count2;
-            record.weight2 = platform::Fixed4::fromScaled(line.weight2, 3);
-            record.amount2 = platform::Fixed4::fromScaled(line.amount2, 3);
-            if (!store.StoreSalesReport(station, record, job_.request_.autoReport)) {
+            if (!store.StoreSalesReport(station, labellerSalesRecord(line),
+                                        job_.request_.autoReport)) {
                 store.RollbackBatch();
                 post(status::InternalError);
                 return false;
@@ -262,11 +265,11 @@ private:
             return;
         }
         TProtocolThread::Hooks hooks;
-        hooks.markSent = [this](std::uint32_t plu) {
-            // A PLU's records are consecutive: one mark for each.
-            if (pendingMarks_.empty() || pendingMarks_.back() != plu)
-                pendingMarks_.push_back(plu);
-        };
+        hooks.pluDelivered = [this](std::uint32_t plu) { pendingMarks_.push_back(plu); };
+        // The totals reset follows totals already stored: stopping it would have
+        // them stored again by the next read.
+        if (jobCode() != kJobReport)
+            hooks.stopRequested = [this] { return job_.stop_.load(); };
         hooks.postStatus = [this](std::uint16_t code) {
             flushMarks();
             post(code);
@@ -289,6 +292,18 @@ private:
         pendingMarks_.clear();
     }
 
+    // Ends the pass once the job is told to stop: the devices left get 22.
+    bool interrupted() {
+        if (!job_.stop_)
+            return false;
+        show(status::Interrupted);
+        return true;
+    }
+
+    void note(const QString& text) {
+        job_.sink_.post(platform::textNotification(std::uint16_t(jobCode()), text));
+    }
+
     // Posts a status that is never held back.
     void show(std::uint16_t code) {
         job_.sink_.post(
@@ -297,7 +312,7 @@ private:
 
     // Errors below the limit suspend the job instead of being shown.
     void post(std::uint16_t code) {
-        if (suspends(code) && ++errors_ < kErrorLimit && !job_.stop_) {
+        if (suspends(code) && ++errors_ < env_.timings.errorLimit && !job_.stop_) {
             suspend();
             return;
         }
@@ -305,8 +320,7 @@ private:
     }
 
     void suspend() {
-        // The last marked PLU's frame went out, but maybe not in.
-        marks_.WithdrawLastMark(device_);
+        // Nothing to undo: only PLUs the labeller accepted whole are marked.
         show(kStatusSuspended);
         std::unique_lock lock(job_.stopMutex_);
         job_.stopChanged_.wait_for(lock, env_.timings.suspension,

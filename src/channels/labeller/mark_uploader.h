@@ -3,11 +3,14 @@
 // test, records, busy mark, echo test and connection, one link session, status,
 // close, busy mark cleared in every case.
 //
+// A PLU is marked as sent to a labeller once the labeller has accepted its last
+// record, so a refused or lost frame leaves it unmarked for the next run.
+//
 // Errors 1 to 5 and 7 suspend the job instead of being shown, until the 100th
-// error or a stop request: the labeller's highest sent-PLU mark is withdrawn
-// (its frame may not have arrived), status 26 is posted, the job waits (30 s, or
-// until stopped) and, after the pass over the devices, runs again from the device
-// list. The report job never suspends.
+// error or a stop request: status 26 is posted, the job waits (30 s, or until
+// stopped) and, after the pass over the devices, runs again from the device list.
+// The report job never suspends. A stop request also ends the session or totals
+// call in progress (status 22), and the devices not served yet get 22.
 //
 // Threads: run() on the engine's job thread, which opens its own database
 // connection; requestStop() from any thread.
@@ -43,6 +46,8 @@ struct LabellerJobTimings {
     platform::TcpTimeouts socket; // 15 s each
     std::chrono::milliseconds suspension{30000};
     std::chrono::milliseconds totalsProgram{std::chrono::minutes(2)};
+    // From this many errors on, errors are shown and the job no longer restarts.
+    int errorLimit = 100;
 };
 
 // What a labeller job works with. References must outlive the job.

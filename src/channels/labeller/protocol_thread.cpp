@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint16_t kSocketError = 1;
 constexpr std::uint16_t kProtocolError = 5;
+constexpr std::uint16_t kInterrupted = 22;
 
 } // namespace
 
@@ -25,6 +26,13 @@ int TProtocolThread::run(const std::vector<LabellerRecord>& records) {
     if (!deliver(protocol.start(hooks_.now()), records, success))
         return success ? 0 : 1;
     for (;;) {
+        if (hooks_.stopRequested && hooks_.stopRequested()) {
+            // Tell the labeller the session is over; it keeps what it accepted.
+            const char eot = labeller::kEot;
+            client_.sendAll(&eot, 1);
+            fail(kInterrupted);
+            return 1;
+        }
         const auto remaining = protocol.deadline() - hooks_.now();
         LabellerLinkProtocol::Step step;
         if (remaining <= Clock::duration::zero()) {
@@ -41,9 +49,7 @@ int TProtocolThread::run(const std::vector<LabellerRecord>& records) {
                 continue;
             if (received <= 0) {
                 // A labeller that hangs up is not coming back in this session.
-                progress_.flush();
-                if (hooks_.postStatus)
-                    hooks_.postStatus(kSocketError);
+                fail(kSocketError);
                 return 1;
             }
             // Everything that came at once is one event, decided by its last byte.
@@ -58,6 +64,8 @@ int TProtocolThread::run(const std::vector<LabellerRecord>& records) {
 bool TProtocolThread::deliver(const LabellerLinkProtocol::Step& step,
                               const std::vector<LabellerRecord>& records, bool& success) {
     using End = LabellerLinkProtocol::End;
+    if (step.acknowledged >= 0)
+        acknowledged(records, std::size_t(step.acknowledged));
     if (step.frameIndex >= 0) {
         const LabellerRecord& record = records[std::size_t(step.frameIndex)];
         const std::int64_t plu = labellerRecordPlu(record.text);
@@ -68,26 +76,16 @@ bool TProtocolThread::deliver(const LabellerLinkProtocol::Step& step,
     }
     const bool sent = step.send.isEmpty() || client_.sendAll(step.send.data(), step.send.size());
     // After the closing EOT: the job may hold the error back for a while.
-    if (step.protocolError) {
-        progress_.flush();
-        if (hooks_.postStatus)
-            hooks_.postStatus(kProtocolError);
-    }
+    if (step.protocolError)
+        fail(kProtocolError);
     if (step.end == End::Failure) {
         success = false;
         return false;
     }
     if (!sent) {
-        progress_.flush();
-        if (hooks_.postStatus)
-            hooks_.postStatus(kSocketError);
+        fail(kSocketError);
         success = false;
         return false;
-    }
-    if (step.frameIndex >= 0) {
-        const std::uint32_t plu = records[std::size_t(step.frameIndex)].markPlu;
-        if (plu != 0 && hooks_.markSent)
-            hooks_.markSent(plu);
     }
     if (step.end == End::Success) {
         progress_.position(std::uint32_t(records.size()));
@@ -96,6 +94,20 @@ bool TProtocolThread::deliver(const LabellerLinkProtocol::Step& step,
         return false;
     }
     return true;
+}
+
+void TProtocolThread::acknowledged(const std::vector<LabellerRecord>& records, std::size_t index) {
+    // A PLU's records are consecutive; the last one that carries it completes it.
+    const std::uint32_t plu = records[index].markPlu;
+    const bool lastOfPlu = index + 1 == records.size() || records[index + 1].markPlu != plu;
+    if (plu != 0 && lastOfPlu && hooks_.pluDelivered)
+        hooks_.pluDelivered(plu);
+}
+
+void TProtocolThread::fail(std::uint16_t status) {
+    progress_.flush();
+    if (hooks_.postStatus)
+        hooks_.postStatus(status);
 }
 
 } // namespace zendra::channels

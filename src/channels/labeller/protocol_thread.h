@@ -3,7 +3,9 @@
 // received is one event (its last byte decides), silence until the machine's
 // deadline is a time-out. One thread and a receive with a time-out instead of a
 // reader thread and named events. Posts progress and the current PLU; statuses go
-// through the job's hook, which may hold an error back (suspension).
+// through the job's hook, which may hold an error back (suspension). A PLU counts
+// as delivered only once the labeller has accepted its last record: a frame that
+// went out may still be refused.
 #pragma once
 
 #include "channels/labeller/labeller_link_protocol.h"
@@ -22,8 +24,12 @@ class TProtocolThread {
 public:
     using Clock = std::chrono::steady_clock;
     struct Hooks {
-        std::function<void(std::uint16_t status)> postStatus; // 1 and 5
-        std::function<void(std::uint32_t plu)> markSent;      // a frame marking a PLU went out
+        std::function<void(std::uint16_t status)> postStatus; // 1, 5 and 22
+        // The labeller accepted the last record that carries this PLU.
+        std::function<void(std::uint32_t plu)> pluDelivered;
+        // Asked before each wait for an answer; true ends the session with EOT
+        // and status 22.
+        std::function<bool()> stopRequested;
         std::function<Clock::time_point()> now = &Clock::now;
     };
 
@@ -40,6 +46,8 @@ private:
     // Sends what the step asks for; false when the session ends here.
     bool deliver(const LabellerLinkProtocol::Step& step, const std::vector<LabellerRecord>& records,
                  bool& success);
+    void acknowledged(const std::vector<LabellerRecord>& records, std::size_t index);
+    void fail(std::uint16_t status);
 
     platform::TcpClient& client_;
     platform::ProgressThrottle progress_;

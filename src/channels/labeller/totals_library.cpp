@@ -1,13 +1,16 @@
 // Labeller totals library (see totals_library.h).
 #include "channels/labeller/totals_library.h"
 
+#include "platform/child_environment.h"
 #include "platform/paths.h"
 #include "platform/safe_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zendra::channels {
 namespace {
@@ -28,9 +31,10 @@ QByteArray placeholderClip() {
 } // namespace
 
 ProgramTotalsLibrary::ProgramTotalsLibrary(QString commandLine, QString workDirectory,
-                                           std::chrono::milliseconds timeout)
+                                           std::chrono::milliseconds timeout,
+                                           std::function<bool()> stopRequested)
     : commandLine_(std::move(commandLine)), workDirectory_(std::move(workDirectory)),
-      timeout_(timeout) {}
+      timeout_(timeout), stopRequested_(std::move(stopRequested)) {}
 
 int ProgramTotalsLibrary::TCPIP_FIS(const QByteArray& command) {
     lastError_.clear();
@@ -43,6 +47,9 @@ int ProgramTotalsLibrary::TCPIP_FIS(const QByteArray& command) {
     arguments << QString::fromLatin1(command);
     QProcess process;
     process.setWorkingDirectory(workDirectory_);
+    process.setProcessEnvironment(platform::childProcessEnvironment());
+    // Its own group, so that ending it ends whatever it started too.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
@@ -51,12 +58,28 @@ int ProgramTotalsLibrary::TCPIP_FIS(const QByteArray& command) {
         lastError_ = QStringLiteral("%1 cannot be started: %2").arg(program, process.errorString());
         return -1;
     }
-    if (!process.waitForFinished(int(timeout_.count()))) {
-        process.kill();
+    // Waits in short steps, so that a stop request does not wait for the time-out.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout_;
+    bool stopped = false;
+    while (process.state() != QProcess::NotRunning) {
+        if (stopRequested_ && stopRequested_()) {
+            stopped = true;
+            break;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        process.waitForFinished(int(std::min<qint64>(left.count(), 100)));
+    }
+    if (process.state() != QProcess::NotRunning) {
+        // The group is still there while its leader runs: no other process can own its id.
+        ::kill(-pid_t(process.processId()), SIGKILL);
         process.waitForFinished(5000);
-        lastError_ = QStringLiteral("%1 did not end within %2 ms and was stopped")
-                         .arg(program)
-                         .arg(timeout_.count());
+        lastError_ = stopped ? QStringLiteral("%1 was stopped").arg(program)
+                             : QStringLiteral("%1 did not end within %2 ms and was stopped")
+                                   .arg(program)
+                                   .arg(timeout_.count());
         return -2;
     }
     if (process.exitStatus() != QProcess::NormalExit) {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace zendra::channels {
@@ -27,12 +28,15 @@ public:
 
 // Runs `commandLine` (a program and its own leading arguments, split as a shell
 // would split words but never run through one) with the command text as its last
-// argument, in the work directory; its exit code is the result. A program that
-// does not end within the time-out is killed and counts as failed.
+// argument, in the work directory; its exit code is the result. The program runs
+// in a process group of its own, without Zendra's secrets in its environment. A
+// program that does not end within the time-out, or while `stopRequested` says
+// so, is killed with everything it started and counts as failed.
 class ProgramTotalsLibrary : public LabellerTotalsLibrary {
 public:
     ProgramTotalsLibrary(QString commandLine, QString workDirectory,
-                         std::chrono::milliseconds timeout);
+                         std::chrono::milliseconds timeout,
+                         std::function<bool()> stopRequested = {});
 
     QString workDirectory() const override { return workDirectory_; }
     int TCPIP_FIS(const QByteArray& command) override;
@@ -42,6 +46,7 @@ private:
     QString commandLine_;
     QString workDirectory_;
     std::chrono::milliseconds timeout_;
+    std::function<bool()> stopRequested_;
     QString lastError_;
 };
 

@@ -257,6 +257,14 @@ private:
             return post(status::OpenFailed);
         case FtpResult::TransferFailed:
             return post(broken);
+        case FtpResult::TooLarge:
+            post(status::ReadFailed);
+            sink_.post(platform::textNotification(
+                std::uint16_t(request_.jobCode),
+                QStringLiteral("Packer %1: the report file is larger than %2 MB and is not read")
+                    .arg(device_)
+                    .arg(kPackerReportLimit / (1024 * 1024))));
+            return;
         }
     }
 
@@ -307,7 +315,8 @@ private:
         {
             platform::FtpSession session(endpoint(device));
             const FtpResult read = transfer([&] {
-                return session.download(names.report, contents, [this] { return !stop_; });
+                return session.download(names.report, contents, kPackerReportLimit,
+                                        [this] { return !stop_; });
             });
             if (read != FtpResult::Ok)
                 return postFailure(read, status::ReadFailed); // stopped: silently

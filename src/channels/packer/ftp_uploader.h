@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 
 namespace zendra::localisation {
 class TLanguageConvertor;
@@ -28,6 +29,11 @@ struct FtpRetryTimes {
     std::chrono::milliseconds interval{5000};
     std::chrono::milliseconds limit{120000};
 };
+
+// The largest report file a packer job reads: some hundred thousand lines, far
+// more than any packer holds PLUs; a larger file is refused (status 25) rather
+// than read into memory.
+inline constexpr std::size_t kPackerReportLimit = 64 * 1024 * 1024;
 
 // What a packer job works with. References must outlive the job.
 struct FtpUploaderEnvironment {

@@ -42,17 +42,13 @@ public:
         quoted(value);
     }
     // A text whose length was settled already (the name layout's lines).
-    void quoted(const QString& value) {
+    void quoted(QString value) {
+        value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         line_ += '"';
-        line_ += packerText(doubledQuotes(value), mode_);
+        line_ += packerText(value, mode_);
         line_ += "\",";
     }
     void end() { line_ += "\r\n"; }
-
-    static QString doubledQuotes(QString value) {
-        value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return value;
-    }
 
 private:
     QByteArray& line_;
@@ -150,19 +146,22 @@ QByteArray packerPluRecord(const PackerPlu& plu, const PackerRecordSettings& s) 
     f.number(s.barcodeFormat);                                                            // 7
 
     if (s.autoCommodity) { // 8..18
-        const QString name = FieldWriter::doubledQuotes(
-            joinedName({plu.commodity[0], plu.commodity[1], plu.commodity[2], plu.commodity[3]}));
+        // Laid out as printed, quotes doubled afterwards: a cut between the two
+        // quotes of a pair would end the quoted field early and shift every
+        // field after it.
+        const QString name =
+            joinedName({plu.commodity[0], plu.commodity[1], plu.commodity[2], plu.commodity[3]});
         const NameLines lines =
             layoutName(name, nameThresholds(s.labelWidth, s.headWidth), s.clipSecondLine);
         f.number(lines.font1);
-        line += '"' + packerText(lines.line1, s.mode) + "\",";
+        f.quoted(lines.line1);
         if (lines.line2.isEmpty()) {
             f.empty(4);
         } else {
             f.number(0);
             f.bare(" ");
             f.number(lines.font2);
-            line += '"' + packerText(lines.line2, s.mode) + "\",";
+            f.quoted(lines.line2);
         }
         f.empty(5);
     } else {

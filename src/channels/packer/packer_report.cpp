@@ -1,22 +1,11 @@
 // Packer report lines (see packer_report.h).
 #include "channels/packer/packer_report.h"
 
+#include "channels/totals_value.h"
+
 #include <QList>
 
 namespace zendra::channels {
-namespace {
-
-// Far beyond any packer's totals, and small enough that scaling to four
-// decimals cannot overflow.
-constexpr std::int64_t kLargestValue = 1'000'000'000'000;
-
-bool parseWhole(QByteArrayView field, std::int64_t& value) {
-    bool ok = false;
-    value = field.trimmed().toLongLong(&ok);
-    return ok && value >= -kLargestValue && value <= kLargestValue;
-}
-
-} // namespace
 
 std::optional<catalogue::RunningTotalsRecord> parsePackerReportLine(QByteArrayView line) {
     QList<QByteArrayView> fields;
@@ -29,17 +18,18 @@ std::optional<catalogue::RunningTotalsRecord> parsePackerReportLine(QByteArrayVi
     }
     if (fields.size() < 16)
         return std::nullopt;
-    std::int64_t plu = 0, packs = 0, grams = 0, minor = 0;
-    if (!parseWhole(fields[4], plu) || !parseWhole(fields[13], packs) ||
-        !parseWhole(fields[14], grams) || plu < 0 || plu > 0xFFFFFFFFLL)
+    const auto plu = totalsValue(fields[4]);
+    const auto packs = totalsValue(fields[13]);
+    const auto grams = totalsValue(fields[14]);
+    if (!plu || !packs || !grams || *plu < 0 || *plu > 0xFFFFFFFFLL)
         return std::nullopt;
     catalogue::RunningTotalsRecord record;
-    record.plu = static_cast<std::uint32_t>(plu);
-    record.count = packs;
-    record.weight = platform::Fixed4::fromScaled(grams, 3);
+    record.plu = static_cast<std::uint32_t>(*plu);
+    record.count = *packs;
+    record.weight = platform::Fixed4::fromScaled(*grams, 3);
     // Minor units: the last two digits are the decimals.
-    record.amount =
-        parseWhole(fields[15], minor) ? platform::Fixed4::fromScaled(minor, 2) : platform::Fixed4();
+    const auto minor = totalsValue(fields[15]);
+    record.amount = minor ? platform::Fixed4::fromScaled(*minor, 2) : platform::Fixed4();
     return record;
 }
 

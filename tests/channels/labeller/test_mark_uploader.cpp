@@ -1,8 +1,9 @@
 // The labeller job against simulated labellers on both database engines: which
-// PLUs go and are marked, what refusing, waiting, silent or vanishing labellers
-// get, the suspension with its withdrawn mark and restart, the ingredient and
-// clear jobs, and the report job with its totals library. Time-outs are shortened.
-// Addresses 127.0.9.1-29.
+// PLUs go and are marked (only once accepted whole), what refusing, waiting,
+// silent or vanishing labellers get, the suspension and restart, a stop request,
+// the ingredient and clear jobs, and the report job with its totals library and
+// a totals file it cannot read whole. Time-outs are shortened.
+// Addresses 127.0.9.1-35.
 #include "catalogue/operations/labeller_marks.h"
 #include "channels/labeller/labeller_totals_file.h"
 #include "channels/labeller/mark_uploader.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+
+#include <thread>
 
 using namespace zendra;
 using namespace std::chrono_literals;
@@ -107,7 +110,7 @@ protected:
             "0, 0, ?, ?, 0, 30)",
             {number, kGroup, price, QStringLiteral("Product %1").arg(number), forLabellers});
     }
-    void runJob(int code, bool stopped = false, bool autoReport = false) {
+    void runJob(int code, bool autoReport = false) {
         core::JobRequest request;
         request.jobClass = core::JobClass::MarkUploader;
         request.jobCode = code;
@@ -115,8 +118,6 @@ protected:
         channels::MarkUploaderEnvironment environment{database(), settings, language, errors, echo,
                                                       1,          selected, timings,  totals};
         channels::TMarkUploader job(request, std::move(environment), sink);
-        if (stopped)
-            job.requestStop(); // errors are then shown at once, without suspension
         job.run();
     }
     std::vector<int> markedPlus(int device) {
@@ -242,7 +243,8 @@ TEST_P(MarkUploaderTest, FailingLabellersGetTheirStatusAndTheNextOneIsServed) {
         addLabeller(healthy);
         echo.silent = c.answersEcho ? QString() : ipOf(faulty);
         timings.link.answerWait = c.answerWait; // a hundred time-outs in half a second
-        runJob(0, true);
+        timings.errorLimit = 1;                 // errors shown at once, without suspension
+        runJob(0);
         EXPECT_EQ(sink.statusesOf(faulty), (std::vector<int>{14, c.status}));
         EXPECT_EQ(sink.statusesOf(healthy), (std::vector<int>{14, 0}));
         EXPECT_FALSE(busy(faulty));
@@ -250,22 +252,61 @@ TEST_P(MarkUploaderTest, FailingLabellersGetTheirStatusAndTheNextOneIsServed) {
     }
 }
 
-TEST_P(MarkUploaderTest, AnErrorSuspendsWithdrawsTheLastMarkAndRestarts) {
+TEST_P(MarkUploaderTest, AnErrorSuspendsAndTheRestartSendsWhatWasNotAcknowledged) {
     LabellerSimulator& labeller = addLabeller(21);
-    // The first connection ends after the sixth frame (the first PLU's last,
-    // which marks it): its acknowledgement never comes.
+    // The first connection ends after the sixth frame (the first PLU's last):
+    // its acknowledgement never comes.
     labeller.setFaults({.dropAfterFrames = 6, .faultyConnections = 1});
     addPlu(30);
     addPlu(31);
     runJob(0);
     EXPECT_EQ(sink.statusesOf(21), (std::vector<int>{14, 26, 14, 0}));
-    // The withdrawn mark made PLU 30 go again with PLU 31.
+    // Unacknowledged, PLU 30 was not marked and went again with PLU 31.
     const auto records = labeller.records();
     ASSERT_EQ(records.size(), 18u);
     EXPECT_TRUE(records[6].startsWith("WAAA000030\t"));
     EXPECT_TRUE(records[12].startsWith("WAAA000031\t"));
     EXPECT_EQ(markedPlus(21), (std::vector<int>{30, 31}));
     EXPECT_FALSE(busy(21));
+}
+
+TEST_P(MarkUploaderTest, APluIsMarkedOnlyWhenTheLabellerAcceptedItsLastRecord) {
+    // PLU 31 changed (an import removed its mark); the labeller refuses its last
+    // record in the first session. Only PLU 31 may go again, and the others keep
+    // their marks.
+    const struct {
+        const char* what;
+        bool multiTexts; // a seventh record, "WAYA", after the marking "WAXA"
+        int acceptedFrames;
+    } cases[] = {{"WAXA refused", false, 5}, {"WAYA refused", true, 6}};
+    addPlu(30);
+    addPlu(31);
+    addPlu(32);
+    int number = 34;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.clear();
+        sql("delete from SETUP");
+        sql("delete from WAAGLOAD");
+        sql("delete from TPLU2");
+        labellers.clear();
+        LabellerSimulator& labeller = addLabeller(number);
+        labeller.setFaults({.nakAfterFrames = c.acceptedFrames, .faultyConnections = 1});
+        if (c.multiTexts)
+            sql("insert into TPLU2 (PLUNUMBER, MULTI1TYPE, MULTI1DATA) values (31, 1, 'x')");
+        for (int plu : {30, 32})
+            sql("insert into plu2mark (PLUNUMBER, SCALE) values (?, ?)", {plu, number});
+        runJob(0);
+        EXPECT_EQ(sink.statusesOf(number), (std::vector<int>{14, 26, 14, 0}));
+        const auto records = labeller.records();
+        const std::size_t perPlu = c.multiTexts ? 7 : 6;
+        ASSERT_EQ(records.size(), std::size_t(c.acceptedFrames) + perPlu);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            EXPECT_TRUE(records[i].startsWith(QByteArray("WA")) && records[i].mid(4, 6) == "000031")
+                << records[i].constData();
+        EXPECT_EQ(markedPlus(number), (std::vector<int>{30, 31, 32}));
+        ++number;
+    }
 }
 
 TEST_P(MarkUploaderTest, AStopRequestEndsTheSuspensionAndTheErrorIsShown) {
@@ -289,6 +330,35 @@ TEST_P(MarkUploaderTest, AStopRequestEndsTheSuspensionAndTheErrorIsShown) {
     // No restart after a stop.
     EXPECT_EQ(sink.statusesOf(22), (std::vector<int>{14, 26}));
     EXPECT_EQ(labeller.connectionCount(), 1);
+}
+
+TEST_P(MarkUploaderTest, AStopEndsTheSessionInProgressAndTheLabellersLeft) {
+    LabellerSimulator& silent = addLabeller(32);
+    silent.setFaults({.ignoreEnquiry = true}); // a hundred 100 ms time-outs: 10 s
+    LabellerSimulator& next = addLabeller(33);
+    addPlu(30);
+    core::JobRequest request;
+    request.jobClass = core::JobClass::MarkUploader;
+    channels::MarkUploaderEnvironment environment{database(), settings, language, errors, echo,
+                                                  1,          selected, timings,  totals};
+    channels::TMarkUploader job(request, std::move(environment), sink);
+    std::chrono::steady_clock::time_point stopped;
+    std::thread stopper([&] {
+        for (int i = 0; i < 2000 && silent.connectionCount() == 0; ++i)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(200ms);
+        stopped = std::chrono::steady_clock::now();
+        job.requestStop();
+    });
+    job.run();
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_LT(ended - stopped, 2s);
+    EXPECT_EQ(sink.statusesOf(32), (std::vector<int>{14, 22}));
+    EXPECT_EQ(sink.statusesOf(33), std::vector<int>{22});
+    EXPECT_EQ(next.connectionCount(), 0);
+    EXPECT_TRUE(markedPlus(32).empty());
+    EXPECT_FALSE(busy(32));
 }
 
 TEST_P(MarkUploaderTest, IngredientJobSendsTextsOfTheChosenSource) {
@@ -327,11 +397,10 @@ TEST_P(MarkUploaderTest, ReportJobStoresTotalsThenResetsThem) {
     QFile(work + QStringLiteral("/ttal.dat")).open(QIODevice::WriteOnly); // left from before
     QByteArray command;
     const QByteArray answer = "RBAA42\tB0\tC3\tD1250\tE19990\tI1\tJ0\tK5000\tL0\r\n"
-                              "RBAAxx\tB0\tC1\r\n"
                               "header line\r\n"
                               "RBAA43\tB0\tC2\tD500\tE7500\tL0\r\n";
     totals = [&] { return std::make_unique<ScriptedTotals>(work, answer, 0, &command); };
-    runJob(8, false, true);
+    runJob(8, true);
     EXPECT_EQ(command, "R3 01:25 TTAL.DAT RBA");
     EXPECT_EQ(sink.statusesOf(25), (std::vector<int>{0, 0}));
     EXPECT_EQ(labeller.records(), std::vector<QByteArray>{"DBA0\t"});
@@ -356,6 +425,37 @@ TEST_P(MarkUploaderTest, ReportJobStoresTotalsThenResetsThem) {
     EXPECT_EQ(content("fis3d_ip.ini"), "127.0.9.\r\n");
     EXPECT_EQ(content("comlog"), "");
     EXPECT_TRUE(content("tcp-ip_fis.avi").startsWith("RIFF"));
+}
+
+TEST_P(MarkUploaderTest, TotalsNotReadableWholeAreNeitherStoredNorReset) {
+    LabellerSimulator& labeller = addLabeller(27);
+    const QString work = environment().root() + QStringLiteral("/fis");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QByteArray good = "RBAA42\tB0\tC3\tD1250\tE19990\tI1\tJ0\tK5000\tL0\r\n";
+    const struct {
+        const char* what;
+        QByteArray line;
+    } cases[] = {
+        {"comma decimals", "RBAA43\tB0\tC2\tD0,500\tE7,500\tL0\r\n"},
+        {"no number", "RBAAxx\tB0\tC1\r\n"},
+        {"beyond the range of totals", "RBAA43\tB0\tC2\tD1000000000001\tE1\tL0\r\n"},
+        {"beyond 64 bits", "RBAA43\tB0\tC2\tD1\tE9223372036854775808\tL0\r\n"},
+        {"second amount out of range", "RBAA43\tC2\tD1\tE1\tK-1000000000001\tL0\r\n"},
+    };
+    QByteArray command;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.clear();
+        const QByteArray answer = good + c.line;
+        totals = [&] { return std::make_unique<ScriptedTotals>(work, answer, 0, &command); };
+        runJob(8);
+        EXPECT_EQ(sink.statusCodes(), (std::vector<int>{7, 1001}));
+        EXPECT_TRUE(labeller.records().empty()) << "the labeller keeps its totals";
+        EXPECT_FALSE(busy(27));
+        QSqlQuery count = sql("select count(*) from Report");
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.value(0).toInt(), 0);
+    }
 }
 
 TEST_P(MarkUploaderTest, UnreadTotalsGiveStatusFourAndNoReset) {

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <sys/resource.h>
 
 using namespace zendra;
 using namespace std::chrono_literals;
@@ -328,6 +329,43 @@ TEST_P(FtpUploaderTest, ReportFailures) {
     file.close();
     runJob(8);
     EXPECT_EQ(sink.statuses(), (std::vector<std::pair<int, int>>{{14, 0}, {7, 61}, {16, 62}}));
+    QSqlQuery count = sql("select count(*) from Report");
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 0);
+}
+
+TEST_P(FtpUploaderTest, AnOversizedReportIsRefusedWithoutBeingHeldInMemory) {
+    // Sparse files: sizes without the disk space. Refused for its size, a report
+    // gets 25 and a line saying why.
+    const struct {
+        const char* what;
+        qint64 size;
+        std::vector<int> statuses;
+    } cases[] = {
+        {"at the limit: read, and refused as a report",
+         qint64(channels::kPackerReportLimit),
+         {14, 7}},
+        {"one byte more", qint64(channels::kPackerReportLimit) + 1, {14, 25, 1001}},
+        {"1.5 GB", 1536LL * 1024 * 1024, {14, 25, 1001}},
+    };
+    int number = 61;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sink.clear();
+        sql("update USERCNF set UPLDActive = ?", {false});
+        Packer& packer = addPacker(number);
+        QFile report(QDir(packer.path()).filePath(QStringLiteral("RES1U0%1.csv").arg(number)));
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(report.resize(c.size));
+        report.close();
+        runJob(8);
+        EXPECT_EQ(sink.statusCodes(), c.statuses);
+        EXPECT_FALSE(isBusy(number));
+        ++number;
+    }
+    struct rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 768L * 1024) << "peak resident size in KiB";
     QSqlQuery count = sql("select count(*) from Report");
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 0);

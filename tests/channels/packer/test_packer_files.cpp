@@ -214,6 +214,83 @@ TEST(PackerFiles, QuotesDoubledAndTextInTheCodePage) {
     EXPECT_EQ(field(channels::packerPluRecord(plu, s), 9), "\"\x8C\xAE\xAB\xAE\xAA\xAE ?\"");
 }
 
+// The text of a quoted field, or "<broken>" when a quote inside is not doubled.
+QByteArray unquoted(const QByteArray& field) {
+    if (field.size() < 2 || !field.startsWith('"') || !field.endsWith('"'))
+        return "<broken>";
+    QByteArray text;
+    for (qsizetype i = 1; i + 1 < field.size(); ++i) {
+        if (field[i] == '"') {
+            // A pair, and not the closing quote.
+            if (i + 2 >= field.size() || field[i + 1] != '"')
+                return "<broken>";
+            ++i;
+        }
+        text += field[i];
+    }
+    return text;
+}
+
+TEST(PackerFiles, QuotesInALaidOutNameNeverBreakTheRecord) {
+    // Names with quotes at every position, cut by each layout rule: no space
+    // (after B - 2), a second line cut to B - 1 or D - 1, and names of quotes only.
+    auto quoteAt = [](QString name, int at) {
+        name[at] = QLatin1Char('"');
+        return name;
+    };
+    std::vector<QString> names;
+    for (int length : {20, 40, 100}) {
+        const QString solid(length, QLatin1Char('a'));
+        QString spaced = solid;
+        for (int i = 7; i < length; i += 8)
+            spaced[i] = QLatin1Char(' ');
+        for (int at = 0; at < length; ++at) {
+            names.push_back(quoteAt(solid, at));
+            names.push_back(quoteAt(spaced, at));
+        }
+        names.push_back(QString(length, QLatin1Char('"')));
+    }
+    const struct {
+        const char* what;
+        QString secondBarcode;
+        int fields;
+    } shapes[] = {{"one barcode", {}, 111}, {"two barcodes", QStringLiteral("4000000000017"), 155}};
+    int broken = 0;
+    for (const auto& shape : shapes) {
+        for (int labelWidth : {37, 40, 43, 58, 75}) {
+            for (int headWidth : {60, 75}) {
+                for (bool clip : {false, true}) {
+                    // The second barcode is apart from the name: one layout is enough.
+                    if (shape.fields == 155 && (labelWidth != 58 || headWidth != 60 || clip))
+                        continue;
+                    PackerRecordSettings s = sampleSettings();
+                    s.labelWidth = labelWidth;
+                    s.headWidth = headWidth;
+                    s.clipSecondLine = clip;
+                    for (const QString& name : names) {
+                        PackerPlu plu = samplePlu();
+                        plu.commodity = {name, QString(), QString(), QString()};
+                        plu.hasPlu2 = !shape.secondBarcode.isEmpty();
+                        plu.eanData2 = shape.secondBarcode;
+                        const QList<QByteArray> fields =
+                            fieldsOf(channels::packerPluRecord(plu, s));
+                        const bool whole =
+                            fields.size() == shape.fields && unquoted(fields[8]) != "<broken>" &&
+                            name.toLatin1().startsWith(unquoted(fields[8])) &&
+                            (fields[12].isEmpty() || unquoted(fields[12]) != "<broken>");
+                        if (!whole && ++broken <= 5)
+                            ADD_FAILURE()
+                                << shape.what << ", label " << labelWidth << ", head " << headWidth
+                                << (clip ? ", clipped" : "") << ": " << name.toStdString()
+                                << " gives " << fields.size() << " fields";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(broken, 0);
+}
+
 TEST(PackerFiles, NumbersAfterGroupToDvc) {
     PackerPlu plu = samplePlu();
     plu.number = 123456;
