@@ -104,6 +104,9 @@ bool TDM1::openTables(const Connection& connection, StartFacts* facts) {
     // One statement reads from every table (failing on one that cannot be read)
     // and answers whether users exist and whether sales are old enough to purge.
     const QSqlDatabase db = connection.db();
+    // Unless the statement answers, the built-in accounts and the purge look for themselves.
+    facts->usersExist = false;
+    facts->oldSales = true;
     QStringList reads;
     for (const TableDef& table : catalogueTables()) {
         if (isOpenedAtStart(table.name))
