@@ -56,6 +56,7 @@ Connection::Connection(QString name, Engine engine) : name_(std::move(name)), di
 Connection::~Connection() {
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
+        trace_.reset();
         if (db.isOpen())
             db.close();
     }
@@ -67,7 +68,8 @@ QSqlDatabase Connection::db() const {
 }
 
 Database::Database(DatabaseLocation location)
-    : location_(std::move(location)), dialect_(location_.engine) {}
+    : location_(std::move(location)), dialect_(location_.engine),
+      trace_(SqlTraceTotals::fromEnvironment()) {}
 
 namespace {
 QString nextConnectionName() {
@@ -84,7 +86,7 @@ QString openError(const QSqlDatabase& db) {
 }
 // Opens the connection and sets the session up. SQLite files are switched to WAL
 // mode; a file that is not a database fails here.
-bool openSession(QSqlDatabase& db, Engine engine, QString* error) {
+bool openSession(QSqlDatabase& db, Engine engine, ConnectionTrace* trace, QString* error) {
     const auto fail = [&](const QString& why) {
         if (error)
             *error = why;
@@ -92,6 +94,8 @@ bool openSession(QSqlDatabase& db, Engine engine, QString* error) {
     };
     if (!db.open())
         return fail(openError(db));
+    if (trace)
+        trace->attach(db);
     try {
         if (engine == Engine::SQLite) {
             // Reading the schema fails at once on a file that is not a database.
@@ -100,8 +104,6 @@ bool openSession(QSqlDatabase& db, Engine engine, QString* error) {
             if (!mode.next() ||
                 mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
                 return fail(QStringLiteral("the database cannot be switched to WAL mode"));
-        } else {
-            runSql(db, QStringLiteral("SET client_min_messages TO warning"));
         }
     } catch (const DatabaseError& e) {
         return fail(e.message());
@@ -125,11 +127,15 @@ std::unique_ptr<Connection> Database::connect(QString* error) const {
             db.setUserName(location_.user);
             db.setPassword(location_.password);
             db.setDatabaseName(location_.databaseName);
-            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+            // Session settings travel in the start-up message: no round trip of their own.
+            db.setConnectOptions(
+                QStringLiteral("connect_timeout=10;options='-c client_min_messages=warning'"));
         }
     }
     // From here on the connection is removed again on every early return.
     std::unique_ptr<Connection> connection(new Connection(name, location_.engine));
+    if (trace_)
+        connection->trace_ = std::make_unique<ConnectionTrace>(name, trace_);
     const auto fail = [&](const QString& why) -> std::unique_ptr<Connection> {
         if (error)
             *error = why;
@@ -139,7 +145,7 @@ std::unique_ptr<Connection> Database::connect(QString* error) const {
     if (!db.isValid())
         return fail(QStringLiteral("the database driver is not available"));
     QString why;
-    if (!openSession(db, location_.engine, &why)) {
+    if (!openSession(db, location_.engine, connection->trace_.get(), &why)) {
         db = QSqlDatabase();
         return fail(why);
     }
@@ -154,9 +160,11 @@ bool Connection::restoreIfLost(QString* error, bool* reopened) const {
         QSqlQuery probe(db);
         if (probe.exec(QStringLiteral("SELECT 1")))
             return true;
+        if (trace_)
+            trace_->detach();
         db.close();
     }
-    if (!openSession(db, engine(), error))
+    if (!openSession(db, engine(), trace_.get(), error))
         return false;
     if (reopened)
         *reopened = true;

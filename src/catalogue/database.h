@@ -8,6 +8,7 @@
 #pragma once
 
 #include "catalogue/dialect.h"
+#include "catalogue/sql_trace.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -67,6 +68,7 @@ private:
 
     QString name_;
     Dialect dialect_;
+    std::unique_ptr<ConnectionTrace> trace_; // only with ZENDRA_SQL_TRACE
 };
 
 // The database a data module works on; hands out connections.
@@ -86,6 +88,7 @@ public:
 private:
     DatabaseLocation location_;
     Dialect dialect_;
+    std::shared_ptr<SqlTraceTotals> trace_; // shared by the copies; null when off
 };
 
 // One transaction on a connection: begun on construction (throws DatabaseError

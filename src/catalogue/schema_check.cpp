@@ -3,6 +3,7 @@
 
 #include "catalogue/database_errors.h"
 #include "catalogue/schema.h"
+#include "catalogue/schema_check_quick.h"
 #include "catalogue/users_password.h"
 #include "localisation/language_convertor.h"
 
@@ -138,7 +139,6 @@ struct UpgradeFailed {
     int lockedText;
 };
 
-constexpr int kPasswordWidth = 255;
 // Advisory lock that serialises the start-up checks of several workstations.
 constexpr qint64 kCheckLockKey = 0x5A454E44; // "ZEND"
 
@@ -192,6 +192,10 @@ QString SchemaCheck::checkText(const QString& table,
 bool SchemaCheck::run() {
     actions_.clear();
     failure_.reset();
+    const QuickSchemaLook look = lookAtSchema(connection_);
+    backupSchemaExists_ = look.backupSchemaExists;
+    if (look.upToDate)
+        return true;
     const QSqlDatabase db = connection_.db();
     if (connection_.engine() == Engine::PostgreSQL) {
         try {
@@ -298,10 +302,24 @@ void SchemaCheck::checkTable(const TableDef& table) {
         if (table.name == QLatin1String("USERS"))
             upgradeUserPasswords(done);
 
-        if (!table.indexes.empty() && dialect.indexes(db, QString(), table.name).isEmpty()) {
-            for (const QString& statement : createIndexSql(table, dialect, QString()))
-                runSql(db, statement);
-            done << QStringLiteral("created the indexes of %1").arg(table.name);
+        if (!table.indexes.empty()) {
+            // Each index that is not there is made again, not only a lost set.
+            QSet<QString> present;
+            for (const QString& name : dialect.indexes(db, QString(), table.name))
+                present.insert(name.toLower());
+            const QStringList statements = createIndexSql(table, dialect, QString());
+            QStringList made;
+            for (std::size_t i = 0; i < table.indexes.size(); ++i) {
+                const QString name = physicalIndexName(table, table.indexes[i]);
+                if (present.contains(name.toLower()))
+                    continue;
+                runSql(db, statements.at(qsizetype(i)));
+                made << name;
+            }
+            if (made.size() == qsizetype(table.indexes.size()))
+                done << QStringLiteral("created the indexes of %1").arg(table.name);
+            else if (!made.isEmpty())
+                done << QStringLiteral("created %1").arg(made.join(QStringLiteral(", ")));
         }
         runSql(db, QStringLiteral("COMMIT"));
         actions_ << done;

@@ -2,9 +2,11 @@
 // order; creates a missing table with its fields (and the fixed rows of
 // `functions`), checks the column types of an existing one, runs the table's
 // upgrade steps (adding missing columns, recognised by listing the table's
-// columns, and filling them), and creates the indexes of a table that has none.
-// Each table's work is one transaction, so a failed table leaves nothing half
-// made. A table that another workstation holds is reported as locked.
+// columns, and filling them), and creates the indexes a table lacks. Each
+// table's work is one transaction, so a failed table leaves nothing half made.
+// A table that another workstation holds is reported as locked. A database
+// that one look at its catalogue finds as the definitions say is left as it is
+// (schema_check_quick.h).
 //
 // Threads: runs on the thread that owns the connection.
 #pragma once
@@ -39,6 +41,8 @@ public:
     // when the database was already up to date.
     const QStringList& actions() const { return actions_; }
     const std::optional<platform::ErrorReport>& failure() const { return failure_; }
+    // PostgreSQL: the schema of the backup copy was there at the check.
+    bool backupSchemaExists() const { return backupSchemaExists_; }
 
     // The text that names a table in a failed check ("Checking PLU table"),
     // empty for `functions`.
@@ -54,6 +58,7 @@ private:
     int barFormat_;
     QStringList actions_;
     std::optional<platform::ErrorReport> failure_;
+    bool backupSchemaExists_ = false;
 };
 
 } // namespace zendra::catalogue

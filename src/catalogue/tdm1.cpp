@@ -7,6 +7,7 @@
 #include "catalogue/maintenance.h"
 #include "catalogue/schema.h"
 #include "catalogue/schema_check.h"
+#include "catalogue/sql_literal.h"
 #include "localisation/language_convertor.h"
 #include "platform/paths.h"
 
@@ -33,9 +34,11 @@ TDM1::TDM1(const localisation::TLanguageConvertor& texts, platform::ErrorSink& e
     readSettings();
     backupDirectory_ = options_.backupDirectory.isEmpty() ? BackupCopy::defaultDirectory()
                                                           : options_.backupDirectory;
-    if (!connectDatabase())
+    StartFacts facts;
+    if (!connectDatabase(&facts))
         return;
-    salesStore_->PurgeOldSales();
+    if (facts.oldSales)
+        salesStore_->PurgeOldSales();
     scrollTypes_ = scrollTypeList(texts_);
     scrollSpeeds_ = scrollSpeedList(texts_);
     scrollColors_ = scrollColorList(texts_);
@@ -84,7 +87,8 @@ std::optional<DatabaseLocation> TDM1::workingLocation(QString* error) const {
     return DatabaseLocation::sqliteIn(dir);
 }
 
-bool TDM1::checkTables(std::unique_ptr<Connection>& connection, QStringList* actions) {
+bool TDM1::checkTables(std::unique_ptr<Connection>& connection, QStringList* actions,
+                       StartFacts* facts) {
     SchemaCheck check(*connection, texts_, settings_.ReadBarFormat());
     if (!check.run()) {
         errors_.report(*check.failure());
@@ -92,10 +96,40 @@ bool TDM1::checkTables(std::unique_ptr<Connection>& connection, QStringList* act
     }
     if (actions)
         *actions = check.actions();
-    return openTables(*connection);
+    facts->backupSchemaExists = check.backupSchemaExists();
+    return openTables(*connection, facts);
 }
 
-bool TDM1::openTables(const Connection& connection) {
+bool TDM1::openTables(const Connection& connection, StartFacts* facts) {
+    // One statement reads from every table (failing on one that cannot be read)
+    // and answers whether users exist and whether sales are old enough to purge.
+    const QSqlDatabase db = connection.db();
+    // Unless the statement answers, the built-in accounts and the purge look for themselves.
+    facts->usersExist = false;
+    facts->oldSales = true;
+    QStringList reads;
+    for (const TableDef& table : catalogueTables()) {
+        if (isOpenedAtStart(table.name))
+            reads << QStringLiteral("(SELECT 1 FROM %1 WHERE 1 = 0)").arg(table.name);
+    }
+    QString oldSales = QStringLiteral("1 = 1"); // SQLite purges in the process
+    if (connection.engine() == Engine::PostgreSQL) {
+        const auto [cutoff, reportCutoff] = SalesStore::purgeCutoffs(QDateTime::currentDateTime());
+        oldSales = QStringLiteral("EXISTS (SELECT 1 FROM PluTotal WHERE logdatetime < %1) OR "
+                                  "EXISTS (SELECT 1 FROM report WHERE rdate < %2)")
+                       .arg(sqlLiteral(db, cutoff), sqlLiteral(db, reportCutoff));
+    }
+    try {
+        QSqlQuery probe = runSql(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM USERS), %1, %2")
+                                         .arg(oldSales, reads.join(QStringLiteral(", "))));
+        if (probe.next()) {
+            facts->usersExist = probe.value(0).toBool();
+            facts->oldSales = probe.value(1).toBool();
+            return true;
+        }
+    } catch (const DatabaseError&) {
+        // The table-by-table reads below name the table that failed.
+    }
     for (const TableDef& table : catalogueTables()) {
         if (!isOpenedAtStart(table.name))
             continue;
@@ -110,7 +144,7 @@ bool TDM1::openTables(const Connection& connection) {
     return true;
 }
 
-bool TDM1::connectDatabase() {
+bool TDM1::connectDatabase(StartFacts* facts) {
     const QString creation = QStringLiteral("Database creation ") + kAlias;
     QString error;
     const auto location = workingLocation(&error);
@@ -126,13 +160,13 @@ bool TDM1::connectDatabase() {
         return false;
     }
     QStringList actions;
-    if (!checkTables(connection, &actions))
+    if (!checkTables(connection, &actions, facts))
         return false;
     auto users = std::make_unique<Users>(*connection, settings_.ServerOptions, texts_, errors_);
-    if (!users->EnsureBuiltInUsers())
+    if (!facts->usersExist && !users->EnsureBuiltInUsers())
         return false;
     BackupCopy backup(*connection, backupDirectory_, texts_, errors_);
-    if (!backup.prepare())
+    if (!facts->backupSchemaExists && !backup.prepare())
         return false;
     startupActions_ = actions;
     database_.emplace(database);
@@ -202,7 +236,8 @@ bool TDM1::MoveDatabase(const QString& newBaseDir) {
         return restore();
     }
     QStringList actions;
-    if (!checkTables(connection, &actions))
+    StartFacts facts;
+    if (!checkTables(connection, &actions, &facts))
         return restore();
     // The current user stays logged in; a fresh database gets the built-in accounts.
     auto users = std::make_unique<Users>(*connection, settings_.ServerOptions, texts_, errors_);

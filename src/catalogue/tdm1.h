@@ -160,9 +160,16 @@ Q_SIGNALS:
 
 private:
     void readSettings();
-    bool connectDatabase();
-    bool checkTables(std::unique_ptr<Connection>& connection, QStringList* actions);
-    bool openTables(const Connection& connection);
+    // What the start-up learnt on the way, so that it asks no question twice.
+    struct StartFacts {
+        bool backupSchemaExists = false;
+        bool usersExist = true;
+        bool oldSales = true;
+    };
+    bool connectDatabase(StartFacts* facts);
+    bool checkTables(std::unique_ptr<Connection>& connection, QStringList* actions,
+                     StartFacts* facts);
+    bool openTables(const Connection& connection, StartFacts* facts);
     std::optional<DatabaseLocation> workingLocation(QString* error) const;
     void createComponents();
     void dropComponents();

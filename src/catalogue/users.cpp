@@ -3,6 +3,7 @@
 
 #include "catalogue/database_errors.h"
 #include "catalogue/settings.h"
+#include "catalogue/sql_literal.h"
 #include "catalogue/users_password.h"
 #include "localisation/language_convertor.h"
 
@@ -38,10 +39,12 @@ bool Users::CheckLogin(const QString& login, const QString& password, int& userN
                        QString& userName) {
     try {
         // Equality on the login is exact and case-sensitive on both engines.
-        QSqlQuery rows = runSql(connection_.db(),
-                                QStringLiteral("SELECT USERID, UserName, UserPassword, UserGrants "
-                                               "FROM USERS WHERE UserLogin = ? ORDER BY USERID"),
-                                {login});
+        // One round trip: every command of zendra-cli logs in.
+        const QSqlDatabase db = connection_.db();
+        QSqlQuery rows = runSql(db, QStringLiteral("SELECT USERID, UserName, UserPassword, "
+                                                   "UserGrants FROM USERS WHERE UserLogin = %1 "
+                                                   "ORDER BY USERID")
+                                        .arg(sqlLiteral(db, login)));
         while (rows.next()) {
             if (!verifyPassword(password, rows.value(2).toString()))
                 continue;

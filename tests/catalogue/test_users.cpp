@@ -79,11 +79,20 @@ TEST_P(UsersTest, LoginOutcomes) {
         bool accepted;
         bool administrator;
     } cases[] = {
-        {"svcx", "svcx", true, true},   {"svcx", "kqm402851", true, false},
+        {"svcx", "svcx", true, true},
+        {"svcx", "kqm402851", true, false},
         {"SVCX", "svcx", false, false}, // letter case counts
-        {"svcx", "SVCX", false, false}, {"svcx ", "svcx", false, false},
-        {"svcx", "", false, false},     {"", "", false, false},
+        {"svcx", "SVCX", false, false},
+        {"svcx ", "svcx", false, false},
+        {"svcx", "", false, false},
+        {"", "", false, false},
+        // Quotes and backslashes are part of the login, never of the statement.
+        {"o'k\\x", "pw", true, false},
+        {"svcx' OR 'a' = 'a", "svcx", false, false},
+        {"o'k\\\\x", "pw", false, false},
     };
+    ASSERT_TRUE(
+        users.AddUser(QStringLiteral("Odd"), QStringLiteral("o'k\\x"), QStringLiteral("pw"), 0));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.login) + " / " + c.password);
         int number = -1;

@@ -206,11 +206,11 @@ std::optional<QList<QPair<QString, QString>>> PluEditor::PluFields(qint64 pluNum
         QList<QPair<QString, QString>> fields;
         for (const char* tableName : {"TPLU", "TPLU2"}) {
             const TableDef* table = findTable(QLatin1String(tableName));
+            // The number in the text: one round trip instead of a prepared statement's three.
             QSqlQuery query =
-                runSql(db,
-                       QStringLiteral("select %1 from %2 where PLUNUMBER=?")
-                           .arg(table->fieldNames().join(QLatin1Char(',')), table->name),
-                       {pluNumber});
+                runSql(db, QStringLiteral("select %1 from %2 where PLUNUMBER=%3")
+                               .arg(table->fieldNames().join(QLatin1Char(',')), table->name)
+                               .arg(pluNumber));
             if (!query.next()) {
                 if (table->name == QLatin1String("TPLU"))
                     return std::nullopt;

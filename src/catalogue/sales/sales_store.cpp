@@ -675,12 +675,15 @@ std::optional<QList<ReportRow>> SalesStore::ReportRows(std::optional<int> device
     }
 }
 
-void SalesStore::PurgeOldSales(const QDateTime& now) {
+std::pair<QDateTime, QDate> SalesStore::purgeCutoffs(const QDateTime& now) {
     const QDateTime cutoff = now.addDays(-kSalesKeptDays);
     // A report row is older than the cut-off when its date is before the cut-off's
     // day, or on that day when the cut-off is later than midnight.
-    const QDate reportCutoff =
-        cutoff.time() == QTime(0, 0) ? cutoff.date() : cutoff.date().addDays(1);
+    return {cutoff, cutoff.time() == QTime(0, 0) ? cutoff.date() : cutoff.date().addDays(1)};
+}
+
+void SalesStore::PurgeOldSales(const QDateTime& now) {
+    const auto [cutoff, reportCutoff] = purgeCutoffs(now);
     try {
         const QSqlDatabase db = context_.db();
         Scope transaction(*this);

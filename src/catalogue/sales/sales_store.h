@@ -98,6 +98,9 @@ public:
     // Deletes sales and report rows older than 93 days before `now`; a failure
     // is reported ("Purging plutotal table") and nothing is deleted.
     void PurgeOldSales(const QDateTime& now = QDateTime::currentDateTime());
+    // The cut-offs of the purge: totals logged before the first, report rows
+    // dated before the second are old.
+    static std::pair<QDateTime, QDate> purgeCutoffs(const QDateTime& now);
 
 private:
     class Scope;
