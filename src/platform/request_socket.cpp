@@ -104,7 +104,7 @@ bool directoryIsPrivate(const QString& directory, QString* error) {
     return true;
 }
 
-// The uid of the process that listens on the other end.
+// The uid of the process at the other end: the client, or the server that listened.
 std::optional<uid_t> peerUid(int fd) {
     ucred peer{};
     socklen_t length = sizeof(peer);
