@@ -1,6 +1,6 @@
 // Database URLs as typed into the settings or given to zendra-cli --database:
 // a URL taken names a PostgreSQL host and one database, and the text that
-// describes it for messages never shows its password.
+// describes it for messages is the same without its password.
 #include "catalogue/database.h"
 
 #include <cstddef>
@@ -21,12 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         location->databaseName.isEmpty() || location->databaseName.contains(QLatin1Char('/')) ||
         location->port < 0 || location->port > 65535)
         __builtin_trap();
-    // A password that is not part of the other fields must not show.
-    const QString text = location->describe();
-    const QString& password = location->password;
-    if (password.size() >= 4 && text.contains(password) && !location->user.contains(password) &&
-        !location->host.contains(password) && !location->databaseName.contains(password) &&
-        !QString::number(location->port).contains(password))
+    // The password does not show: the text is the same without it.
+    DatabaseLocation withoutPassword = *location;
+    withoutPassword.password.clear();
+    if (location->describe() != withoutPassword.describe())
         __builtin_trap();
     return 0;
 }
