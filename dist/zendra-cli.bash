@@ -13,17 +13,20 @@ _zendra_cli() {
     local commands="lang settings db user dept group plu device bind unbind logo picture
         labelformat sales serve signal upload report trans-report import clear-plu
         send-passwords branch monitor report-print"
-    local options="--help --version --database --login --password"
+    local options="--help --version --database --login --password --password-file"
 
     case "$prev" in
         --database|--login|--password) return ;;
+        --password-file)
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return ;;
     esac
 
     # The first word that is not a global option (or its value) is the command.
     local i command="" at=0
     for ((i = 1; i < cword; i++)); do
         case "${words[i]}" in
-            --database|--login|--password) ((i++)) ;;
+            --database|--login|--password|--password-file) ((i++)) ;;
             -*) ;;
             *) command="${words[i]}"; at=$i; break ;;
         esac

@@ -5,6 +5,7 @@
 #include "catalogue/schema.h"
 #include "catalogue/transient_retry.h"
 #include "localisation/language_convertor.h"
+#include "platform/owner_only.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ public:
     Attachment(const Connection& connection, const QString& file) : connection_(connection) {
         if (connection_.engine() != Engine::SQLite)
             return;
+        // ATTACH would make a missing file with the umask's mode.
+        platform::ensureOwnerOnlyFile(file, nullptr);
         runSql(connection_.db(), QStringLiteral("ATTACH DATABASE ? AS %1").arg(kAttachedName),
                {file});
         attached_ = true;
@@ -113,7 +116,7 @@ QString BackupCopy::tableText(const QString& table) const {
 bool BackupCopy::prepare() {
     try {
         if (connection_.engine() == Engine::SQLite) {
-            if (!platform::ensureDir(directory_))
+            if (!platform::ensureOwnerOnlyDir(directory_))
                 throw DatabaseError(QStringLiteral("cannot create the folder %1").arg(directory_));
             Attachment attachment(connection_, backupFile());
             // Reading the attached schema fails on a file that is not a database.

@@ -26,7 +26,7 @@ public:
     BackupCopy(const Connection& connection, QString backupDirectory,
                const localisation::TLanguageConvertor& texts, platform::ErrorSink& errors);
 
-    // The Backup folder of the data directory, created when missing; the data
+    // The Backup folder of the data directory, created owner-only when missing; the data
     // directory itself when it cannot be created.
     static QString defaultDirectory();
     QString backupFile() const; // SQLite

@@ -1,6 +1,8 @@
 // Database location and per-thread connections; see database.h.
 #include "catalogue/database.h"
 
+#include "platform/owner_only.h"
+
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,6 +86,15 @@ QString openError(const QSqlDatabase& db) {
         text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("the database cannot be opened") : text;
 }
+// The database file is made (or closed) for its owner alone before SQLite opens
+// it: it holds the users' password hashes. A file that cannot be made is left
+// for SQLite to report.
+void makeSqliteFilesOwnerOnly(const QString& file) {
+    platform::ensureOwnerOnlyFile(file, nullptr);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        platform::tightenToOwner(file + QLatin1String(suffix));
+}
+
 // Opens the connection and sets the session up. SQLite files are switched to WAL
 // mode; a file that is not a database fails here.
 bool openSession(QSqlDatabase& db, Engine engine, ConnectionTrace* trace, QString* error) {
@@ -115,6 +126,8 @@ bool openSession(QSqlDatabase& db, Engine engine, ConnectionTrace* trace, QStrin
 std::unique_ptr<Connection> Database::connect(QString* error) const {
     const QString name = nextConnectionName();
     const bool sqlite = location_.engine == Engine::SQLite;
+    if (sqlite)
+        makeSqliteFilesOwnerOnly(location_.sqliteFile);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(
             sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);

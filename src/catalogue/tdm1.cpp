@@ -9,9 +9,11 @@
 #include "catalogue/schema_check.h"
 #include "catalogue/sql_literal.h"
 #include "localisation/language_convertor.h"
+#include "platform/owner_only.h"
 #include "platform/paths.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QLocale>
 
 namespace zendra::catalogue {
@@ -24,6 +26,19 @@ bool isOpenedAtStart(const QString& table) {
     return table != QLatin1String("tmpPLUTotal") && table != QLatin1String("tmpClerkLog") &&
            table != QLatin1String("functions");
 }
+// The application's own folders are made owner-only; ones found open from
+// before are closed now. An exchange folder elsewhere is shared with the back
+// office by design and left as it is.
+void closeOwnFolders(const Settings& settings, const QString& backupDirectory) {
+    const QString data = QDir::cleanPath(platform::dataDir());
+    const QString exchange = QDir::cleanPath(settings.Communication.INOUTDIR);
+    for (const QString& folder : {data, QDir::cleanPath(platform::stateDir()),
+                                  settings.Communication.BASEDIR, backupDirectory})
+        platform::tightenToOwner(folder);
+    if (exchange.startsWith(data + QLatin1Char('/')))
+        platform::tightenToOwner(exchange);
+}
+
 } // namespace
 
 TDM1::TDM1(const localisation::TLanguageConvertor& texts, platform::ErrorSink& errors,
@@ -34,6 +49,7 @@ TDM1::TDM1(const localisation::TLanguageConvertor& texts, platform::ErrorSink& e
     readSettings();
     backupDirectory_ = options_.backupDirectory.isEmpty() ? BackupCopy::defaultDirectory()
                                                           : options_.backupDirectory;
+    closeOwnFolders(settings_, backupDirectory_);
     StartFacts facts;
     if (!connectDatabase(&facts))
         return;
@@ -80,7 +96,7 @@ std::optional<DatabaseLocation> TDM1::workingLocation(QString* error) const {
     if (!url.trimmed().isEmpty())
         return DatabaseLocation::fromUrl(url, error);
     const QString dir = settings_.Communication.BASEDIR;
-    if (dir.isEmpty() || !platform::ensureDir(dir)) {
+    if (dir.isEmpty() || !platform::ensureOwnerOnlyDir(dir)) {
         *error = QStringLiteral("cannot create the database folder %1").arg(dir);
         return std::nullopt;
     }

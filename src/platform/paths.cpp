@@ -3,9 +3,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zendra::platform {
@@ -38,10 +40,10 @@ QString runtimeDir() {
     const QByteArray value = qgetenv("XDG_RUNTIME_DIR");
     if (!value.isEmpty())
         return QString::fromLocal8Bit(value);
-    const QString dir = QStringLiteral("/tmp/zendra-runtime-%1").arg(getuid());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                   QFileDevice::ExeOwner);
+    // Made owner-only from the start. One that another user made first is not
+    // ours to change; its users check it and refuse it.
+    const QString dir = QDir::tempPath() + QStringLiteral("/zendra-runtime-%1").arg(::getuid());
+    ::mkdir(QFile::encodeName(dir).constData(), 0700);
     return dir;
 }
 
@@ -52,7 +54,16 @@ QString executableDir() {
 }
 
 bool ensureDir(const QString& path) {
-    return !path.isEmpty() && QDir().mkpath(path);
+    if (path.isEmpty())
+        return false;
+    // Made one level at a time with mode 0700: nothing the application creates
+    // for itself is for other users to read.
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    for (qsizetype slash = clean.indexOf(QLatin1Char('/'), 1); slash > 0;
+         slash = clean.indexOf(QLatin1Char('/'), slash + 1))
+        ::mkdir(QFile::encodeName(clean.left(slash)).constData(), 0700);
+    ::mkdir(QFile::encodeName(clean).constData(), 0700);
+    return QFileInfo(clean).isDir();
 }
 
 } // namespace zendra::platform

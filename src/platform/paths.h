@@ -13,12 +13,14 @@ QString configDir();
 QString dataDir();
 // $XDG_STATE_HOME/Kalvex/Orvane (log files).
 QString stateDir();
-// $XDG_RUNTIME_DIR, or a private folder under /tmp when the variable is unset.
+// $XDG_RUNTIME_DIR, or zendra-runtime-<uid> in the temporary folder ($TMPDIR,
+// else /tmp) when the variable is unset, made with mode 0700 when missing.
 QString runtimeDir();
 // Directory of the running executable.
 QString executableDir();
 
-// Creates the directory (and parents) when missing; false when it cannot.
+// Creates the directory (and parents) when missing, each with mode 0700; false
+// when it cannot. Folders that exist are left as they are.
 bool ensureDir(const QString& path);
 
 } // namespace zendra::platform

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -79,30 +80,37 @@ bool readLine(int fd, QByteArray& line, int limit) {
     }
 }
 
-bool isPrintableName(const QByteArray& name) {
-    if (name.isEmpty())
+// The runtime directory must be ours and closed to others: whoever else can
+// write to it could hold the lock and answer in the engine's place.
+bool directoryIsPrivate(const QString& directory, QString* error) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(directory).constData(), &info) != 0) {
+        *error = QStringLiteral("the runtime directory %1 cannot be used: %2; set XDG_RUNTIME_DIR "
+                                "to a folder of yours with mode 0700")
+                     .arg(directory, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
-    for (char c : name) {
-        if (c < 0x21 || c > 0x7E)
-            return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        *error = QStringLiteral("the runtime directory %1 is not private to this user (%2 of uid "
+                                "%3, mode %4; it must be a folder of yours with mode 0700); "
+                                "another user may have made it: remove it, or set "
+                                "XDG_RUNTIME_DIR to a private folder")
+                     .arg(directory, S_ISDIR(info.st_mode) ? QStringLiteral("a folder")
+                                                           : QStringLiteral("not a folder"))
+                     .arg(info.st_uid)
+                     .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        return false;
     }
     return true;
 }
 
-// The runtime directory must be ours and closed to others, or another user
-// could replace the socket.
-bool directoryIsPrivate(const QString& directory, QString* error) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(directory).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *error = QStringLiteral("the runtime directory %1 does not exist").arg(directory);
-        return false;
-    }
-    if (info.st_uid != ::geteuid() || (info.st_mode & 022) != 0) {
-        *error =
-            QStringLiteral("the runtime directory %1 is not private to this user").arg(directory);
-        return false;
-    }
-    return true;
+// The uid of the process at the other end: the client, or the server that listened.
+std::optional<uid_t> peerUid(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+        return std::nullopt;
+    return peer.uid;
 }
 
 UniqueFd connectTo(const QString& path, int* error) {
@@ -126,6 +134,25 @@ UniqueFd connectTo(const QString& path, int* error) {
 
 } // namespace
 
+std::optional<QString> requestNameFromLine(QByteArrayView line) {
+    if (line.size() > kMaxRequestLength)
+        return std::nullopt;
+    const QByteArrayView name = line.trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    for (char c : name) {
+        if (c < 0x21 || c > 0x7E)
+            return std::nullopt;
+    }
+    return QString::fromLatin1(name);
+}
+
+SendResult sendResultFromReply(QByteArrayView reply) {
+    if (reply == "OK")
+        return SendResult::Sent;
+    return reply == "BUSY" ? SendResult::Busy : SendResult::Rejected;
+}
+
 QString requestSocketPath(const QString& directory) {
     return directoryOrDefault(directory) + QStringLiteral("/zendra-engine.sock");
 }
@@ -137,6 +164,8 @@ QString requestLockPath(const QString& directory) {
 std::unique_ptr<EngineLock> EngineLock::claim(QString* error, const QString& directory) {
     QString ignored;
     QString& message = error ? *error : ignored;
+    if (!directoryIsPrivate(directoryOrDefault(directory), &message))
+        return nullptr;
     const QString lockPath = requestLockPath(directory);
     UniqueFd lock(::open(QFile::encodeName(lockPath).constData(),
                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -232,11 +261,9 @@ void RequestServer::run() {
 }
 
 void RequestServer::serveClient(int client) {
-    ucred peer{};
-    socklen_t length = sizeof(peer);
-    if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-        peer.uid != ::geteuid()) {
-        qWarning("request socket: refused a request from uid %u", unsigned(peer.uid));
+    const std::optional<uid_t> peer = peerUid(client);
+    if (peer != ::geteuid()) {
+        qWarning("request socket: refused a request from uid %d", peer ? int(*peer) : -1);
         // Take the request off the socket first: closing it unread would reset the
         // connection and the peer might never see the refusal.
         setTimeouts(client, kServerReadTimeoutMs);
@@ -247,19 +274,14 @@ void RequestServer::serveClient(int client) {
     }
     setTimeouts(client, kServerReadTimeoutMs);
     QByteArray line;
-    if (!readLine(client, line, kMaxRequestLength)) {
+    const std::optional<QString> name =
+        readLine(client, line, kMaxRequestLength) ? requestNameFromLine(line) : std::nullopt;
+    if (!name) {
         qWarning("request socket: malformed request ignored");
         writeAll(client, "ERR malformed request\n");
         return;
     }
-    line = line.trimmed();
-    if (!isPrintableName(line)) {
-        qWarning("request socket: malformed request ignored");
-        writeAll(client, "ERR malformed request\n");
-        return;
-    }
-    const QString name = QString::fromLatin1(line);
-    switch (handler_ ? handler_(name) : RequestAnswer::Unknown) {
+    switch (handler_ ? handler_(*name) : RequestAnswer::Unknown) {
     case RequestAnswer::Taken:
         writeAll(client, "OK\n");
         return;
@@ -269,13 +291,15 @@ void RequestServer::serveClient(int client) {
     case RequestAnswer::Unknown:
         break;
     }
-    qWarning("request socket: unknown request '%s' ignored", line.constData());
+    qWarning("request socket: unknown request '%s' ignored", qPrintable(*name));
     writeAll(client, "ERR unknown request\n");
 }
 
 SendResult sendRequest(const QString& name, QString* detail, const QString& directory) {
     QString ignored;
     QString& message = detail ? *detail : ignored;
+    if (!directoryIsPrivate(directoryOrDefault(directory), &message))
+        return SendResult::Failed;
     const QString path = requestSocketPath(directory);
     int error = 0;
     UniqueFd fd = connectTo(path, &error);
@@ -283,6 +307,14 @@ SendResult sendRequest(const QString& name, QString* detail, const QString& dire
         message = QString::fromLocal8Bit(std::strerror(error));
         return (error == ENOENT || error == ECONNREFUSED) ? SendResult::NoServer
                                                           : SendResult::Failed;
+    }
+    // Only our own engine may answer; the request itself is not sent to anyone else.
+    const std::optional<uid_t> server = peerUid(fd.get());
+    if (server != ::geteuid()) {
+        message = QStringLiteral("%1 is served by uid %2, not by this user; nothing was sent")
+                      .arg(path)
+                      .arg(server ? qint64(*server) : -1);
+        return SendResult::Failed;
     }
     if (!writeAll(fd.get(), name.toUtf8() + '\n')) {
         message = QStringLiteral("the request could not be sent");
@@ -294,12 +326,14 @@ SendResult sendRequest(const QString& name, QString* detail, const QString& dire
         return SendResult::Failed;
     }
     message = QString::fromUtf8(reply);
-    if (reply == "OK")
-        return SendResult::Sent;
-    return reply == "BUSY" ? SendResult::Busy : SendResult::Rejected;
+    return sendResultFromReply(reply);
 }
 
 bool requestServerRunning(const QString& directory) {
+    // A lock in a folder others can use says nothing about our engine.
+    QString ignored;
+    if (!directoryIsPrivate(directoryOrDefault(directory), &ignored))
+        return false;
     UniqueFd lock(::open(QFile::encodeName(requestLockPath(directory)).constData(),
                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!lock.valid())

@@ -1,9 +1,10 @@
 // Engine requests from other processes of the same user: a Unix-domain stream
 // socket in the user's runtime directory (mode 0600). A client sends one request
 // name and a line feed and reads one reply line: "OK" when the name was taken,
-// "BUSY" when the engine was busy and dropped it, "ERR ..." otherwise. The server checks the peer's
-// credentials (same user only) and holds a lock file, so a second server of the same user is
-// refused.
+// "BUSY" when the engine was busy and dropped it, "ERR ..." otherwise. Both ends
+// check the other's credentials (same user only), and the server holds a lock
+// file, so a second server of the same user is refused. Nothing is used in a
+// runtime directory that is not the user's own with mode 0700.
 //
 // Threads: a RequestServer owns one listening thread, which calls the handler;
 // construct and destroy it on one thread. sendRequest may be called anywhere.
@@ -11,10 +12,12 @@
 
 #include "platform/unique_fd.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace zendra::platform {
@@ -26,7 +29,8 @@ QString requestLockPath(const QString& directory);
 // it runs (a server, or a one-shot job of zendra-cli).
 class EngineLock {
 public:
-    // Null with a message in *error when another engine of this user holds it.
+    // Null with a message in *error when another engine of this user holds it,
+    // or the directory is not private to this user.
     static std::unique_ptr<EngineLock> claim(QString* error, const QString& directory = QString());
 
 private:
@@ -75,14 +79,22 @@ enum class SendResult {
     Busy,     // the engine was busy and dropped the request
     Rejected, // the server answered with an error (unknown name, ...)
     NoServer, // nobody listens for this user
-    Failed,   // the exchange broke off
+    Failed,   // the exchange broke off, or the directory or the server is not this user's
 };
+
+// The request name in one line a client sent (without its line feed): at most
+// 128 bytes, printable ASCII without spaces once the white space around it is
+// taken off; nullopt for anything else.
+std::optional<QString> requestNameFromLine(QByteArrayView line);
+// What the server's reply line (without its line feed) means.
+SendResult sendResultFromReply(QByteArrayView reply);
 
 // Sends one request name; *detail gets the server's reply or the failure.
 SendResult sendRequest(const QString& name, QString* detail = nullptr,
                        const QString& directory = QString());
 
-// True when a request server of this user holds its lock.
+// True when a request server of this user holds its lock (never when the
+// runtime directory is not private).
 bool requestServerRunning(const QString& directory = QString());
 
 } // namespace zendra::platform

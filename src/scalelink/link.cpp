@@ -135,24 +135,22 @@ ScaleLink::ReadResult ScaleLink::ReadNextRecord(int kind) {
         PostStatus(status::ReadError);
         return ReadResult::Failed;
     }
-    if (received == 0) {
+    const ReadAnswer answer =
+        readAnswer(std::span<const std::uint8_t>(packet, std::size_t(received)),
+                   readStarted_ ? std::optional<std::uint32_t>(readKey_) : std::nullopt);
+    switch (answer.kind) {
+    case ReadAnswer::Kind::EndOfFile:
+        return ReadResult::EndOfFile;
+    case ReadAnswer::Kind::Empty:
+    case ReadAnswer::Kind::Repeated:
         PostStatus(status::ProtocolError);
         return ReadResult::Failed;
+    case ReadAnswer::Kind::Record:
+        break;
     }
-    if (isEndMark(packet[0]))
-        return ReadResult::EndOfFile;
     currentRecord_ = QByteArrayView(reinterpret_cast<const char*>(packet), received);
-    if (received >= 4) {
-        const std::uint32_t key = std::uint32_t(packet[0]) << 24 | std::uint32_t(packet[1]) << 16 |
-                                  std::uint32_t(packet[2]) << 8 | std::uint32_t(packet[3]);
-        // A device that answers the same record again would be read for ever.
-        if (readStarted_ && key == readKey_) {
-            PostStatus(status::ProtocolError);
-            currentRecord_ = {};
-            return ReadResult::Failed;
-        }
-        readKey_ = key;
-    }
+    if (answer.key)
+        readKey_ = *answer.key;
     readStarted_ = true;
     return ReadResult::Record;
 }

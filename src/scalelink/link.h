@@ -40,11 +40,6 @@ inline constexpr std::uint16_t Busy = 24;
 
 // A refused record or clear is sent this many times in all.
 inline constexpr int kAttempts = 5;
-// Answers to a read request that mean "no further record".
-inline bool isEndMark(std::uint8_t byte) {
-    return byte == 0xE1 || byte == 0xE2 || byte == 0xE3;
-}
-
 inline std::uint16_t portForDevice(int deviceNumber) {
     return std::uint16_t(2000 + deviceNumber);
 }

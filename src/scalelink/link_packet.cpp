@@ -54,4 +54,17 @@ std::optional<std::size_t> makeWritePacket(const QByteArray& recordText, std::ui
     return packetSize;
 }
 
+ReadAnswer readAnswer(std::span<const std::uint8_t> answer,
+                      std::optional<std::uint32_t> previousKey) {
+    if (answer.empty())
+        return {};
+    if (isEndMark(answer[0]))
+        return {ReadAnswer::Kind::EndOfFile, std::nullopt};
+    if (answer.size() < 4)
+        return {ReadAnswer::Kind::Record, std::nullopt};
+    const std::uint32_t key = std::uint32_t(answer[0]) << 24 | std::uint32_t(answer[1]) << 16 |
+                              std::uint32_t(answer[2]) << 8 | std::uint32_t(answer[3]);
+    return {key == previousKey ? ReadAnswer::Kind::Repeated : ReadAnswer::Kind::Record, key};
+}
+
 } // namespace zendra::scalelink

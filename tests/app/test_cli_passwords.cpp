@@ -105,6 +105,9 @@ sys.exit(os.waitstatus_to_exitcode(status))
 TEST_F(CliPasswords, LoginPasswordFromAFileOnlyItsOwnerCanRead) {
     const QString link = environment.root() + QStringLiteral("/link");
     QFile::link(secretFile("target", "svcx\n", 0600), link);
+    // A FIFO nobody writes to: reading it would wait for ever.
+    const QString fifo = environment.root() + QStringLiteral("/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const struct {
         const char* what;
         QString file;
@@ -117,6 +120,8 @@ TEST_F(CliPasswords, LoginPasswordFromAFileOnlyItsOwnerCanRead) {
         {"group may read", secretFile("group", "svcx\n", 0640), 1, "may be read or changed"},
         {"others may write", secretFile("others", "svcx\n", 0602), 1, "may be read or changed"},
         {"symbolic link", link, 1, "cannot read the password file"},
+        {"FIFO", fifo, 1, "is not a regular file"},
+        {"folder", environment.root(), 1, "is not a regular file"},
         {"missing", environment.root() + QStringLiteral("/none"), 1,
          "cannot read the password file"},
         {"wrong password", secretFile("wrong", "svcy\n", 0600), 1, "Invalid login or password"},

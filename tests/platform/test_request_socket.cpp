@@ -1,12 +1,16 @@
 // The request socket: permissions, one server per user, stale socket files,
-// peer credentials, and malformed or unknown requests.
+// peer credentials on both ends, runtime folders that are not private, and
+// malformed or unknown requests.
+#include "platform/paths.h"
 #include "platform/request_socket.h"
 #include "support/environment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +22,9 @@ using namespace zendra;
 using platform::SendResult;
 
 namespace {
+
+// The spare account the attacks run as.
+constexpr uid_t kOtherUid = 65534;
 
 class RequestSocket : public ::testing::Test {
 protected:
@@ -150,13 +157,9 @@ TEST_F(RequestSocket, OtherUsersAreRefused) {
 
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0)
             ::_exit(3);
-        QString detail;
-        const SendResult result =
-            platform::sendRequest(QStringLiteral("ZENDRAStartUpload_Event"), &detail);
-        ::_exit(result == SendResult::Rejected && detail == QLatin1String("ERR not allowed") ? 0
-                                                                                             : 1);
+        ::_exit(exchangeRaw("ZENDRAStartUpload_Event\n") == "ERR not allowed" ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -165,11 +168,118 @@ TEST_F(RequestSocket, OtherUsersAreRefused) {
     EXPECT_TRUE(received().isEmpty());
 }
 
+TEST_F(RequestSocket, ServerOfAnotherUserIsNotTrusted) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // Another user's process listens on our socket name and takes anything.
+    const QByteArray path = QFile::encodeName(platform::requestSocketPath(QString()));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        // Bound while still root (the folder is ours), listening as the other
+        // user: a client sees the credentials of listen().
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::setgid(kOtherUid) != 0 || ::setuid(kOtherUid) != 0 || ::listen(fd.get(), 1) != 0)
+            ::_exit(3);
+        [[maybe_unused]] const ssize_t said = ::write(ready[1], "r", 1);
+        platform::UniqueFd client(::accept(fd.get(), nullptr, nullptr));
+        ::usleep(200000);
+        char c = 0;
+        const bool heard = ::recv(client.get(), &c, 1, MSG_DONTWAIT) == 1;
+        [[maybe_unused]] const ssize_t sent = ::send(client.get(), "OK\n", 3, MSG_NOSIGNAL);
+        ::_exit(heard ? 1 : 0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+
+    QString detail;
+    EXPECT_EQ(platform::sendRequest(QStringLiteral("ZENDRAStartUpload_Event"), &detail),
+              SendResult::Failed);
+    EXPECT_TRUE(detail.contains(QStringLiteral("served by uid %1").arg(kOtherUid)))
+        << detail.toStdString();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the request reached the other user's process";
+}
+
 TEST_F(RequestSocket, RuntimeDirectoryOpenToOthersIsRefused) {
     ::chmod(QFile::encodeName(environment.runtimeDir()).constData(), 0777);
     QString error;
     EXPECT_FALSE(listen(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("not private"))) << error.toStdString();
+}
+
+TEST_F(RequestSocket, RuntimeDirectoryNotPrivateIsRefusedEverywhere) {
+    const QString run = environment.runtimeDir();
+    const QString privateDir = environment.root() + QStringLiteral("/private");
+    ASSERT_EQ(::mkdir(QFile::encodeName(privateDir).constData(), 0700), 0);
+    const auto setMode = [&](mode_t mode) {
+        return [&run, mode] { ::chmod(QFile::encodeName(run).constData(), mode); };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        const char* says;
+    } cases[] = {
+        {"group may read", setMode(0750), "not private"},
+        {"others may pass", setMode(0701), "not private"},
+        {"link to a private folder",
+         [&] {
+             QDir(run).removeRecursively();
+             QFile::link(privateDir, run);
+         },
+         "not a folder"},
+        {"missing", [&] { QFile::remove(run); }, "cannot be used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        QString error;
+        EXPECT_FALSE(listen(&error));
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << error.toStdString();
+        EXPECT_FALSE(platform::EngineLock::claim(&error));
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << error.toStdString();
+        EXPECT_EQ(platform::sendRequest(QStringLiteral("ZENDRAStartUpload_Event"), &error),
+                  SendResult::Failed);
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << error.toStdString();
+    }
+}
+
+TEST_F(RequestSocket, LockHeldInAFolderOpenToOthersIsNotARunningServer) {
+    auto lock = platform::EngineLock::claim(nullptr);
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(platform::requestServerRunning());
+    ::chmod(QFile::encodeName(environment.runtimeDir()).constData(), 0777);
+    EXPECT_FALSE(platform::requestServerRunning());
+}
+
+TEST(RuntimeFolder, WithoutTheVariableAnOwnerOnlyFolderIsMade) {
+    test::TestEnvironment environment;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(environment.root()));
+    const mode_t oldMask = ::umask(022);
+    const QString dir = platform::runtimeDir();
+    ::umask(oldMask);
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
+    EXPECT_EQ(dir, environment.root() + QStringLiteral("/zendra-runtime-%1").arg(::getuid()));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 } // namespace

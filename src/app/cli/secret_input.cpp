@@ -56,7 +56,10 @@ QString firstLine(const QByteArray& bytes) {
 
 std::optional<QString> readSecretFile(const QString& path, QString* error) {
     const QByteArray name = QFile::encodeName(path);
-    platform::UniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come;
+    // the type is checked on the open file before anything is read.
+    platform::UniqueFd fd(
+        ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) {
         *error = QStringLiteral("cannot read the password file %1: %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
