@@ -17,8 +17,10 @@ namespace {
 PGconn* libpqHandle(const QSqlDatabase& db) {
     if (db.driverName() != QLatin1String("QPSQL") || !db.driver())
         return nullptr;
+    // The driver's metatype names the struct behind libpq's typedef.
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }
