@@ -1,6 +1,7 @@
 // Whole-process benchmark driver of the import: creates an empty catalogue (SQLite
 // in WORKDIR, or the tables of the PostgreSQL database DATABASE_URL, which must be
-// empty or disposable), drops FILE into the exchange directory under WORKDIR and
+// empty or disposable; a database that already has the catalogue's tables is
+// used as it is), drops FILE into the exchange directory under WORKDIR and
 // imports it as CSV (format 1, Windows-1251, ingredients not in the PLU). Exit 0
 // when the import succeeded. Used by bench/import_vs_sqlite.sh and
 // bench/import_vs_copy.sh.
@@ -71,7 +72,10 @@ int main(int argc, char* argv[]) {
     }
     const catalogue::Database database(*location);
     const auto connection = database.connect(&error);
-    if (!connection || !createSchema(*connection))
+    if (!connection)
+        return 1;
+    if (!connection->db().tables().contains(QStringLiteral("tplu"), Qt::CaseInsensitive) &&
+        !createSchema(*connection))
         return 1;
 
     catalogue::Settings settings;

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Times the import of 100,000 CSV product lines into an empty PostgreSQL catalogue
-# (bench_import_bench: schema creation, reading, parsing and storing, as one
-# process) side by side with psql's \copy of the same rows into an empty table.
-# Each run gets a new database, made before the clock starts. Prints the medians
-# and their ratio.
+# (bench_import_bench: reading, parsing and storing, as one process) side by side
+# with psql's \copy of the same rows into an empty table. Each run gets a new
+# database, made before the clock starts: for the import a copy of an empty
+# catalogue (its tables and indexes), as an import finds it in a shop.
+# SCHEMA_IN_CLOCK=1 lets the import process create the catalogue's tables itself
+# inside the timed run, as earlier figures were taken. Prints the medians and
+# their ratio.
 #
 # COPY_INTO=tables: the reference instead copies the rows the import stored into
 # the catalogue's own tables (TPLU and TPLU2 with their indexes, schema made before
@@ -42,7 +45,12 @@ now() { date +%s.%N; }
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 import_once() {
-    fresh zendra_bench_import
+    if [ "${SCHEMA_IN_CLOCK:-}" = 1 ] || [ "${1:-}" = first ]; then
+        fresh zendra_bench_import
+    else
+        psql "$server" -qc "drop database if exists zendra_bench_import" \
+            -c "create database zendra_bench_import template zendra_bench_schema" >/dev/null 2>&1
+    fi
     rm -rf "$work/run"
     mkdir -p "$work/run"
     local s e
@@ -78,17 +86,15 @@ copy_once() {
     echo "$e - $s" | bc -l
 }
 
-import_once >/dev/null # warm-up, also checks that the import works
+import_once first >/dev/null # warm-up, also checks that the import works
 count=$(psql "$base/zendra_bench_import" -tAc "select count(*) from tplu")
 [ "$count" = "$rows" ] || { echo "import stored $count of $rows rows (see $work/log)" >&2; exit 1; }
-if [ "${COPY_INTO:-}" = tables ]; then
-    # The stored rows, and an empty catalogue of the same schema as the template.
-    psql "$base/zendra_bench_import" -q -c "\\copy tplu to '$work/tplu.csv' csv" \
-        -c "\\copy tplu2 to '$work/tplu2.csv' csv" >>"$work/log" 2>&1
-    psql "$server" -qc "drop database if exists zendra_bench_schema" \
-        -c "create database zendra_bench_schema template zendra_bench_import" >/dev/null 2>&1
-    psql "$base/zendra_bench_schema" -qc "truncate tplu, tplu2" >>"$work/log" 2>&1
-fi
+# The stored rows, and an empty catalogue of the same schema as the template.
+psql "$base/zendra_bench_import" -q -c "\\copy tplu to '$work/tplu.csv' csv" \
+    -c "\\copy tplu2 to '$work/tplu2.csv' csv" >>"$work/log" 2>&1
+psql "$server" -qc "drop database if exists zendra_bench_schema" \
+    -c "create database zendra_bench_schema template zendra_bench_import" >/dev/null 2>&1
+psql "$base/zendra_bench_schema" -qc "truncate tplu, tplu2" >>"$work/log" 2>&1
 copy_once >/dev/null
 z=(); c=(); r=()
 for _ in $(seq "$runs"); do

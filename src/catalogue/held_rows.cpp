@@ -18,10 +18,38 @@ int HeldRows::addTarget(const QString& sql, int columns) {
     return int(targets_.size()) - 1;
 }
 
+int HeldRows::addCopyTarget(const QString& table, const QStringList& columns,
+                            std::vector<CopyRows::Source> sources, int bound) {
+    auto target = std::make_unique<Target>();
+    target->copy = std::make_unique<CopyRows>(db_, table, columns, std::move(sources));
+    target->rows = ArrayColumns(bound);
+    targets_.push_back(std::move(target));
+    return int(targets_.size()) - 1;
+}
+
+void HeldRows::Target::exec() {
+    if (copy)
+        copy->exec();
+    else if (!rows.empty())
+        statement->exec(rows);
+}
+
+void HeldRows::Target::execRow(int row) {
+    if (copy)
+        copy->execRow(row);
+    else
+        statement->execRow(rows, row);
+}
+
 void HeldRows::hold(int target, qint64 tag) {
-    ArrayColumns& rows = targets_.at(std::size_t(target))->rows;
-    order_.push_back({target, rows.rows(), tag});
-    rows.endRow();
+    Target& held = *targets_.at(std::size_t(target));
+    if (held.copy) {
+        order_.push_back({target, held.copy->rows(), tag});
+        held.copy->append(held.rows);
+        return;
+    }
+    order_.push_back({target, held.rows.rows(), tag});
+    held.rows.endRow();
 }
 
 void HeldRows::run(const QString& sql) {
@@ -31,8 +59,11 @@ void HeldRows::run(const QString& sql) {
 }
 
 void HeldRows::clear() {
-    for (const auto& target : targets_)
+    for (const auto& target : targets_) {
         target->rows.clear();
+        if (target->copy)
+            target->copy->clear();
+    }
     order_.clear();
 }
 
@@ -43,10 +74,8 @@ std::vector<HeldRows::Refusal> HeldRows::flush() {
     std::vector<Refusal> refused;
     run(QStringLiteral("SAVEPOINT zendra_held_rows"));
     try {
-        for (const auto& target : targets_) {
-            if (!target->rows.empty())
-                target->statement->exec(target->rows);
-        }
+        for (const auto& target : targets_)
+            target->exec();
         run(QStringLiteral("RELEASE SAVEPOINT zendra_held_rows"));
     } catch (const DatabaseError&) {
         run(QStringLiteral("ROLLBACK TO SAVEPOINT zendra_held_rows"));
@@ -68,7 +97,7 @@ std::vector<HeldRows::Refusal> HeldRows::replay() {
         Target& target = *targets_[std::size_t(held.target)];
         if (onRefusal_ == OnRefusal::StopAtFirst) {
             try {
-                target.statement->execRow(target.rows, held.row);
+                target.execRow(held.row);
             } catch (const DatabaseError&) {
                 failedTag_ = held.tag;
                 throw;
@@ -77,7 +106,7 @@ std::vector<HeldRows::Refusal> HeldRows::replay() {
         }
         run(QStringLiteral("SAVEPOINT zendra_held_row"));
         try {
-            target.statement->execRow(target.rows, held.row);
+            target.execRow(held.row);
             run(QStringLiteral("RELEASE SAVEPOINT zendra_held_row"));
         } catch (const DatabaseError& error) {
             run(QStringLiteral("ROLLBACK TO SAVEPOINT zendra_held_row"));

@@ -1,5 +1,6 @@
-// Rows held for statements over arrays (array_rows.h) and written as one piece on
-// PostgreSQL: each target is a statement with the rows it reads, each row keeps
+// Rows held for statements over arrays (array_rows.h) or for COPY into a table
+// (copy_rows.h) and written as one piece on PostgreSQL: each target is a
+// statement with the rows it reads, or a table with the rows it gets, each row keeps
 // a tag of the caller's (the line it came from). A piece runs inside a savepoint;
 // when a statement of it is refused, the piece is rolled back to the savepoint
 // and its rows are written again one by one in the order they were held, so the
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "catalogue/array_rows.h"
+#include "catalogue/copy_rows.h"
 
 #include <QSqlDatabase>
 
@@ -41,6 +43,10 @@ public:
     // A statement whose positional parameters are `columns` arrays (see
     // unnestSource); returns the target's number. Throws DatabaseError.
     int addTarget(const QString& sql, int columns);
+    // New rows of `table` written with COPY: `bound` row values fill the
+    // columns as `sources` say. Throws DatabaseError.
+    int addCopyTarget(const QString& table, const QStringList& columns,
+                      std::vector<CopyRows::Source> sources, int bound);
     // The row being built for a target: set its values, then hold() it.
     ArrayColumns& row(int target) { return targets_.at(std::size_t(target))->rows; }
     void hold(int target, qint64 tag);
@@ -54,8 +60,11 @@ public:
 
 private:
     struct Target {
-        std::unique_ptr<ArrayStatement> statement;
-        ArrayColumns rows;
+        std::unique_ptr<ArrayStatement> statement; // or
+        std::unique_ptr<CopyRows> copy;            // the rows are COPY lines
+        ArrayColumns rows;                         // held rows, or only the values being set (copy)
+        void exec();
+        void execRow(int row);
     };
     struct Held {
         int target;

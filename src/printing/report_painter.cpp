@@ -25,6 +25,8 @@ public:
         bold_.setBold(true);
         title_ = QFont(QStringLiteral("DejaVu Sans"), 12, QFont::Bold);
         painter_.setFont(body_);
+        bodyMetrics_ = QFontMetricsF(body_, &device_);
+        boldMetrics_ = QFontMetricsF(bold_, &device_);
         rowHeight_ = QFontMetrics(body_, &device_).height() * 1.35;
         width_ = device_.width();
         height_ = device_.height();
@@ -140,9 +142,14 @@ private:
                                                                      ? QColor(0xb8, 0xe6, 0xb0)
                                                                      : QColor(0xf2, 0xb0, 0xaa));
         const QFont& font = bold ? bold_ : body_;
+        const QFontMetricsF& metrics = bold ? boldMetrics_ : bodyMetrics_;
         painter_.setFont(font);
-        const QFontMetrics metrics(font, &device_);
         const qreal pad = rowHeight_ * 0.15;
+        // Each cell is one line of text: measured once and drawn at its baseline,
+        // without the layout pass of a text drawn into a box (a report of ten
+        // thousand lines has seventy thousand cells).
+        const qreal baseline =
+            y_ + (rowHeight_ - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
         // Labels of totals keep their full width; what follows moves right of them.
         qreal minX = 0;
         for (int i = 0; i < values.size() && i < int(columnX_.size()); ++i) {
@@ -152,18 +159,19 @@ private:
             const bool label = bold && leadingLabel && i == 0;
             const qreal left = std::max(columnX_[i] + pad, minX);
             qreal right = columnX_[i] + columnW_[i] - pad;
+            qreal advance = metrics.horizontalAdvance(value);
             if (label)
-                right = std::max(right, left + metrics.horizontalAdvance(value));
+                right = std::max(right, left + advance);
             if (right <= left)
                 continue;
-            const QRectF box(left, y_, right - left, rowHeight_);
-            const Qt::Alignment align =
-                (doc_.columns[i].align == Align::Right && !label ? Qt::AlignRight : Qt::AlignLeft) |
-                Qt::AlignVCenter;
-            const QString shown = metrics.elidedText(value, Qt::ElideRight, int(box.width()) + 1);
-            painter_.drawText(box, align, shown);
-            minX = align & Qt::AlignRight ? box.right() + 2 * pad
-                                          : left + metrics.horizontalAdvance(shown) + 2 * pad;
+            QString shown = value;
+            if (advance > right - left + 1) {
+                shown = metrics.elidedText(value, Qt::ElideRight, right - left + 1);
+                advance = metrics.horizontalAdvance(shown);
+            }
+            const bool alignRight = doc_.columns[i].align == Align::Right && !label;
+            painter_.drawText(QPointF(alignRight ? right - advance : left, baseline), shown);
+            minX = alignRight ? right + 2 * pad : left + advance + 2 * pad;
         }
         painter_.setFont(body_);
         y_ += rowHeight_;
@@ -175,6 +183,8 @@ private:
     QFont body_;
     QFont bold_;
     QFont title_;
+    QFontMetricsF bodyMetrics_{body_};
+    QFontMetricsF boldMetrics_{bold_};
     qreal rowHeight_ = 0;
     qreal width_ = 0;
     qreal height_ = 0;

@@ -74,9 +74,10 @@ protected:
     int target_ = 0;
 };
 
-// One insert statement's rows, held as arrays: "INSERT INTO t (a, b, c) VALUES
-// (?, 1, ?)" becomes "INSERT INTO t (a, b, c) SELECT u.c0, 1, u.c1 FROM
-// unnest(?::bigint[], ?::text[]) AS u(c0, c1)".
+// One insert statement's rows, held as COPY lines where the connection can COPY
+// and every value is a plain one (copy_rows.h), else as arrays: "INSERT INTO t
+// (a, b, c) VALUES (?, 1, ?)" becomes "INSERT INTO t (a, b, c) SELECT u.c0, 1,
+// u.c1 FROM unnest(?::bigint[], ?::text[]) AS u(c0, c1)".
 class InsertBatches::Batch final : public HeldBatch {
 public:
     Batch(InsertBatches& owner, const QString& insertSql) : HeldBatch(owner) {
@@ -96,16 +97,47 @@ public:
             throw DatabaseError(QStringLiteral("columns and values differ: %1").arg(insertSql));
         QStringList arrayColumns;
         for (qsizetype i = 0; i < expressions.size(); ++i) {
-            if (expressions[i] != QLatin1String("?"))
-                continue;
-            expressions[i] = QStringLiteral("u.c%1").arg(arrayColumns.size());
-            arrayColumns << columns[i];
+            if (expressions[i] == QLatin1String("?"))
+                arrayColumns << columns[i];
         }
         const std::vector<QString> types = arrayElementTypes(table, arrayColumns);
+        if (copyTarget(table, columns, expressions, types))
+            return;
+        int bound = 0;
+        for (QString& expression : expressions) {
+            if (expression == QLatin1String("?"))
+                expression = QStringLiteral("u.c%1").arg(bound++);
+        }
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
                                 .arg(table, columns.join(QStringLiteral(", ")),
                                      expressions.join(QStringLiteral(", ")), unnestSource(types));
         target_ = owner_.rows_->addTarget(sql, int(types.size()));
+    }
+
+private:
+    bool copyTarget(const QString& table, const QStringList& columns,
+                    const QStringList& expressions, const std::vector<QString>& types) {
+        if (!CopyRows::available(owner_.db_))
+            return false;
+        for (const QString& type : types) {
+            if (type != QLatin1String("bigint") && type != QLatin1String("float8") &&
+                type != QLatin1String("boolean") && type != QLatin1String("text"))
+                return false;
+        }
+        std::vector<CopyRows::Source> sources;
+        int bound = 0;
+        for (const QString& expression : expressions) {
+            if (expression == QLatin1String("?")) {
+                sources.push_back({bound++, {}});
+                continue;
+            }
+            std::optional<QByteArray> constant = CopyRows::constantText(expression);
+            if (!constant)
+                return false;
+            sources.push_back({-1, std::move(*constant)});
+        }
+        target_ = owner_.rows_->addCopyTarget(table, columns, std::move(sources), bound);
+        return true;
     }
 };
 

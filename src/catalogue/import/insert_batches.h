@@ -1,8 +1,8 @@
 // Held inserts for the import's store steps on engines where every statement is
 // a round trip to a server. On PostgreSQL an import of 100,000 products waited
 // for 200,000 of them; inserts prepared here are held and sent kBatchRows rows at
-// a time as statements over arrays (catalogue/held_rows.h). SQLite, in process,
-// gets the plain statement.
+// a time, new rows with COPY and updates as statements over arrays
+// (catalogue/held_rows.h). SQLite, in process, gets the plain statement.
 //
 // What is held must reach the server before any other statement of the step reads
 // or changes the same tables: the owner calls flush() before such statements,

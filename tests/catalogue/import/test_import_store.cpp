@@ -97,6 +97,49 @@ TEST_P(ImportStore, NewProductGetsEveryFieldOfANewPlu) {
     EXPECT_FALSE(harness->waiting("a.txt"));
 }
 
+// New rows travel as text lines on a server: characters that such lines use
+// for their own purposes are stored as they came.
+TEST_P(ImportStore, NamesKeepTabsBackslashesQuotesAndNullMarks) {
+    const std::vector<QString> names{
+        QStringLiteral("\\N"), QStringLiteral("Tab\there"), QStringLiteral("C:\\dir\\new"),
+        QStringLiteral("\"Quoted\" 'single'"), QStringLiteral("Сыр \\t")};
+    QByteArray file;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        file += "A,1," + QByteArray::number(qint64(i) + 1) + ",1,1,0,0,1,0,0," +
+                platform::toWindows1251(names[i]) + "\n";
+    harness->drop("a.txt", file);
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(value("SELECT COMMODITY1 FROM TPLU WHERE PLUNUMBER = ?", {qint64(i) + 1}),
+                  names[i]);
+}
+
+// Another workstation stores a key the step was about to insert: the step's
+// refused piece names the lost race, and the step runs again and stores every
+// line once.
+TEST_P(ImportStore, AKeyStoredMeanwhileByAnotherWorkstationRunsTheStepAgain) {
+    if (engine() != catalogue::Engine::PostgreSQL)
+        GTEST_SKIP() << "one writer at a time: SQLite has no such race";
+    // The "other workstation" stores TPLU2 row 5 while the first two attempts
+    // insert PLU 5 (the sequence is not rolled back with them).
+    sql("CREATE SEQUENCE other_workstation");
+    sql("CREATE FUNCTION other_workstation() RETURNS trigger AS $$ BEGIN "
+        "IF NEW.PLUNUMBER = 5 THEN IF nextval('other_workstation') <= 2 THEN "
+        "INSERT INTO TPLU2 (PLUNUMBER) VALUES (5); END IF; END IF; RETURN NEW; END $$ "
+        "LANGUAGE plpgsql");
+    sql("CREATE TRIGGER other_workstation BEFORE INSERT ON TPLU FOR EACH ROW "
+        "EXECUTE FUNCTION other_workstation()");
+    harness->drop("a.txt", "A,1,4,1,1,0,0,1,0,0,Four\nA,1,5,1,1,0,0,2,0,0,Five\n"
+                           "A,1,6,1,1,0,0,3,0,0,Six\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    EXPECT_EQ(value("SELECT nextval('other_workstation')").toInt(), 4)
+        << "met in the piece and in its row-by-row replay, then not in the second run";
+    EXPECT_EQ(count("TPLU"), 3);
+    EXPECT_EQ(count("TPLU2"), 3);
+    EXPECT_DOUBLE_EQ(value("SELECT UNITPRICE FROM TPLU WHERE PLUNUMBER = 5").toDouble(), 2.0);
+    EXPECT_FALSE(harness->waiting("a.txt"));
+}
+
 TEST_P(ImportStore, PluNumbersFromTheArticleField) {
     harness->drop("a.txt", "A,1,000012345678,1,1,0,0,1,0,0,Long article\n");
     ASSERT_TRUE(harness->run()) << harness->describe();
