@@ -30,5 +30,6 @@ zendra-cli --login admin --password x branch|disable
 zendra-cli signal|ZENDRAStartImport_Event
 zendra-cli monitor --once|--json
 zendra-cli lang|check
+zendra-cli token|revoke
 CASES
 exit $failed

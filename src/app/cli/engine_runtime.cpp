@@ -57,10 +57,28 @@ public:
     void jobEnded(bool success) override {
         std::lock_guard lock(mutex_);
         jobs_.push_back(success);
+        if (observer_.jobEnded && summary_)
+            observer_.jobEnded(success, summary_());
     }
     void importEnded(bool success) override {
         std::lock_guard lock(mutex_);
         import_ = success;
+        if (observer_.importEnded)
+            observer_.importEnded(success);
+    }
+    void observe(EngineObserver observer) {
+        std::lock_guard lock(mutex_);
+        observer_ = std::move(observer);
+    }
+    // The handler's summary of the job that ends (consumer thread).
+    void setSummarySource(std::function<core::JobSummary()> summary) {
+        std::lock_guard lock(mutex_);
+        summary_ = std::move(summary);
+    }
+    void notified(const platform::Notification& notification) {
+        std::lock_guard lock(mutex_);
+        if (observer_.notification)
+            observer_.notification(notification);
     }
     std::vector<bool> jobs() const {
         std::lock_guard lock(mutex_);
@@ -78,6 +96,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<bool> jobs_;
     std::optional<bool> import_;
+    EngineObserver observer_;
+    std::function<core::JobSummary()> summary_;
 };
 
 EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options)
@@ -146,8 +166,16 @@ void EngineRuntime::consume(const catalogue::Database& database, const QString& 
     };
     hooks.userName = [userName] { return userName; };
     core::NotificationHandler handler(command_.dm.texts(), *view_, hooks, clock_);
-    while (std::optional<platform::Notification> next = queue_.take())
+    view_->setSummarySource([&handler] { return handler.jobSummary(); });
+    while (std::optional<platform::Notification> next = queue_.take()) {
+        view_->notified(*next);
         handler.handle(*next);
+    }
+    view_->setSummarySource({});
+}
+
+void EngineRuntime::observe(EngineObserver observer) {
+    view_->observe(std::move(observer));
 }
 
 void EngineRuntime::finishNotifications() {
