@@ -20,6 +20,8 @@ constexpr int kEndRowObjectSuccess = 15;
 constexpr int kEndRowStatus = 11;
 // A request the engine has not taken by then was lost (the engine stopped).
 constexpr qint64 kUntakenMs = 30000;
+// How long the log may lag behind the engine's end of a job.
+constexpr qint64 kIdleEndMs = 3000;
 
 constexpr JobKind kKinds[] = {
     {"upload", core::EngineRequest::StartUpload, false},
@@ -105,9 +107,13 @@ void JobBoard::poll() {
         timer_.stop();
         return;
     }
-    if (engine_.busy()) {
+    const bool busy = engine_.busy();
+    if (busy) {
         job->sawBusy = true;
         job->state = QStringLiteral("running");
+        job->idleSince = QDateTime();
+    } else if (job->sawBusy && !job->idleSince.isValid()) {
+        job->idleSince = QDateTime::currentDateTime();
     }
     const catalogue::reports::UploadLogTexts texts = printing::uploadLogTexts(dm_->texts());
     try {
@@ -138,12 +144,19 @@ void JobBoard::poll() {
                                        {QStringLiteral("text"), texts.resultText(status)}});
         }
         job->results = results;
+        // Jobs without an end row (the import) end with their own outcome, or
+        // when the engine has been idle a while after them.
+        if (!ended && job->outcome)
+            ended = job->outcome;
+        if (!ended && job->idleSince.isValid() &&
+            job->idleSince.msecsTo(QDateTime::currentDateTime()) > kIdleEndMs)
+            ended = true;
         if (ended) {
             job->state = *ended ? QStringLiteral("done") : QStringLiteral("failed");
             job->ended = QDateTime::currentDateTime();
             metrics_.observeJob(job->kind, *ended,
                                 double(job->created.msecsTo(job->ended)) / 1000.0);
-        } else if (!job->sawBusy && !engine_.busy() &&
+        } else if (!job->sawBusy && !busy &&
                    job->created.msecsTo(QDateTime::currentDateTime()) > kUntakenMs) {
             job->state = QStringLiteral("failed");
             job->ended = QDateTime::currentDateTime();
@@ -151,6 +164,12 @@ void JobBoard::poll() {
     } catch (const catalogue::DatabaseError&) {
         dm_->connection().restoreIfLost(); // tried again at the next tick
     }
+}
+
+void JobBoard::importEnded(bool success) {
+    ApiJob* job = active();
+    if (job && job->kind == QLatin1String("import"))
+        job->outcome = success;
 }
 
 std::optional<ApiJob> JobBoard::job(int id) const {

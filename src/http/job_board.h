@@ -46,6 +46,8 @@ struct ApiJob {
     QDateTime created;
     QString state = QStringLiteral("queued"); // running, done, failed
     bool sawBusy = false;
+    QDateTime idleSince;         // the engine's first idle moment after the job
+    std::optional<bool> outcome; // of an import, which writes no end row
     QDateTime ended;
     QJsonArray results; // {"device", "object", "status", "text"}
 };
@@ -62,6 +64,9 @@ public:
     // engine runs one of its own); Refused: *error.
     StartResult start(const JobKind& kind, const QList<int>& devices, const QString& user, int* id,
                       std::optional<ApiJob>* running, QString* error);
+
+    // The engine's import ended (the server's thread).
+    void importEnded(bool success);
 
     std::optional<ApiJob> job(int id) const;
     std::vector<ApiJob> jobsSince(const QDateTime& since, int afterId) const;

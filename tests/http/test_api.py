@@ -39,7 +39,10 @@ class ApiTest(unittest.TestCase):
                            ("Communication/ChangedOnly", "true"),
                            ("ServerOptions/HttpRequestTimeout", "2"),
                            ("ServerOptions/HttpIdleTimeout", "3"),
-                           ("ServerOptions/HttpMaxConnections", "6")):
+                           ("ServerOptions/HttpMaxConnections", "6"),
+                           ("Communication/ImportFormat", "1"),
+                           ("Communication/AutoCreateGroup", "true"),
+                           ("Communication/UploadAfterImport", "false")):
             home.cli("settings", "set", key, value)
         # Only PLU records, so that a job has one result per scale.
         for kind in ("PRN", "SCROLLMSG", "LOG", "ING", "SHP", "DEP", "MGR"):
@@ -393,6 +396,18 @@ class ApiTest(unittest.TestCase):
                                                   token=self.admin).status, status)
         self.assertEqual(self.api.request("GET", "/api/v1/jobs/999", token=self.admin).status,
                          404)
+
+    # An import started over the API ends with the import's own outcome.
+    def test_import_job(self):
+        exchange = self.home.cli("settings", "get", "Communication/INOUTDIR").stdout.strip()
+        os.makedirs(exchange, exist_ok=True)
+        with open(os.path.join(exchange, "prices.txt"), "w") as f:
+            f.write("A,2300000000801,801,8,8,0,0,6.40,5,0,Imported\r\n")
+        job = self.run_job({"kind": "import"})
+        self.assertEqual(job["state"], "done", job)
+        imported = self.api.request("GET", "/api/v1/plus?group=8", token=self.admin).json()
+        self.assertEqual([(plu["UNITPRICE"], plu["COMMODITY1"]) for plu in imported["items"]],
+                         [(6.4, "Imported")])
 
     def run_job(self, body):
         started = self.api.request("POST", "/api/v1/jobs", body, token=self.clerk)

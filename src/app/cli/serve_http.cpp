@@ -5,6 +5,7 @@
 #include "supervision/mail_client.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +52,12 @@ HttpApiRun::HttpApiRun(CatalogueCommand& command, EngineRuntime& runtime)
     observer.jobEnded = [this](bool, const core::JobSummary& summary) {
         metrics_.observeRecords(summary.recordsSent, summary.recordsSkipped);
     };
-    observer.importEnded = [this](bool success) { metrics_.observeImport(success); };
+    observer.importEnded = [this](bool success) {
+        metrics_.observeImport(success);
+        QMetaObject::invokeMethod(
+            jobs_.get(), [jobs = jobs_.get(), success] { jobs->importEnded(success); },
+            Qt::QueuedConnection);
+    };
     runtime_.observe(std::move(observer));
 }
 
