@@ -11,7 +11,7 @@ _zendra_cli() {
     fi
 
     local commands="lang settings db user dept group plu device bind unbind logo picture
-        labelformat sales serve signal upload report trans-report import clear-plu
+        labelformat sales serve token signal upload report trans-report import clear-plu
         send-passwords branch monitor report-print"
     local options="--help --version --database --login --password --password-file"
 
@@ -53,6 +53,8 @@ _zendra_cli() {
         sales) sub="list" ;;
         branch) sub="add list enable disable" ;;
         monitor) sub="--once --json" ;;
+        serve) sub="--http --http-plain" ;;
+        token) sub="add list revoke" ;;
         report-print) sub="plu-list upload-log sales group-list trans" ;;
         clear-plu) sub="--device" ;;
         signal)

@@ -42,7 +42,7 @@ struct TableDef {
     QStringList fieldNames(bool withUpgradeFields = true) const;
 };
 
-// The 29 tables in the order the start-up check visits them.
+// The 30 tables in the order the start-up check visits them.
 const std::vector<TableDef>& catalogueTables();
 // The definition of one table (names compare without regard to case); null if unknown.
 const TableDef* findTable(const QString& name);

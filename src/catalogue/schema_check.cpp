@@ -180,6 +180,7 @@ QString SchemaCheck::checkText(const QString& table,
         {"USERCNF", {99, "Checking user configurations table"}},
         {"USERS", {100, "Checking users table"}},
         {"DeviceRecordDigests", {324, "Checking acknowledged records table"}},
+        {"ApiTokens", {331, "Checking API tokens table"}},
     };
     for (const auto& [name, text] : kTexts) {
         if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)

@@ -1,4 +1,4 @@
-// Field and index definitions of the 29 catalogue tables.
+// Field and index definitions of the 30 catalogue tables.
 #include "catalogue/schema.h"
 
 namespace zendra::catalogue {
@@ -264,6 +264,19 @@ std::vector<TableDef> buildTables() {
                              required("Digest", T::Text, 64), f("Acknowledged", T::DateTime)},
                             "Device;PLUNUMBER"));
     tables.back().hasBackup = false;
+    // Bearer tokens of the HTTP API: only the SHA-256 of each token is kept.
+    // Access data, not catalogue data: no backup copy.
+    {
+        TableDef t = simple("ApiTokens",
+                            {required("ID", T::Integer), required("TokenHash", T::Text, 64),
+                             required("USERID", T::SmallInt), f("Label", T::Text, 100),
+                             f("Created", T::DateTime), f("LastUsed", T::DateTime),
+                             f("Revoked", T::Boolean)},
+                            "ID");
+        t.indexes.push_back(secondary("Index2", QStringLiteral("TokenHash"), false, false, true));
+        t.hasBackup = false;
+        tables.push_back(t);
+    }
     return tables;
 }
 

@@ -91,6 +91,14 @@ struct ServerOptionsSettings {
     QString ServiceLogin = QStringLiteral("svcx");
     QString ServicePassword = QStringLiteral("kqm402851");
     QString InitialAdminPassword = QStringLiteral("svcx");
+    // The HTTP API of zendra-cli serve: "ADDRESS:PORT", empty = off.
+    QString HttpListen;
+    QString HttpCertificate; // PEM files for TLS
+    QString HttpKey;
+    bool HttpMetricsToken = false; // false: /metrics for this machine only
+    int HttpRequestTimeout = 15;   // seconds for a whole request to arrive
+    int HttpIdleTimeout = 60;      // seconds a kept-alive connection may idle
+    int HttpMaxConnections = 64;
 };
 
 // Key `UPLDFiles`: object kinds sent by an upload.

@@ -4,18 +4,6 @@
 #include "platform/smtp_transport.h"
 
 namespace zendra::supervision {
-namespace {
-
-enum MailResult : std::uint32_t {
-    kConnected = 1,
-    kNoConnection = 2,
-    kSocketError = 3,
-    kClosed = 4,
-    kAccepted = 5,
-    kNotSent = 6,
-};
-
-} // namespace
 
 QString TSMTPClient::subject(bool success) {
     return success ? QStringLiteral("Сообщение системы загрузки весового оборудования DIGI")

@@ -41,6 +41,16 @@ public:
                         const std::atomic<bool>* abort = nullptr);
 };
 
+// The result codes a notice posts as UM_MAILRESULT while it runs.
+enum MailResult : std::uint32_t {
+    kConnected = 1,
+    kNoConnection = 2,
+    kSocketError = 3,
+    kClosed = 4,
+    kAccepted = 5,
+    kNotSent = 6,
+};
+
 class MailClients {
 public:
     // What running notices are given at shutdown before they are aborted.

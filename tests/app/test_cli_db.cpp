@@ -52,7 +52,7 @@ TEST_P(CliDbTest, CheckCreatesTheDatabaseOnceAndMaintenanceRuns) {
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_TRUE(first.out.contains(QStringLiteral("created table TPLU\n")));
     EXPECT_TRUE(first.out.contains(QStringLiteral("filled functions with 11 rows")));
-    EXPECT_EQ(database().dialect().tables(connection().db(), QString()).size(), 29);
+    EXPECT_EQ(database().dialect().tables(connection().db(), QString()).size(), 30);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM USERS")), 2);
 
     const Result second = run({QStringLiteral("db"), QStringLiteral("check")});

@@ -39,7 +39,7 @@ TEST_P(SchemaTest, EmptyDatabaseGetsEveryTableFieldAndIndex) {
     runCheck();
     const Dialect& dialect = database().dialect();
     const QSqlDatabase db = connection().db();
-    EXPECT_EQ(dialect.tables(db, QString()).size(), 29);
+    EXPECT_EQ(dialect.tables(db, QString()).size(), 30);
     for (const TableDef& table : catalogueTables()) {
         SCOPED_TRACE(table.name.toStdString());
         ASSERT_TRUE(dialect.tableExists(db, QString(), table.name));
@@ -163,7 +163,7 @@ TEST_P(SchemaTest, TwoWorkstationsCheckingAtOnceBothSucceed) {
     first.join();
     second.join();
     EXPECT_EQ(succeeded.load(), 2) << failures[0] << " / " << failures[1];
-    EXPECT_EQ(database().dialect().tables(connection().db(), QString()).size(), 29);
+    EXPECT_EQ(database().dialect().tables(connection().db(), QString()).size(), 30);
     QSqlQuery count = sql(QStringLiteral("SELECT count(*) FROM functions"));
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 11);

@@ -44,5 +44,6 @@ zendra-cli monitor --once|--json
 zendra-cli lang|check
 zendra-cli --login admin --password-file plu device|activate
 zendra-cli --password-file secret|dept
+zendra-cli token|revoke
 CASES
 exit $failed

@@ -1,10 +1,12 @@
 // zendra-cli serve: the headless server. Opens the data module, logs in as the
 // service account, starts the engine with its timers, takes requests from other
-// processes of this user and prints every notification line with a timestamp,
-// until SIGTERM or SIGINT; then it stops the running job and ends.
+// processes of this user and, with --http, over the HTTP API, and prints every
+// notification line with a timestamp, until SIGTERM or SIGINT; then it stops the
+// running job and ends.
 #include "app/cli/catalogue_cli.h"
 #include "app/cli/commands.h"
 #include "app/cli/engine_runtime.h"
+#include "app/cli/serve_http.h"
 #include "app/cli/stop_signals.h"
 #include "core/engine_request_server.h"
 #include "platform/request_socket.h"
@@ -14,9 +16,15 @@
 
 namespace zendra::cli {
 
-int runServeCommand(CliContext& context, const QStringList& args) {
+int runServeCommand(CliContext& context, const QStringList& arguments) {
+    QStringList args = arguments;
+    HttpServeOptions http;
+    QString optionError;
+    if (!takeHttpOptions(args, &http, &optionError))
+        return context.usageError(optionError);
     if (!args.isEmpty())
-        return context.usageError(QStringLiteral("serve takes no arguments"));
+        return context.usageError(
+            QStringLiteral("serve takes only --http ADDRESS:PORT and --http-plain"));
     if (platform::requestServerRunning()) {
         context.err << "zendra-cli: another engine of this user is already running; "
                        "stop it first\n";
@@ -35,6 +43,9 @@ int runServeCommand(CliContext& context, const QStringList& args) {
         const std::unique_ptr<platform::RequestServer> requests =
             core::listenForEngineRequests(runtime.engine(), &error);
         if (!requests)
+            return command.fail(error);
+        HttpApiRun api(command, runtime);
+        if (!api.start(http, &error))
             return command.fail(error);
         runtime.engine().start();
         context.err << "zendra-cli: serving as " << command.dm.currentUser().name

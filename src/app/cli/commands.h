@@ -22,6 +22,7 @@ int runPictureCommand(CliContext& context, const QStringList& args);
 int runLabelformatCommand(CliContext& context, const QStringList& args);
 int runSalesCommand(CliContext& context, const QStringList& args);
 int runServeCommand(CliContext& context, const QStringList& args);
+int runTokenCommand(CliContext& context, const QStringList& args);
 int runSignalCommand(CliContext& context, const QStringList& args);
 int runUploadCommand(CliContext& context, const QStringList& args);
 int runReportCommand(CliContext& context, const QStringList& args);

@@ -60,6 +60,8 @@ public:
         std::lock_guard lock(mutex_);
         jobs_.push_back(success);
         busyDevices_ += summary.devicesBusy;
+        if (observer_.jobEnded)
+            observer_.jobEnded(success, summary);
     }
     int busyDevices() const {
         std::lock_guard lock(mutex_);
@@ -68,6 +70,22 @@ public:
     void importEnded(bool success) override {
         std::lock_guard lock(mutex_);
         import_ = success;
+        if (observer_.importEnded)
+            observer_.importEnded(success);
+    }
+    void observe(EngineObserver observer) {
+        std::lock_guard lock(mutex_);
+        observer_ = std::move(observer);
+    }
+    // The handler's summary of the job that ends (consumer thread).
+    void setSummarySource(std::function<core::JobSummary()> summary) {
+        std::lock_guard lock(mutex_);
+        summary_ = std::move(summary);
+    }
+    void notified(const platform::Notification& notification) {
+        std::lock_guard lock(mutex_);
+        if (observer_.notification)
+            observer_.notification(notification);
     }
     std::vector<bool> jobs() const {
         std::lock_guard lock(mutex_);
@@ -86,6 +104,8 @@ private:
     std::vector<bool> jobs_;
     int busyDevices_ = 0;
     std::optional<bool> import_;
+    EngineObserver observer_;
+    std::function<core::JobSummary()> summary_;
 };
 
 EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options)
@@ -157,11 +177,19 @@ void EngineRuntime::consume(const catalogue::Database& database, const QString& 
     // A command's run is the user's job, as one started from a window: the outcome
     // flag starts set, and a job without start and end statuses is judged by it.
     handler.beginUserJob();
-    while (std::optional<platform::Notification> next = queue_.take())
+    view_->setSummarySource([&handler] { return handler.jobSummary(); });
+    while (std::optional<platform::Notification> next = queue_.take()) {
+        view_->notified(*next);
         handler.handle(*next);
+    }
+    view_->setSummarySource({});
     const core::JobSummary devices = handler.jobSummary();
     if (devices.devicesLoaded + devices.devicesFailed > 0)
         deviceOutcome_ = handler.jobOutcome() && devices.devicesFailed == 0;
+}
+
+void EngineRuntime::observe(EngineObserver observer) {
+    view_->observe(std::move(observer));
 }
 
 void EngineRuntime::finishNotifications() {

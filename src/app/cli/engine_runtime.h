@@ -15,6 +15,7 @@
 #include "platform/notification_queue.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,14 @@ struct EngineRunOptions {
     std::optional<int> selectedDeviceType;
 };
 
+// Who else wants to know what the engine did (the HTTP API's metrics). Called
+// on the consumer thread.
+struct EngineObserver {
+    std::function<void(const platform::Notification&)> notification; // each, as it comes
+    std::function<void(bool success, const core::JobSummary&)> jobEnded;
+    std::function<void(bool success)> importEnded;
+};
+
 class EngineRuntime {
 public:
     EngineRuntime(CatalogueCommand& command, EngineRunOptions options);
@@ -50,6 +59,8 @@ public:
     EngineRuntime& operator=(const EngineRuntime&) = delete;
 
     core::TEngine& engine() { return *engine_; }
+    // Replaces the observer; may be called while the engine runs.
+    void observe(EngineObserver observer);
 
     // Handles every notification posted so far, stops the consumer thread and
     // waits for the e-mail notices it started. Call once the jobs have ended.

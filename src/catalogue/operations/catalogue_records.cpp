@@ -120,77 +120,79 @@ std::optional<qint64> CatalogueRecords::NewPLU(int department, int group) const 
                 .value_or(QVariant(0))
                 .toLongLong();
         const qint64 number = nextPluNumberAfter(maximum, settings.Communication.GroupToDVC);
-        const QString article = articleNumberFor(number);
-
-        QStringList columns{QStringLiteral("PLUNUMBER"),   QStringLiteral("ARTNR"),
-                            QStringLiteral("UNITPRICE"),   QStringLiteral("EANDATA"),
-                            QStringLiteral("MAINGRCODE"),  QStringLiteral("WGRP"),
-                            QStringLiteral("GOODSTYPE"),   QStringLiteral("PriceBase"),
-                            QStringLiteral("L1Format"),    QStringLiteral("SELLDATE"),
-                            QStringLiteral("SELLTIME"),    QStringLiteral("USEDDATE"),
-                            QStringLiteral("PACKEDDATE"),  QStringLiteral("PACKEDTIME"),
-                            QStringLiteral("PLUTARE"),     QStringLiteral("QUANTITY"),
-                            QStringLiteral("QUANTSYM"),    QStringLiteral("nSPECMESS"),
-                            QStringLiteral("nINGRED"),     QStringLiteral("COMMODITY1"),
-                            QStringLiteral("COMMODITY2"),  QStringLiteral("COMMODITY3"),
-                            QStringLiteral("COMMODITY4"),  QStringLiteral("DEP"),
-                            QStringLiteral("MRKR_STATUS"), QStringLiteral("BAR_TYPE"),
-                            QStringLiteral("UPLDMKR"),     QStringLiteral("MRKR_BAR_TYPE")};
-        QVariantList values{number,
-                            article,
-                            0.0,
-                            barcodeDataFor(settings.PLU.BarPrefix, number),
-                            1,
-                            group,
-                            0,
-                            0,
-                            17, // "F1"
-                            0,
-                            0,
-                            0,
-                            0,
-                            0,
-                            0,
-                            1,
-                            QStringLiteral("0"),
-                            0,
-                            0,
-                            QStringLiteral("Новый товар ") + article,
-                            QStringLiteral(" "),
-                            QStringLiteral(" "),
-                            QStringLiteral(" "),
-                            department,
-                            false,
-                            settings.ReadBarFormat(),
-                            false,
-                            0};
-        for (int line = 1; line <= 15; ++line) {
-            columns << QStringLiteral("INGRNAME%1").arg(line);
-            values << emptyText();
-        }
-        for (int line = 1; line <= 8; ++line) {
-            columns << QStringLiteral("MESSNAME%1").arg(line);
-            values << emptyText();
-        }
-        insertRow(db, QStringLiteral("TPLU"), columns, values);
-
-        if (!hasRow(db, QStringLiteral("select 1 from TPLU2 where PLUNUMBER = ?"), {number})) {
-            insertRow(db, QStringLiteral("TPLU2"),
-                      {QStringLiteral("PLUNUMBER"), QStringLiteral("EANDATA2"),
-                       QStringLiteral("MULTI1TYPE"), QStringLiteral("MULTI1DATA"),
-                       QStringLiteral("MULTI2TYPE"), QStringLiteral("MULTI2DATA"),
-                       QStringLiteral("MINWEIGHT"), QStringLiteral("MAXWEIGHT"),
-                       QStringLiteral("BLOCKLOAD"), QStringLiteral("ITOGMULTI1TYPE"),
-                       QStringLiteral("ITOGMULTI1DATA"), QStringLiteral("ITOGMULTI2TYPE"),
-                       QStringLiteral("ITOGMULTI2DATA"), QStringLiteral("PERCENTTARE")},
-                      {number, emptyText(), 4, settings.PLU.DefEAN128C, 4, emptyText(), 0.0, 0.0,
-                       false, 4, settings.PLU.DefItogEAN128C, 4, emptyText(), 0.0});
-        }
+        InsertNewPlu(db, settings, number, department, group);
         transaction.commit();
         return number;
     } catch (const DatabaseError& error) {
         context_.reportDatabaseError(46, "Working with PLU table", error.message());
         return std::nullopt;
+    }
+}
+
+void CatalogueRecords::InsertNewPlu(const QSqlDatabase& db, const Settings& settings, qint64 number,
+                                    int department, int group) {
+    const QString article = articleNumberFor(number);
+
+    QStringList columns{
+        QStringLiteral("PLUNUMBER"),    QStringLiteral("ARTNR"),      QStringLiteral("UNITPRICE"),
+        QStringLiteral("EANDATA"),      QStringLiteral("MAINGRCODE"), QStringLiteral("WGRP"),
+        QStringLiteral("GOODSTYPE"),    QStringLiteral("PriceBase"),  QStringLiteral("L1Format"),
+        QStringLiteral("SELLDATE"),     QStringLiteral("SELLTIME"),   QStringLiteral("USEDDATE"),
+        QStringLiteral("PACKEDDATE"),   QStringLiteral("PACKEDTIME"), QStringLiteral("PLUTARE"),
+        QStringLiteral("QUANTITY"),     QStringLiteral("QUANTSYM"),   QStringLiteral("nSPECMESS"),
+        QStringLiteral("nINGRED"),      QStringLiteral("COMMODITY1"), QStringLiteral("COMMODITY2"),
+        QStringLiteral("COMMODITY3"),   QStringLiteral("COMMODITY4"), QStringLiteral("DEP"),
+        QStringLiteral("MRKR_STATUS"),  QStringLiteral("BAR_TYPE"),   QStringLiteral("UPLDMKR"),
+        QStringLiteral("MRKR_BAR_TYPE")};
+    QVariantList values{number,
+                        article,
+                        0.0,
+                        barcodeDataFor(settings.PLU.BarPrefix, number),
+                        1,
+                        group,
+                        0,
+                        0,
+                        17, // "F1"
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        1,
+                        QStringLiteral("0"),
+                        0,
+                        0,
+                        QStringLiteral("Новый товар ") + article,
+                        QStringLiteral(" "),
+                        QStringLiteral(" "),
+                        QStringLiteral(" "),
+                        department,
+                        false,
+                        settings.ReadBarFormat(),
+                        false,
+                        0};
+    for (int line = 1; line <= 15; ++line) {
+        columns << QStringLiteral("INGRNAME%1").arg(line);
+        values << emptyText();
+    }
+    for (int line = 1; line <= 8; ++line) {
+        columns << QStringLiteral("MESSNAME%1").arg(line);
+        values << emptyText();
+    }
+    insertRow(db, QStringLiteral("TPLU"), columns, values);
+
+    if (!hasRow(db, QStringLiteral("select 1 from TPLU2 where PLUNUMBER = ?"), {number})) {
+        insertRow(db, QStringLiteral("TPLU2"),
+                  {QStringLiteral("PLUNUMBER"), QStringLiteral("EANDATA2"),
+                   QStringLiteral("MULTI1TYPE"), QStringLiteral("MULTI1DATA"),
+                   QStringLiteral("MULTI2TYPE"), QStringLiteral("MULTI2DATA"),
+                   QStringLiteral("MINWEIGHT"), QStringLiteral("MAXWEIGHT"),
+                   QStringLiteral("BLOCKLOAD"), QStringLiteral("ITOGMULTI1TYPE"),
+                   QStringLiteral("ITOGMULTI1DATA"), QStringLiteral("ITOGMULTI2TYPE"),
+                   QStringLiteral("ITOGMULTI2DATA"), QStringLiteral("PERCENTTARE")},
+                  {number, emptyText(), 4, settings.PLU.DefEAN128C, 4, emptyText(), 0.0, 0.0, false,
+                   4, settings.PLU.DefItogEAN128C, 4, emptyText(), 0.0});
     }
 }
 

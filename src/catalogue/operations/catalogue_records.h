@@ -4,6 +4,7 @@
 
 #include "catalogue/operations/operation_context.h"
 
+#include <QSqlDatabase>
 #include <optional>
 
 namespace zendra::catalogue {
@@ -24,6 +25,10 @@ public:
     // Appends a PLU in the department and group with every default, and its
     // TPLU2 row when missing; the new number, nullopt after an error.
     std::optional<qint64> NewPLU(int department, int group) const;
+    // The rows of a new PLU with that number, inside the caller's transaction;
+    // throws DatabaseError.
+    static void InsertNewPlu(const QSqlDatabase& db, const Settings& settings, qint64 number,
+                             int department, int group);
 
     static constexpr int kNameLength = 50;
 

@@ -1,16 +1,23 @@
 // Editing PLU fields by name; see plu_editing.h.
 #include "catalogue/operations/plu_editing.h"
 
+#include "catalogue/operations/catalogue_records.h"
+#include "catalogue/operations/plu_number_rules.h"
 #include "catalogue/operations/sql_support.h"
 #include "catalogue/schema.h"
+#include "catalogue/settings.h"
 #include "platform/fixed4.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <limits>
+#include <map>
 
 namespace zendra::catalogue {
 namespace {
+
+constexpr qint64 kHighestPriceRaw = 99999999LL * 100; // 999999.99 in ten-thousandths
 
 struct CodeRange {
     const char* column;
@@ -95,6 +102,11 @@ std::optional<QVariant> parseValue(const FieldDef& field, const QString& text, Q
                          .arg(field.name);
             return std::nullopt;
         }
+        // A scale's price field holds eight digits of cents.
+        if (field.name == QLatin1String("UNITPRICE") && value->raw() > kHighestPriceRaw) {
+            *error = QStringLiteral("UNITPRICE must be at most 999999.99");
+            return std::nullopt;
+        }
         return QVariant(value->toDouble());
     }
     case FieldType::Boolean: {
@@ -137,7 +149,48 @@ QString textOf(const QVariant& value, FieldType type) {
     return value.toString();
 }
 
+// Writes the values into the existing PLU's rows; throws DatabaseError. False
+// and *error when a value refers to a group that does not exist.
+bool writeFields(const QSqlDatabase& db, qint64 pluNumber, const QList<PluFieldValue>& values,
+                 QString* error) {
+    for (const PluFieldValue& value : values) {
+        if (value.column == QLatin1String("WGRP") &&
+            !hasRow(db, QStringLiteral("select 1 from TMGROUP where MGROUPCODE=?"),
+                    {value.value})) {
+            *error = QStringLiteral("group %1 does not exist").arg(value.value.toLongLong());
+            return false;
+        }
+        if (value.table == QLatin1String("TPLU2") &&
+            !hasRow(db, QStringLiteral("select 1 from TPLU2 where PLUNUMBER=?"), {pluNumber}))
+            runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"), {pluNumber});
+        // Table and column come from the schema, never from the caller's text.
+        runSql(db,
+               QStringLiteral("update %1 set %2 = ? where PLUNUMBER = ?")
+                   .arg(value.table, value.column),
+               {value.value, pluNumber});
+    }
+    return true;
+}
+
+std::optional<int> groupOf(const QList<PluFieldValue>& values) {
+    std::optional<int> group;
+    for (const PluFieldValue& value : values)
+        if (value.column == QLatin1String("WGRP"))
+            group = value.value.toInt();
+    return group;
+}
+
 } // namespace
+
+const FieldDef* findPluField(const QString& name) {
+    const QString canonical = canonicalName(name.trimmed());
+    for (const char* tableName : {"TPLU", "TPLU2"}) {
+        const TableDef* table = findTable(QLatin1String(tableName));
+        if (const FieldDef* field = table ? table->field(canonical) : nullptr)
+            return field;
+    }
+    return nullptr;
+}
 
 std::optional<PluFieldValue> parsePluAssignment(const QString& assignment, QString* error) {
     const qsizetype equals = assignment.indexOf(QLatin1Char('='));
@@ -177,26 +230,124 @@ bool PluEditor::SetPluFields(qint64 pluNumber, const QList<PluFieldValue>& value
         SqlTransaction transaction(db);
         if (!hasRow(db, QStringLiteral("select 1 from TPLU where PLUNUMBER=?"), {pluNumber}))
             return fail(QStringLiteral("PLU %1 does not exist").arg(pluNumber));
-        for (const PluFieldValue& value : values) {
-            if (value.column == QLatin1String("WGRP") &&
-                !hasRow(db, QStringLiteral("select 1 from TMGROUP where MGROUPCODE=?"),
-                        {value.value}))
-                return fail(
-                    QStringLiteral("group %1 does not exist").arg(value.value.toLongLong()));
-            if (value.table == QLatin1String("TPLU2") &&
-                !hasRow(db, QStringLiteral("select 1 from TPLU2 where PLUNUMBER=?"), {pluNumber}))
-                runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"), {pluNumber});
-            // Table and column come from the schema, never from the caller's text.
-            runSql(db,
-                   QStringLiteral("update %1 set %2 = ? where PLUNUMBER = ?")
-                       .arg(value.table, value.column),
-                   {value.value, pluNumber});
-        }
+        QString refused;
+        if (!writeFields(db, pluNumber, values, &refused))
+            return fail(refused);
         transaction.commit();
         return true;
     } catch (const DatabaseError& failure) {
         context_.reportDatabaseError(46, "Working with PLU table", failure.message());
         return fail(failure.message());
+    }
+}
+
+PutPluResult PluEditor::PutPlu(qint64 pluNumber, const QList<PluFieldValue>& values,
+                               QString* error) const {
+    const bool groupToDvc = context_.settings.Communication.GroupToDVC;
+    const std::optional<int> group = groupOf(values);
+    if (group && groupToDvc &&
+        !pluNumberMatchesGroup(QString::number(pluNumber), QString::number(*group))) {
+        *error = QStringLiteral("WGRP: PLU %1 does not begin with the digit of group %2")
+                     .arg(pluNumber)
+                     .arg(*group);
+        return PutPluResult::Refused;
+    }
+    try {
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        const bool exists =
+            hasRow(db, QStringLiteral("select 1 from TPLU where PLUNUMBER=?"), {pluNumber});
+        if (!exists) {
+            if (!group) {
+                *error = QStringLiteral("WGRP: required for a new PLU");
+                return PutPluResult::Refused;
+            }
+            if (pluNumber < 1 || pluNumber % (groupToDvc ? 100000 : 1000000) == 0) {
+                *error =
+                    QStringLiteral("PLUNUMBER: %1 cannot be shown by the devices").arg(pluNumber);
+                return PutPluResult::Refused;
+            }
+            const std::optional<QVariant> department = singleValue(
+                db, QStringLiteral("select LNKDEPCODE from TMGROUP where MGROUPCODE=?"), {*group});
+            if (!department) {
+                *error = QStringLiteral("WGRP: group %1 does not exist").arg(*group);
+                return PutPluResult::Refused;
+            }
+            CatalogueRecords::InsertNewPlu(db, context_.settings, pluNumber, department->toInt(),
+                                           *group);
+        }
+        QString refused;
+        if (!writeFields(db, pluNumber, values, &refused)) {
+            *error = QStringLiteral("WGRP: ") + refused;
+            return PutPluResult::Refused;
+        }
+        transaction.commit();
+        return exists ? PutPluResult::Updated : PutPluResult::Created;
+    } catch (const DatabaseError& failure) {
+        context_.reportDatabaseError(46, "Working with PLU table", failure.message());
+        *error = failure.message();
+        return PutPluResult::Failed;
+    }
+}
+
+PutPluResult PluEditor::SetManyPlus(const QList<QPair<qint64, QList<PluFieldValue>>>& rows,
+                                    QList<qint64>* missing, QString* error) const {
+    try {
+        const QSqlDatabase db = context_.db();
+        SqlTransaction transaction(db);
+        QSet<qint64> known;
+        QSet<qint64> withTplu2;
+        for (const char* table : {"TPLU", "TPLU2"}) {
+            QSqlQuery query =
+                runSql(db, QStringLiteral("select PLUNUMBER from %1").arg(QLatin1String(table)));
+            QSet<qint64>& numbers = table[4] == '2' ? withTplu2 : known;
+            while (query.next())
+                numbers.insert(query.value(0).toLongLong());
+        }
+        QSet<qint64> groups;
+        QSqlQuery groupQuery = runSql(db, QStringLiteral("select MGROUPCODE from TMGROUP"));
+        while (groupQuery.next())
+            groups.insert(groupQuery.value(0).toLongLong());
+        for (const auto& [number, values] : rows) {
+            if (!known.contains(number))
+                missing->append(number);
+            for (const PluFieldValue& value : values)
+                if (value.column == QLatin1String("WGRP") &&
+                    !groups.contains(value.value.toLongLong())) {
+                    *error = QStringLiteral("WGRP: group %1 does not exist")
+                                 .arg(value.value.toLongLong());
+                    return PutPluResult::Refused;
+                }
+        }
+        if (!missing->isEmpty())
+            return PutPluResult::Refused;
+        // One prepared statement per column, reused for every row.
+        std::map<QString, QSqlQuery> updates;
+        for (const auto& [number, values] : rows) {
+            for (const PluFieldValue& value : values) {
+                if (value.table == QLatin1String("TPLU2") && !withTplu2.contains(number)) {
+                    runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"),
+                           {number});
+                    withTplu2.insert(number);
+                }
+                const auto [it, added] =
+                    updates.try_emplace(value.table + QLatin1Char('.') + value.column, db);
+                if (added && !it->second.prepare(QStringLiteral("update %1 set %2 = ? where "
+                                                                "PLUNUMBER = ?")
+                                                     .arg(value.table, value.column)))
+                    throw DatabaseError(it->second.lastError().text());
+                it->second.bindValue(0, value.value);
+                it->second.bindValue(1, number);
+                if (!it->second.exec())
+                    throw DatabaseError(it->second.lastError().text());
+            }
+        }
+        transaction.commit();
+        return PutPluResult::Updated;
+    } catch (const DatabaseError& failure) {
+        context_.reportDatabaseError(46, "Working with PLU table", failure.message());
+        *error = failure.message();
+        return PutPluResult::Failed;
     }
 }
 

@@ -9,11 +9,14 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <optional>
 
 namespace zendra::catalogue {
+
+struct FieldDef;
 
 struct PluFieldValue {
     QString table;  // "TPLU" or "TPLU2"
@@ -25,6 +28,8 @@ struct PluFieldValue {
 // NAME1..NAME4 stand for UNITPRICE and COMMODITY1..4). The value must fit the
 // column's type, size and code range; nullopt with *error saying why otherwise.
 std::optional<PluFieldValue> parsePluAssignment(const QString& assignment, QString* error);
+// The column a field name stands for (any case, aliases included); null if none.
+const FieldDef* findPluField(const QString& name);
 
 struct PluSummary {
     qint64 number = 0;
@@ -32,6 +37,8 @@ struct PluSummary {
     double price = 0;
     QString name; // the four name lines joined
 };
+
+enum class PutPluResult { Created, Updated, Refused, Failed };
 
 class PluEditor {
 public:
@@ -41,6 +48,16 @@ public:
     // group must exist. False when the PLU does not exist or on an error.
     bool SetPluFields(qint64 pluNumber, const QList<PluFieldValue>& values,
                       QString* error = nullptr) const;
+    // Creates the PLU with the defaults of a new one when it does not exist yet
+    // (WGRP among the values then; the number one the devices can show) and
+    // writes the values, all in one transaction. Refused: nothing stored, *error is
+    // "FIELD: message".
+    PutPluResult PutPlu(qint64 pluNumber, const QList<PluFieldValue>& values, QString* error) const;
+    // Writes the values of many existing PLUs in one transaction, all or nothing.
+    // Refused: *missing holds the numbers that do not exist, or *error says which
+    // group does not exist; nothing stored then.
+    PutPluResult SetManyPlus(const QList<QPair<qint64, QList<PluFieldValue>>>& rows,
+                             QList<qint64>* missing, QString* error) const;
     // Every field of the PLU and its TPLU2 row as (FIELD, text); nullopt when
     // the PLU does not exist or on an error.
     std::optional<QList<QPair<QString, QString>>> PluFields(qint64 pluNumber) const;

@@ -1,0 +1,37 @@
+// What the API's routes work on: the data module of zendra-cli serve (its
+// connection belongs to the server's thread, the thread the routes run on), its
+// catalogue operations and the engine.
+#pragma once
+
+#include "http/router.h"
+
+namespace zendra::catalogue {
+class TDM1;
+class CatalogueOperations;
+} // namespace zendra::catalogue
+namespace zendra::core {
+class TEngine;
+}
+
+namespace zendra::http {
+
+class JobBoard;
+class ApiMetrics;
+
+struct ApiContext {
+    catalogue::TDM1& dm;
+    catalogue::CatalogueOperations& ops;
+    core::TEngine* engine = nullptr; // null: no engine (jobs refused)
+    JobBoard* jobs = nullptr;
+    ApiMetrics* metrics = nullptr;
+};
+
+void addHealthRoutes(Router& router, ApiContext& context);
+void addCatalogueRoutes(Router& router, ApiContext& context);
+void addPriceRoutes(Router& router, ApiContext& context);
+void addJobRoutes(Router& router, ApiContext& context);
+void addDeviceRoutes(Router& router, ApiContext& context);
+void addSalesRoutes(Router& router, ApiContext& context);
+void addMetricsRoutes(Router& router, ApiContext& context);
+
+} // namespace zendra::http

@@ -1,0 +1,54 @@
+// One API request as the routes see it, and the answer they give: plain values,
+// so that routes can be tested without sockets. Errors share one JSON shape:
+// {"error": "...", "details": [...]}.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <optional>
+
+namespace zendra::http {
+
+struct ApiUser {
+    int number = 0;
+    QString name;
+    bool administrator = false;
+};
+
+struct ApiRequest {
+    QByteArray method; // "GET", "PUT", ...
+    QString path;
+    QUrlQuery query;
+    QByteArray body;
+    QByteArray accept;
+    QStringList pathNumbers;     // the {n} parts of the matched route, as given
+    std::optional<ApiUser> user; // set once the token was checked
+    bool loopbackClient = false;
+    QByteArray authorization; // the header; never logged
+};
+
+struct ApiResponse {
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
+ApiResponse jsonResponse(int status, const QJsonDocument& document);
+ApiResponse jsonResponse(int status, const QJsonObject& object);
+ApiResponse errorResponse(int status, const QString& message,
+                          const QJsonArray& details = QJsonArray());
+
+// The query parameter as a whole number within the range: nullopt when absent;
+// *error set (and nullopt) when present but not such a number.
+std::optional<qint64> queryNumber(const ApiRequest& request, const QString& name, qint64 lowest,
+                                  qint64 highest, QString* error);
+
+} // namespace zendra::http

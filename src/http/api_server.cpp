@@ -1,0 +1,156 @@
+// The API's HTTP server; see api_server.h.
+#include "http/api_server.h"
+
+#include <QElapsedTimer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QMetaEnum>
+#include <QSslServer>
+
+namespace zendra::http {
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
+    }
+}
+
+QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name) {
+    for (const auto& [key, value] : request.headers())
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
+}
+
+void writeResponse(QHttpServerResponder& responder, const ApiResponse& response) {
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
+    responder.writeHeader("Content-Type", response.contentType);
+    for (const auto& [key, value] : response.headers)
+        responder.writeHeader(key, value);
+    responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
+    responder.writeBody(response.body);
+}
+
+} // namespace
+
+ApiServer::ApiServer(const Router& router, ServerHooks hooks, ConnectionLimits limits)
+    : router_(router), hooks_(std::move(hooks)), limits_(limits) {}
+
+ApiServer::~ApiServer() = default;
+
+bool ApiServer::start(const ListenAddress& address, const TlsFiles& tls, QString* error) {
+    std::unique_ptr<QTcpServer> server;
+    if (tls.any()) {
+        const auto configuration = loadTls(tls, error);
+        if (!configuration)
+            return false;
+        auto ssl = std::make_unique<GuardedSslServer>(limits_);
+        ssl->setSslConfiguration(*configuration);
+        ssl->setHandshakeTimeout(limits_.requestTimeoutMs);
+        server = std::move(ssl);
+    } else {
+        server = std::make_unique<GuardedTcpServer>(limits_);
+    }
+    if (!server->listen(address.address, address.port)) {
+        *error = QStringLiteral("cannot listen on %1 port %2: %3")
+                     .arg(address.address.toString())
+                     .arg(address.port)
+                     .arg(server->errorString());
+        return false;
+    }
+    port_ = server->serverPort();
+    server->setParent(this);
+    bind(server.release()); // owned by this server from here on
+    return true;
+}
+
+ApiResponse ApiServer::answer(ApiRequest& request, QString* routeName, QString* userName) const {
+    const RouteMatch match = router_.match(request);
+    *routeName = match.name;
+    if (!match.route)
+        return errorResponse(match.status, match.error);
+    const Route& route = *match.route;
+    const bool bearer = request.authorization.startsWith("Bearer ");
+    const bool needsToken = route.access == Access::Token ||
+                            (route.access == Access::Metrics && hooks_.metricsNeedToken);
+    if (route.access == Access::Metrics && !hooks_.metricsNeedToken && !request.loopbackClient)
+        return errorResponse(403, QStringLiteral("metrics are served to this machine only"));
+    if (needsToken) {
+        if (!bearer) {
+            ApiResponse refused = errorResponse(401, QStringLiteral("a bearer token is required"));
+            refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+            return refused;
+        }
+        int status = 401;
+        QString error;
+        request.user = hooks_.checkToken(request.authorization.mid(7).trimmed(), &status, &error);
+        if (!request.user) {
+            ApiResponse refused = errorResponse(status, error);
+            if (status == 401)
+                refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
+                                                 QByteArray("Bearer error=\"invalid_token\"")));
+            return refused;
+        }
+        *userName = request.user->name;
+    }
+    return route.handler(request);
+}
+
+bool ApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    QElapsedTimer clock;
+    clock.start();
+    ConnectionGuard* guard = ConnectionGuard::of(socket);
+    if (guard)
+        guard->requestTaken();
+
+    ApiRequest api;
+    api.method = methodName(request.method());
+    api.path = request.url().path();
+    api.query = request.query();
+    api.body = request.body();
+    api.accept = headerValue(request, "Accept");
+    api.authorization = headerValue(request, "Authorization");
+    api.loopbackClient = request.remoteAddress().isLoopback();
+
+    QString routeName;
+    QString userName = QStringLiteral("-");
+    const ApiResponse response = answer(api, &routeName, &userName);
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeResponse(responder, response);
+    if (guard)
+        guard->requestAnswered();
+
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (hooks_.log)
+        hooks_.log(QStringLiteral("http: %1 %2 %3 %4 ms user %5")
+                       .arg(QString::fromLatin1(api.method), routeName)
+                       .arg(response.status)
+                       .arg(seconds * 1000.0, 0, 'f', 1)
+                       .arg(userName));
+    if (hooks_.observe)
+        hooks_.observe(routeName, response.status, seconds);
+    return true;
+}
+
+void ApiServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeResponse(responder, errorResponse(404, QStringLiteral("no such resource")));
+}
+
+} // namespace zendra::http

@@ -1,0 +1,59 @@
+// The HTTP server of the API on the engine's event loop: takes each complete
+// request from Qt's HTTP server, finds its route, checks the token, runs the
+// route and writes its answer; every request gives one log line (method, route,
+// status, duration, user; never the token) and one observation for the metrics.
+//
+// Threads: create, use and destroy on one thread with an event loop (the main
+// thread of zendra-cli serve); the routes run on it.
+#pragma once
+
+#include "http/connection_limits.h"
+#include "http/listen_address.h"
+#include "http/router.h"
+
+#include <QAbstractHttpServer>
+
+#include <functional>
+#include <memory>
+
+namespace zendra::http {
+
+// The token check: the user behind a bearer token, or nullopt with *status
+// (401 unknown or revoked, 503 database unreachable) and *error.
+using TokenCheck =
+    std::function<std::optional<ApiUser>(const QByteArray& token, int* status, QString* error)>;
+
+struct ServerHooks {
+    TokenCheck checkToken;
+    // True: /metrics needs a token; false: only loopback clients may scrape it.
+    bool metricsNeedToken = false;
+    std::function<void(const QString& line)> log;
+    // Called after each answer: route name, status, seconds taken.
+    std::function<void(const QString& route, int status, double seconds)> observe;
+};
+
+class ApiServer final : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    ApiServer(const Router& router, ServerHooks hooks, ConnectionLimits limits = {});
+    ~ApiServer() override;
+
+    // Starts listening; false and *error when the address cannot be used.
+    bool start(const ListenAddress& address, const TlsFiles& tls, QString* error);
+    quint16 port() const { return port_; }
+
+    // Runs one request through authentication and its route (no sockets).
+    ApiResponse answer(ApiRequest& request, QString* routeName, QString* userName) const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    const Router& router_;
+    ServerHooks hooks_;
+    ConnectionLimits limits_;
+    quint16 port_ = 0;
+};
+
+} // namespace zendra::http
