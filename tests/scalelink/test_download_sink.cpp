@@ -181,17 +181,17 @@ protected:
             {kDevice, QDateTime(QDate(2026, 12, 13), QTime(8, 0)), catalogue::openSessionMark(),
              true});
     }
-    QStringList rowsOf(const SalesTable& table) {
+    std::vector<std::string> rowsOf(const SalesTable& table) {
         const QString columns =
             QStringLiteral("%1, %2, %3").arg(table.device, table.key, table.columns);
         QSqlQuery query =
             sql(QStringLiteral("select %1 from %2 order by %1").arg(columns, table.name));
-        QStringList rows;
+        std::vector<std::string> rows;
         while (query.next()) {
             QStringList values;
             for (int i = 0; i < query.record().count(); ++i)
                 values << query.value(i).toString();
-            rows << values.join(QLatin1Char('|'));
+            rows.push_back(values.join(QLatin1Char('|')).toStdString());
         }
         return rows;
     }
@@ -320,7 +320,7 @@ TEST_P(DownloadSinkTest, AFailedReadStoresNothingAndTheNextStoresEachRecordOnce)
         for (const auto& [fault, faultName] : faults) {
             SCOPED_TRACE(std::string(k.what) + ", " + faultName);
             fillEarlierDownloads();
-            const QStringList before = rowsOf(k.table);
+            const std::vector<std::string> before = rowsOf(k.table);
             std::vector<QByteArray> read;
             for (int number : {11, 12, 13, 14})
                 read.push_back(k.record(number));
