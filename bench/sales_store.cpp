@@ -1,6 +1,6 @@
 // Times the raw material of the sales reports: storing 1,000,000 downloaded
-// sales inside one download-wide batch, handed over and committed in pieces as
-// the download job does, then the transactional report's staging inserts over all of them
+// sales as the download job stores one read, in one transaction handed over in
+// pieces, then the transactional report's staging inserts over all of them
 // (operator sessions and PLU sales of every device for the whole period).
 // Prints wall-clock and processor milliseconds of each step.
 //
@@ -21,9 +21,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 using namespace zendra;
 
@@ -122,12 +124,11 @@ int main(int argc, char** argv) {
     }
 
     // As a download stores them: the sales read are handed over in pieces of
-    // kBatchPieceOperations, each committed before the next is read.
+    // kBatchPieceOperations and committed together when the read has ended.
     {
         const Step step;
-        catalogue::SalesBatch batch(store);
-        std::vector<catalogue::DeviceSale> piece;
-        piece.reserve(catalogue::kBatchPieceOperations);
+        std::vector<catalogue::DeviceSale> read;
+        read.reserve(std::size_t(sales));
         for (int i = 0; i < sales; ++i) {
             catalogue::SaleTransaction sale;
             sale.plu = std::uint32_t(1 + i % 5000);
@@ -135,17 +136,23 @@ int main(int argc, char** argv) {
             sale.quantity = std::uint16_t(1 + i % 3);
             sale.amount = platform::Fixed4::fromDouble(1.5 + (i % 700) / 10.0);
             sale.time = start.addSecs(qint64(i) * spanSeconds / sales);
-            piece.push_back({1 + i % kDevices, sale});
-            if (int(piece.size()) < catalogue::kBatchPieceOperations && i + 1 < sales)
-                continue;
-            if (store.StoreSales(piece) != piece.size() || !store.CommitPiece()) {
-                std::fprintf(stderr, "storing the sales failed before sale %d\n", i + 1);
-                return 1;
-            }
-            piece.clear();
+            read.push_back({1 + i % kDevices, sale});
         }
-        if (!batch.commit()) {
-            std::fprintf(stderr, "the batch did not commit\n");
+        catalogue::SalesBatch batch(store);
+        const bool stored = store.StorePiece([&] {
+            for (std::size_t first = 0; first < read.size();
+                 first += std::size_t(catalogue::kBatchPieceOperations)) {
+                const std::size_t end =
+                    std::min(read.size(), first + std::size_t(catalogue::kBatchPieceOperations));
+                const std::vector<catalogue::DeviceSale> piece(read.begin() + qsizetype(first),
+                                                               read.begin() + qsizetype(end));
+                if (store.StoreSales(piece) != piece.size())
+                    return false;
+            }
+            return true;
+        });
+        if (!stored || !batch.commit()) {
+            std::fprintf(stderr, "storing the sales failed\n");
             return 1;
         }
         step.print("StoreSales in one batch", sales);

@@ -9,7 +9,6 @@
 #include "scalelink/plu_record_loader.h"
 #include "scalelink/reference_records_loader.h"
 
-#include <QElapsedTimer>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -56,11 +55,12 @@ private:
     const core::Clock& clock_;
 };
 
-// Stores the records of a device read in pieces of one batch: records are
-// parsed at once and kept until kBatchPieceOperations of them are there or the
-// first of them waited kBatchPieceMs, then written and committed together. So
-// no transaction is open while the device is being read: however slow the
-// device, other connections write in between.
+// Stores a device's read all or nothing: records are parsed at once and kept
+// in memory until the read ends, then written in one transaction (run again
+// when it lost a race). So no transaction is open while the device is being
+// read, however slow it is, and a read that fails anywhere (a refused record,
+// a failed commit, a lost connection, a broken link) leaves nothing of itself
+// stored: the device is not cleared, and the next read stores each record once.
 class CatalogueDownloadSink final : public DownloadSink {
 public:
     CatalogueDownloadSink(const catalogue::Connection& connection, catalogue::Settings settings,
@@ -90,30 +90,29 @@ public:
         }
         if (std::holds_alternative<std::monostate>(pending.record))
             return Result::Unreadable;
-        if (!batch_) // outside a device's frame: stored at once
+        if (!framed_) // outside a device's frame: stored at once
             return store(pending) ? Result::Stored : Result::StoreFailed;
-        if (refused_)
-            return Result::StoreFailed;
-        if (pending_.empty())
-            waiting_.start();
         pending_.push_back(std::move(pending));
-        const bool due = pending_.size() >= std::size_t(catalogue::kBatchPieceOperations) ||
-                         waiting_.elapsed() >= catalogue::kBatchPieceMs;
-        return !due || storePending() ? Result::Stored : Result::StoreFailed;
+        return Result::Stored;
     }
 
     void beginDevice() override {
         pending_.clear();
-        refused_ = false;
-        lost_ = false;
-        batch_.emplace(store_);
+        framed_ = true;
     }
-    // What the device sent up to a refused record is committed in any case.
     bool finishDevice() override {
-        const bool stored = storePending();
-        const bool committed = !batch_ || batch_->commit();
-        batch_.reset();
+        framed_ = false;
+        if (pending_.empty())
+            return true;
+        catalogue::SalesBatch batch(store_);
+        const bool stored = batch.isOpen() && store_.StorePiece([this] { return writePending(); });
+        const bool committed = batch.commit();
+        pending_.clear();
         return stored && committed;
+    }
+    void dropDevice() override {
+        framed_ = false;
+        pending_.clear();
     }
 
 private:
@@ -134,27 +133,15 @@ private:
         return false;
     }
 
-    // Writes the kept records in order up to the first refused one (the read
-    // ends there; the ones after it are not stored) and commits them as one
-    // piece, which runs again when it lost a race. False when a record was
-    // refused or the commit failed.
-    bool storePending() {
-        if (pending_.empty())
-            return !refused_ && !lost_;
-        const bool stored = store_.StorePiece([this] { return writePending(); });
-        pending_.clear();
-        if (!stored && !refused_)
-            lost_ = true;
-        return !refused_ && !lost_;
-    }
-
-    // One run of the kept records; consecutive sales go to the store together,
-    // as one statement where the engine is a server.
+    // One run of the kept records, false at the first refused one; consecutive
+    // sales go to the store together, as one statement per kBatchPieceOperations
+    // where the engine is a server.
     bool writePending() {
-        refused_ = false;
+        bool refused = false;
         std::vector<catalogue::DeviceSale> sales;
-        for (std::size_t i = 0; i < pending_.size() && !refused_;) {
-            while (i < pending_.size()) {
+        for (std::size_t i = 0; i < pending_.size() && !refused;) {
+            while (i < pending_.size() &&
+                   sales.size() < std::size_t(catalogue::kBatchPieceOperations)) {
                 const auto* sale = std::get_if<catalogue::SaleTransaction>(&pending_[i].record);
                 if (!sale)
                     break;
@@ -162,13 +149,13 @@ private:
                 ++i;
             }
             if (!sales.empty()) {
-                refused_ = store_.StoreSales(sales) != sales.size();
+                refused = store_.StoreSales(sales) != sales.size();
                 sales.clear();
             } else if (!store(pending_[i++])) {
-                refused_ = true;
+                refused = true;
             }
         }
-        return !refused_;
+        return !refused;
     }
 
     const catalogue::Settings settings_;
@@ -176,11 +163,8 @@ private:
     catalogue::SalesStore store_;
     const core::Clock& clock_;
     bool autoReport_;
-    std::optional<catalogue::SalesBatch> batch_; // one per device
-    std::vector<Pending> pending_;
-    QElapsedTimer waiting_; // since the first kept record
-    bool refused_ = false;  // a record was refused: the device's read has failed
-    bool lost_ = false;     // records could not be committed
+    bool framed_ = false;
+    std::vector<Pending> pending_; // the device's read so far
 };
 
 } // namespace

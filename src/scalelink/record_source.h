@@ -40,12 +40,14 @@ public:
     virtual ~DownloadSink() = default;
     // One record of object kind 8, 22 or 23 read from device `deviceNumber`.
     virtual Result take(int kind, int deviceNumber, QByteArrayView record) = 0;
-    // Frame one device's read: records may be kept and stored in pieces until
-    // finishDevice, which is true only when every record taken since beginDevice
-    // was stored and committed (the device's data may be cleared only then).
-    // Outside a frame, take() stores each record at once.
+    // Frame one device's read: records taken in a frame are kept and stored
+    // together by finishDevice, all of them or none; it is true only when every
+    // record was stored and committed (the device's data may be cleared only
+    // then). dropDevice ends a frame storing nothing. Outside a frame, take()
+    // stores each record at once.
     virtual void beginDevice() {}
     virtual bool finishDevice() { return true; }
+    virtual void dropDevice() {}
 };
 
 // Made once and shared by the jobs; its factory functions run on the job thread.

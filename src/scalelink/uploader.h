@@ -15,10 +15,12 @@
 #include "scalelink/record_source.h"
 #include "supervision/echo_test.h"
 
+#include <QByteArray>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace zendra::localisation {
 class TLanguageConvertor;
@@ -26,27 +28,36 @@ class TLanguageConvertor;
 
 namespace zendra::scalelink {
 
-// Whose operator log the last operator-log job read to its end: the transaction
-// job that follows clears a device's files only then. Shared by the jobs of one
-// factory and by the worker threads of a job that serves several devices at once.
+// The operator logs that the last operator-log job of an automatic transaction
+// report read to their end, kept per device instead of stored: the transaction
+// job that follows stores a device's log together with its sales, all or
+// nothing, and clears the log only then. Shared by the jobs of one factory and
+// by the worker threads of a job that serves several devices at once.
 class DownloadMemory {
 public:
     void beginOperatorLogs() {
         std::lock_guard lock(mutex_);
-        completeOperatorLogs_.clear();
+        operatorLogs_.clear();
     }
-    void operatorLogComplete(int device) {
+    void operatorLogComplete(int device, std::vector<QByteArray> records) {
         std::lock_guard lock(mutex_);
-        completeOperatorLogs_.insert(device);
+        operatorLogs_[device] = std::move(records);
     }
-    bool operatorLogWasComplete(int device) const {
+    // The device's complete log, handed over once; nullopt when it was not
+    // read to its end.
+    std::optional<std::vector<QByteArray>> takeOperatorLog(int device) {
         std::lock_guard lock(mutex_);
-        return completeOperatorLogs_.count(device) != 0;
+        const auto found = operatorLogs_.find(device);
+        if (found == operatorLogs_.end())
+            return std::nullopt;
+        std::vector<QByteArray> records = std::move(found->second);
+        operatorLogs_.erase(found);
+        return records;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::set<int> completeOperatorLogs_;
+    std::mutex mutex_;
+    std::map<int, std::vector<QByteArray>> operatorLogs_;
 };
 
 // What a scale job works with. References must outlive the job.

@@ -5,18 +5,30 @@
 
 namespace zendra::scalelink {
 
-bool UploadRun::readDevice(DownloadSink& sink, const ScaleDevice& device) {
+bool UploadRun::readDevice(DownloadSink& sink, const ScaleDevice& device,
+                           const std::vector<QByteArray>& before, std::vector<QByteArray>* keep) {
     sink.beginDevice();
-    const bool complete = readRecords(sink, device);
-    // Records kept for the last piece are stored here; a device whose records
-    // were not all stored failed, and says so.
-    const bool stored = sink.finishDevice();
-    if (complete && !stored)
+    bool complete = true;
+    for (const QByteArray& record : before)
+        if (sink.take(KindOperatorLog, device.number, record) != DownloadSink::Result::Stored)
+            complete = false;
+    if (!complete)
         link_.PostStatus(status::InternalError);
-    return complete && stored;
+    complete = complete && readRecords(sink, device, keep);
+    // A read is stored whole or not at all: a failed one leaves nothing behind
+    // that the next read would store again.
+    if (!complete || keep) {
+        sink.dropDevice();
+        return complete;
+    }
+    const bool stored = sink.finishDevice();
+    if (!stored)
+        link_.PostStatus(status::InternalError);
+    return stored;
 }
 
-bool UploadRun::readRecords(DownloadSink& sink, const ScaleDevice& device) {
+bool UploadRun::readRecords(DownloadSink& sink, const ScaleDevice& device,
+                            std::vector<QByteArray>* keep) {
     const int kind = request_.jobCode;
     link_.resetReadKey();
     for (;;) {
@@ -30,6 +42,8 @@ bool UploadRun::readRecords(DownloadSink& sink, const ScaleDevice& device) {
         }
         switch (sink.take(kind, device.number, link_.currentRecord())) {
         case DownloadSink::Result::Stored:
+            if (keep)
+                keep->push_back(link_.currentRecord().toByteArray());
             break;
         case DownloadSink::Result::Unreadable:
         case DownloadSink::Result::StoreFailed:
@@ -96,15 +110,28 @@ void UploadRun::downloadDevice(DownloadSink& sink, const ScaleDevice& device) {
     }
     if (!openLink(device))
         return;
-    // Only a file read to its end is cleared: nothing unread is ever lost.
-    if (readDevice(sink, device)) {
+    // An automatic transaction report stores a device's operator log together
+    // with its sales: the log is read first and kept, and the transaction job
+    // stores both in one piece and then clears both files. So neither is stored
+    // twice when one of the two reads fails.
+    const bool pairedLog = request_.autoTransReport && memory;
+    std::vector<QByteArray> log;
+    std::optional<std::vector<QByteArray>> earlierLog;
+    if (kind == KindTransactions && pairedLog)
+        earlierLog = memory->takeOperatorLog(device.number);
+    const bool keepLog = kind == KindOperatorLog && pairedLog;
+    // Only a file read to its end and stored is cleared: nothing unread is ever
+    // lost, nothing stored is read again.
+    if (readDevice(sink, device, earlierLog ? *earlierLog : std::vector<QByteArray>{},
+                   keepLog ? &log : nullptr)) {
         if (kind == KindSalesReport && request_.autoReport)
             link_.ClearScaleFile(KindSalesReport);
-        if (kind == KindOperatorLog && memory)
-            memory->operatorLogComplete(device.number);
-        if (kind == KindTransactions && request_.autoTransReport && memory &&
-            memory->operatorLogWasComplete(device.number)) {
-            link_.ClearScaleFile(KindOperatorLog);
+        if (keepLog)
+            memory->operatorLogComplete(device.number, std::move(log));
+        if (kind == KindTransactions && request_.autoTransReport) {
+            // A log not read to its end was not stored: it stays on the scale.
+            if (earlierLog)
+                link_.ClearScaleFile(KindOperatorLog);
             link_.ClearScaleFile(KindTransactions);
         }
         link_.PostStatus(status::Completed);

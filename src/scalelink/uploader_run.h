@@ -97,8 +97,12 @@ private:
     void passwordJob();
     void downloadJob();
     void downloadDevice(DownloadSink& sink, const ScaleDevice& device);
-    bool readDevice(DownloadSink& sink, const ScaleDevice& device);
-    bool readRecords(DownloadSink& sink, const ScaleDevice& device);
+    // Takes `before` (operator-log records read earlier) and the device's file
+    // into the sink and stores them as one piece; with `keep` the records read
+    // are kept there instead of stored. False after posting the failure.
+    bool readDevice(DownloadSink& sink, const ScaleDevice& device,
+                    const std::vector<QByteArray>& before, std::vector<QByteArray>* keep);
+    bool readRecords(DownloadSink& sink, const ScaleDevice& device, std::vector<QByteArray>* keep);
 
     const core::JobRequest& request_;
     const UploaderEnvironment& environment_;

@@ -27,8 +27,9 @@ public:
     std::vector<std::pair<int, int>> builds; // (kind, device)
     std::vector<int> buildTypes;             // device type each build saw
     // Downloads: what was stored, records whose first byte makes them unreadable
-    // or refused by the store, and whether a device's last records fail to be
-    // committed when its read ends.
+    // or refused by the store, and whether a device's records fail to be
+    // committed when its read ends. A device's read is stored whole when it
+    // ends, or not at all.
     std::vector<std::tuple<int, int, QByteArray>> stored;
     char unreadableMark = char(0xEE);
     char refusedMark = char(0xDD);
@@ -61,11 +62,16 @@ public:
         return std::vector<QByteArray>{};
     }
     Result take(int kind, int device, QByteArrayView record) override {
+        const Result result = check(record);
+        if (result == Result::Stored)
+            stored.emplace_back(kind, device, record.toByteArray());
+        return result;
+    }
+    Result check(QByteArrayView record) const {
         if (!record.isEmpty() && record[0] == unreadableMark)
             return Result::Unreadable;
         if (!record.isEmpty() && record[0] == refusedMark)
             return Result::StoreFailed;
-        stored.emplace_back(kind, device, record.toByteArray());
         return Result::Stored;
     }
 
@@ -78,10 +84,31 @@ private:
             return script.recordsFor(kind, device);
         }
         Result take(int kind, int device, QByteArrayView record) override {
-            return script.take(kind, device, record);
+            if (!framed)
+                return script.take(kind, device, record);
+            const Result result = script.check(record);
+            if (result == Result::Stored)
+                pending.emplace_back(kind, device, record.toByteArray());
+            return result;
         }
-        bool finishDevice() override { return !script.commitFails; }
+        void beginDevice() override {
+            pending.clear();
+            framed = true;
+        }
+        bool finishDevice() override {
+            framed = false;
+            if (!script.commitFails)
+                script.stored.insert(script.stored.end(), pending.begin(), pending.end());
+            pending.clear();
+            return !script.commitFails;
+        }
+        void dropDevice() override {
+            framed = false;
+            pending.clear();
+        }
         ScriptedRecords& script;
+        bool framed = false;
+        std::vector<std::tuple<int, int, QByteArray>> pending;
     };
 };
 

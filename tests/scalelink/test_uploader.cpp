@@ -304,7 +304,7 @@ TEST_P(UploaderTest, SalesReportIsClearedOnlyWhenReadToItsEnd) {
     EXPECT_EQ(requestsOf(31).back(), clear(0x26));
     EXPECT_EQ(requestsOf(33).back(), clear(0x26));
     EXPECT_NE(requestsOf(32).back(), clear(0x26)) << "an unread record must not be cleared";
-    EXPECT_EQ(records.stored.size(), 3u); // two from 31, the first of 32
+    EXPECT_EQ(records.stored.size(), 2u); // both of 31; nothing of 32, whose read failed
 
     // Asked for by the user: nothing is cleared.
     for (auto& [n, scale] : scales)
@@ -315,7 +315,10 @@ TEST_P(UploaderTest, SalesReportIsClearedOnlyWhenReadToItsEnd) {
             EXPECT_NE(request.command, 0xF2) << n;
 }
 
-TEST_P(UploaderTest, TransactionsAreClearedOnlyWithACompleteOperatorLog) {
+// An automatic transaction report stores a scale's operator log with its
+// sales and clears each file only when it was stored: a log not read to its
+// end stays on the scale, the sales stored without it are cleared.
+TEST_P(UploaderTest, EachFileIsClearedOnlyWhenItWasStored) {
     const QByteArray log = QByteArray::fromHex("0000000100");
     const QByteArray sale = QByteArray::fromHex("0000000700");
     ScaleSimulator& whole = addScale(31);
@@ -325,20 +328,30 @@ TEST_P(UploaderTest, TransactionsAreClearedOnlyWithACompleteOperatorLog) {
     broken.serveFile(0x1C, {QByteArray::fromHex("EE00000100")});
     broken.serveFile(0x2E, {sale});
     runJob(KindOperatorLog, true);
+    EXPECT_TRUE(records.stored.empty()) << "the log waits for the sales";
     runJob(KindTransactions, true);
     EXPECT_EQ(sink.statusesOf(31), (std::vector<int>{0, 0}));
     EXPECT_EQ(sink.statusesOf(32), (std::vector<int>{7, 0}));
     const auto wholeRequests = requestsOf(31);
     EXPECT_EQ(std::vector<QByteArray>(wholeRequests.end() - 2, wholeRequests.end()),
               (std::vector<QByteArray>{clear(0x1C), clear(0x2E)}));
+    std::vector<QByteArray> brokenClears;
     for (const QByteArray& request : requestsOf(32))
-        EXPECT_NE(request.at(0), char(0xF2)) << "operator log not read completely: no clear";
+        if (request.at(0) == char(0xF2))
+            brokenClears.push_back(request);
+    EXPECT_EQ(brokenClears, std::vector<QByteArray>{clear(0x2E)})
+        << "operator log not read completely: only the stored sales are cleared";
     EXPECT_EQ(broken.servedFile(0x1C).size(), 1u);
+    using Stored = std::tuple<int, int, QByteArray>;
+    EXPECT_EQ(records.stored, (std::vector<Stored>{{KindOperatorLog, 31, log},
+                                                   {KindTransactions, 31, sale},
+                                                   {KindTransactions, 32, sale}}));
 }
 
 // A record the database did not take (refused, or the connection dropped) fails
 // the device: it says so with status 7, and its data stays on the scale for the
-// next read.
+// next read. An operator log is stored with the sales that follow it, so it
+// fails with them.
 TEST_P(UploaderTest, AFailedStoreIsADeviceFailureAndNothingIsCleared) {
     const QByteArray stored = QByteArray::fromHex("0000000100");
     const QByteArray refused = QByteArray::fromHex("DD00000200");
@@ -346,9 +359,12 @@ TEST_P(UploaderTest, AFailedStoreIsADeviceFailureAndNothingIsCleared) {
         const char* what;
         std::vector<QByteArray> records;
         bool commitFails;
+        std::vector<int> statuses; // sales report, operator log, transactions
+        std::vector<QByteArray> clears;
     } const cases[] = {
-        {"a record refused", {stored, refused}, false},
-        {"the last records not committed", {stored}, true},
+        // The transactions were stored whole without the refused log.
+        {"a record refused", {stored, refused}, false, {7, 7, 0}, {clear(0x2E)}},
+        {"nothing committed", {stored}, true, {7, 0, 7}, {}},
     };
     ScaleSimulator& scale = addScale(31);
     for (const Case& c : cases) {
@@ -361,11 +377,12 @@ TEST_P(UploaderTest, AFailedStoreIsADeviceFailureAndNothingIsCleared) {
         sink.clear();
         for (int code : {KindSalesReport, KindOperatorLog, KindTransactions})
             runJob(code, true);
-        // The transactions were stored whole, but the operator log was not:
-        // both stay on the scale together.
-        EXPECT_EQ(sink.statusesOf(31), (std::vector<int>{7, 7, c.commitFails ? 7 : 0}));
+        EXPECT_EQ(sink.statusesOf(31), c.statuses);
+        std::vector<QByteArray> clears;
         for (const QByteArray& request : requestsOf(31))
-            EXPECT_NE(request.at(0), char(0xF2)) << "nothing is cleared";
+            if (request.at(0) == char(0xF2))
+                clears.push_back(request);
+        EXPECT_EQ(clears, c.clears);
         EXPECT_FALSE(isBusy(31));
     }
 }

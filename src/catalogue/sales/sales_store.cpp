@@ -174,11 +174,15 @@ bool SalesStore::StorePiece(const std::function<bool()>& writes) {
             const bool written = writes();
             if (!written && isTransientState(lastFailedState(db)))
                 return false; // undone and run again
+            if (!written) {
+                rollbackPiece(); // all or nothing: the writes before the refused one go too
+                return false;
+            }
             try {
                 commitPiece();
             } catch (const DatabaseError&) {
             }
-            return written && !batchFailed_;
+            return !batchFailed_;
         },
         [&] {
             qWarning("sales: a piece of a download lost a race with another workstation "
@@ -188,13 +192,8 @@ bool SalesStore::StorePiece(const std::function<bool()>& writes) {
             batchFailed_ = false; // the piece that failed to commit is gone, the earlier ones stay
         });
     pieceHeld_ = false;
-    // Still open after the last run lost its race: what it wrote before is kept.
-    if (pieceOpen_) {
-        try {
-            commitPiece();
-        } catch (const DatabaseError&) {
-        }
-    }
+    // Still open after the last run lost its race: nothing of it is kept.
+    rollbackPiece();
     return stored && !batchFailed_;
 }
 

@@ -86,10 +86,10 @@ public:
     // piece of the batch could not be committed.
     bool CommitPiece();
     // Commits what the batch holds, then runs `writes` (store operations, false
-    // when one was refused) as a piece of their own and commits it. A piece
-    // that lost a race is rolled back and `writes` run again, up to three runs
-    // in all. What was written up to a refused operation is committed. False
-    // when an operation was refused or the piece could not be committed.
+    // when one was refused) as a piece of their own and commits it: all of
+    // them or, when one was refused, none. A piece that lost a race is rolled
+    // back and `writes` run again, up to three runs in all. False when an
+    // operation was refused or the piece could not be committed.
     bool StorePiece(const std::function<bool()>& writes);
     bool CommitBatch();
     void RollbackBatch();
