@@ -16,18 +16,27 @@ namespace zendra::platform {
 
 void tightenToOwner(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    // Changed through the open file, so that a name swapped for a link in the
-    // meantime is not followed; O_NONBLOCK keeps a FIFO from holding us up.
-    UniqueFd fd(
-        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0)
+    if (::lstat(name.constData(), &info) != 0)
         return;
     if (!(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) || info.st_uid != ::geteuid() ||
         (info.st_mode & 077) == 0)
         return;
     const mode_t tight = info.st_mode & 07700;
-    if (::fchmod(fd.get(), tight) != 0) {
+    int changed = -1;
+    if (S_ISDIR(info.st_mode)) {
+        // Changed through the open folder, so that a name swapped for a link in
+        // the meantime is not followed.
+        UniqueFd fd(
+            ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        changed = fd.valid() ? ::fchmod(fd.get(), tight) : -1;
+    } else {
+        // Never opened: closing any descriptor of a file drops every POSIX lock
+        // this process holds on it, SQLite's among them. The file was seen as a
+        // regular file of ours, in a folder of ours.
+        changed = ::chmod(name.constData(), tight);
+    }
+    if (changed != 0) {
         qWarning("%s is open to other users (mode %04o) and cannot be closed to them: %s",
                  name.constData(), unsigned(info.st_mode & 07777), std::strerror(errno));
         return;

@@ -249,10 +249,10 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
 // 471..480, above the numbers the older pages use.
 TEST(ShippedLanguageFile, EntriesAreWellFormed) {
     const QHash<QString, int> highest = {
-        {"treeview", 227}, {"fileproc", 8},      {"dm", 324},         {"options", 493},
+        {"treeview", 248}, {"fileproc", 8},      {"dm", 336},         {"options", 493},
         {"plustat", 65},   {"sendfile", 23},     {"setup", 54},       {"bmpfiles", 6},
         {"selwaag", 65},   {"progr", 4},         {"splash", 12},      {"utils", 8},
-        {"setalias", 101}, {"about", 11},        {"selecfil", 9},     {"keytype", 39},
+        {"setalias", 112}, {"about", 11},        {"selecfil", 9},     {"keytype", 39},
         {"goods", 13},     {"clntsock", 4},      {"monitor", 10},     {"tcpmonitor", 3},
         {"packopt", 34},   {"logrpt", 18},       {"smtpclient", 4},   {"markopt", 44},
         {"upldconf", 14},  {"useldvc", 9},       {"users", 46},       {"uferror", 8},

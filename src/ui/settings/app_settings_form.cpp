@@ -302,7 +302,13 @@ void TFSetAlias::buildParameters(QWidget* page) {
     form->addRow(texts_.text(11, "Report start time"), startReportDate_);
     form->addRow(texts_.text(29, "Delay between files"), delayBtwFiles_);
     form->addRow(texts_.text(101, "Scales loaded at once"), parallelDevices_);
-    form->addRow(texts_.text(112, "Full upload every (h)"), fullUploadEvery_);
+    // Changed-only uploads and their full upload period go together in one row.
+    auto* changed = new QHBoxLayout;
+    changed->addWidget(changedOnly_);
+    changed->addStretch();
+    changed->addWidget(new QLabel(texts_.text(112, "Full upload every (h)"), page));
+    changed->addWidget(fullUploadEvery_);
+    form->addRow(changed);
 
     // Above: directories, periods and times beside the import choices; below:
     // the options in three columns. Side by side in one row, the long labels
@@ -314,7 +320,7 @@ void TFSetAlias::buildParameters(QWidget* page) {
         enableBackup_,        writeEmptyIngr_,   groupToDvc_,        clearScales_,
         serverMode_,          ingInPlu_,         importSellTime_,    importBarcodeFormat_,
         dontUploadZeroPrice_, confirmNewPlu_,    importLabelFormat_, filiaxServer_,
-        disableLock_,         changedOnly_};
+        disableLock_};
     constexpr int kColumns = 3;
     const int perColumn = int((boxes.size() + kColumns - 1) / kColumns);
     for (int i = 0; i < boxes.size(); ++i)
