@@ -77,11 +77,6 @@ public:
         std::lock_guard lock(mutex_);
         observer_ = std::move(observer);
     }
-    // The handler's summary of the job that ends (consumer thread).
-    void setSummarySource(std::function<core::JobSummary()> summary) {
-        std::lock_guard lock(mutex_);
-        summary_ = std::move(summary);
-    }
     void notified(const platform::Notification& notification) {
         std::lock_guard lock(mutex_);
         if (observer_.notification)
@@ -105,7 +100,6 @@ private:
     int busyDevices_ = 0;
     std::optional<bool> import_;
     EngineObserver observer_;
-    std::function<core::JobSummary()> summary_;
 };
 
 EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options)
@@ -177,12 +171,10 @@ void EngineRuntime::consume(const catalogue::Database& database, const QString& 
     // A command's run is the user's job, as one started from a window: the outcome
     // flag starts set, and a job without start and end statuses is judged by it.
     handler.beginUserJob();
-    view_->setSummarySource([&handler] { return handler.jobSummary(); });
     while (std::optional<platform::Notification> next = queue_.take()) {
         view_->notified(*next);
         handler.handle(*next);
     }
-    view_->setSummarySource({});
     const core::JobSummary devices = handler.jobSummary();
     if (devices.devicesLoaded + devices.devicesFailed > 0)
         deviceOutcome_ = handler.jobOutcome() && devices.devicesFailed == 0;
