@@ -172,6 +172,13 @@ void JobBoard::importEnded(bool success) {
         job->outcome = success;
 }
 
+std::optional<int> JobBoard::activeId() const {
+    for (const ApiJob& job : jobs_)
+        if (job.state == QLatin1String("queued") || job.state == QLatin1String("running"))
+            return job.id;
+    return std::nullopt;
+}
+
 std::optional<ApiJob> JobBoard::job(int id) const {
     for (const ApiJob& job : jobs_)
         if (job.id == id)

@@ -69,6 +69,8 @@ public:
     void importEnded(bool success);
 
     std::optional<ApiJob> job(int id) const;
+    // The id of the job queued or running, if any.
+    std::optional<int> activeId() const;
     std::vector<ApiJob> jobsSince(const QDateTime& since, int afterId) const;
     QJsonObject toJson(const ApiJob& job) const;
 

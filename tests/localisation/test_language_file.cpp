@@ -260,7 +260,7 @@ TEST(ShippedLanguageFile, EntriesAreWellFormed) {
         {"ureport", 17},   {"fmScaleOpers", 16}, {"fmScaleOper", 15}, {"frmPluGroupRep", 16},
         {"fmGRP", 14},     {"report2", 23},      {"Code128CU", 5},    {"fmTransRepWelcome", 23},
         {"report5", 40},   {"report3", 41},      {"report4", 44},     {"reportpreview", 4},
-        {"qtdialogs", 47}};
+        {"qtdialogs", 47}, {"webpage", 71}};
     const QString content = QString::fromUtf8(builtInLanguageFile());
     QString section;
     QHash<QString, QSet<int>> russian;
