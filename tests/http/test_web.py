@@ -206,6 +206,8 @@ class WebTest(unittest.TestCase):
         self.wait(lambda: self.visible("#device-view") and
                   len(self.find_all("#log-rows tr")) >= 2, what="the upload log")
         self.assertIn("Scale 81", self.find("#device-heading").text)
+        # The chart has a bar place for each of the 30 days.
+        self.assertEqual(len(self.find_all("#chart rect.bar")), 30)
         self.shot("web-device.png")
         self.find("#back").click()
         self.wait(lambda: self.visible("#fleet-view"), what="the table again")

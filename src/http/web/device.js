@@ -5,6 +5,12 @@ import { barChart } from './chart.js';
 
 const LOG_PAGE = 20;
 
+// The day of a sale time "dd.MM.yyyy hh:mm:ss" as YYYY-MM-DD.
+function saleDay(text) {
+  const match = /^(\d\d)\.(\d\d)\.(\d{4})/.exec(String(text || ''));
+  return match ? `${match[3]}-${match[2]}-${match[1]}` : String(text || '').slice(0, 10);
+}
+
 export class DeviceView {
   constructor(api, t) {
     this.api = api;
@@ -53,7 +59,7 @@ export class DeviceView {
       totals.set(isoDay(day), 0);
     let lastDay = null;
     for (const row of rows) {
-      const day = String(row.time || '').slice(0, 10);
+      const day = saleDay(row.time);
       if (!totals.has(day)) continue;
       totals.set(day, totals.get(day) + Number(row.amount || 0));
       if (!lastDay || day > lastDay) lastDay = day;
@@ -64,7 +70,7 @@ export class DeviceView {
     if (rows.length === 0) chart.append(el('p', { class: 'muted', text: this.t('no_sales') }));
     const byPlu = new Map();
     for (const row of rows) {
-      if (String(row.time || '').slice(0, 10) !== lastDay) continue;
+      if (saleDay(row.time) !== lastDay) continue;
       const sum = byPlu.get(row.plu) || { plu: row.plu, name: row.plu_name, quantity: 0, weight: 0, amount: 0 };
       sum.quantity += Number(row.quantity || 0);
       sum.weight += Number(row.weight || 0);
