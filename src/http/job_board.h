@@ -32,7 +32,7 @@ class ApiMetrics;
 struct JobKind {
     const char* name;
     core::EngineRequest request;
-    bool forgetAcknowledged; // upload-full: every record is sent again
+    bool forgetAcknowledged; // upload-full: every record is sent again (to the devices asked for)
 };
 // upload, upload-full, clear, sales, trans, import, passwords; null if unknown.
 const JobKind* findJobKind(const QString& name);

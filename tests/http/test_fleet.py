@@ -70,6 +70,15 @@ class FleetTest(unittest.TestCase):
         devices = self.api.request("GET", "/api/v1/devices", token=self.token).json()["devices"]
         return {d["number"]: d["state"] for d in devices}
 
+    def wait_job(self, job):
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            state = self.api.request("GET", f"/api/v1/jobs/{job}", token=self.token).json()
+            if state["state"] in ("done", "failed"):
+                return state
+            time.sleep(0.1)
+        self.fail(f"job {job} did not end")
+
     # The server's monitor tells answering, not answering and busy devices apart,
     # and the metrics count the answering ones.
     def test_device_states(self):
@@ -182,6 +191,7 @@ class FleetTest(unittest.TestCase):
             self.assertEqual(started.status, 202, started.body)
             job = started.json()["id"]
             seen = stream.wait_for(lambda e, d: e == "job-end", 90)
+            self.wait_job(job)
         finally:
             scale.terminate()
             scale.wait(10)
@@ -199,6 +209,32 @@ class FleetTest(unittest.TestCase):
         self.assertEqual(results[71][0], 0)
         self.assertEqual(results[72][0], 2)  # nobody listens: connection refused
         self.assertEqual(seen[-1][1]["job"], job)
+
+    # A full upload for some devices sends everything to those and only the
+    # changes to the others the engine serves.
+    def test_full_upload_for_chosen_devices(self):
+        scales = [subprocess.Popen([ARGS.devsim, "scale", "--ip", f"127.0.9.{n}", "--num",
+                                    str(n)], stdout=subprocess.PIPE, text=True) for n in SCALES]
+        stream = EventStream(self.server.port, {"Authorization": "Bearer " + self.token})
+        try:
+            for scale in scales:
+                self.assertIn("listening", scale.stdout.readline())
+            self.assertEqual(stream.next()[0], "hello")
+            sent = {}
+            for body in ({"kind": "upload-full"}, {"kind": "upload-full", "devices": [71]}):
+                started = self.api.request("POST", "/api/v1/jobs", body, token=self.token)
+                self.assertEqual(started.status, 202, started.body)
+                end = stream.wait_for(lambda e, d: e == "job-end", 90)[-1][1]
+                sent[len(sent)] = {d["device"]: (d["status"], d["sent"], d["skipped"])
+                                   for d in end["devices"]}
+                self.wait_job(started.json()["id"])
+            self.assertEqual(sent[0], {71: (0, 2, 0), 72: (0, 2, 0)})
+            self.assertEqual(sent[1], {71: (0, 2, 0), 72: (0, 0, 2)})
+        finally:
+            stream.close()
+            for scale in scales:
+                scale.terminate()
+                scale.wait(10)
 
     # Streams are capped; closed ones free their place; each gets heartbeats;
     # without credentials there is none; log-out ends the session's streams.
