@@ -1,6 +1,7 @@
 // Texts of the browser page; see web_texts.h.
 #include "http/web_texts.h"
 
+#include "catalogue/device_type_texts.h"
 #include "printing/upload_log_texts.h"
 
 #include <QJsonArray>
@@ -129,10 +130,17 @@ QJsonObject WebTexts::texts(const QString& language) const {
     QJsonObject statuses;
     for (int status = 0; status <= kHighestStatus; ++status)
         statuses.insert(QString::number(status), log.resultText(status));
+    QJsonObject types;
+    int code = 0;
+    for (const catalogue::DeviceTypeText& entry : catalogue::kDeviceTypeTexts)
+        // text-ids: kDeviceTypeTexts
+        types.insert(QString::number(code++), texts.GetText(QStringLiteral("setup"), entry.number,
+                                                            QString::fromUtf8(entry.text)));
     const QString chosen = &texts == &english_ ? QStringLiteral("en") : language;
     return QJsonObject{{QStringLiteral("lang"), chosen},
                        {QStringLiteral("texts"), page},
-                       {QStringLiteral("status"), statuses}};
+                       {QStringLiteral("status"), statuses},
+                       {QStringLiteral("types"), types}};
 }
 
 QString WebTexts::chooseLanguage(const QByteArray& acceptLanguage) {

@@ -1,6 +1,7 @@
 // The texts of the browser page in Russian, Georgian and English, looked up in
 // the program's built-in language file (section webpage; English is the
-// defaults), with the upload log's status texts; and the page's language from
+// defaults), with the upload log's status texts and the device type names;
+// and the page's language from
 // an Accept-Language header.
 //
 // Threads: build on any thread; read-only afterwards.

@@ -164,6 +164,7 @@ class WebTest(unittest.TestCase):
         self.log_in("svcx", "svcx")
         rows = self.wait(lambda: len(self.rows()) == 4 and self.rows(), what="the table")
         self.assertIn("Scale 81", rows[81].text)
+        self.assertIn("Pole", rows[81].text)  # the type's name, not its code
         # Markup in a name is text: no image element, no alert.
         named = rows[MARKUP].find_elements("css selector", "a")[0]
         self.assertEqual(named.text, MARKUP_NAME)
@@ -218,6 +219,7 @@ class WebTest(unittest.TestCase):
                   what="Georgian texts")
         self.assertEqual(self.find("html").get_attribute("lang"), "ka")
         self.wait(lambda: "პასუხობს" in self.rows()[81].text, what="a Georgian state")
+        self.assertIn("დავალება დასრულდა", self.find("#outcome").text)
         self.shot("web-fleet-ka.png")
         Select(self.find("#lang")).select_by_value("en")
         self.wait(lambda: self.find("#title").text == "Zendra devices", what="English again")

@@ -19,6 +19,8 @@ async function loadTexts(language) {
   texts = answer.data.texts || {};
   statusTexts = answer.data.status || {};
   fleet.status = statusTexts;
+  fleet.types = answer.data.types || {};
+  device.types = fleet.types;
   device.status = statusTexts;
   document.documentElement.lang = answer.data.lang;
   $('lang').value = answer.data.lang;
@@ -128,7 +130,7 @@ $('logout').addEventListener('click', async () => {
 $('lang').addEventListener('change', async () => {
   localStorage.setItem('zendra-lang', $('lang').value);
   await loadTexts($('lang').value);
-  if (session) { fleet.fillFilterChoices(); fleet.render(); await route(); }
+  if (session) { fleet.fillFilterChoices(); fleet.render(); fleet.sayAgain(); await route(); }
 });
 
 $('back').addEventListener('click', (event) => {

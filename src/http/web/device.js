@@ -19,6 +19,7 @@ export class DeviceView {
     this.offset = 0;
     this.total = 0;
     this.status = {};
+    this.types = {};
     $('log-prev').addEventListener('click', () => this.loadLog(this.offset - LOG_PAGE));
     $('log-next').addEventListener('click', () => this.loadLog(this.offset + LOG_PAGE));
   }
@@ -26,7 +27,8 @@ export class DeviceView {
   async show(number, device) {
     this.device = number;
     $('device-heading').textContent = device ? `${device.name} (${number})` : format(this.t('device'), number);
-    $('device-summary').textContent = device ? `${device.address} · ${device.type}` : '';
+    $('device-summary').textContent = device
+      ? `${device.address} · ${this.types[String(device.type)] || device.type}` : '';
     await Promise.all([this.loadLog(0), this.loadSales()]);
     $('device-heading').focus();
   }

@@ -23,6 +23,7 @@ export class FleetView {
     this.runningJob = null;
     this.mayRun = false;
     this.status = {};
+    this.types = {};
     this.bind();
   }
 
@@ -88,13 +89,17 @@ export class FleetView {
     const typeValue = typeSelect.value;
     const types = [...new Set(this.devices.map((d) => d.type))].sort((a, b) => a - b);
     typeSelect.replaceChildren(el('option', { value: '', text: this.t('all') }),
-      ...types.map((type) => el('option', { value: String(type), text: String(type) })));
+      ...types.map((type) => el('option', { value: String(type), text: this.typeText(type) })));
     typeSelect.value = typeValue;
     const stateSelect = $('filter-state');
     const stateValue = stateSelect.value;
     stateSelect.replaceChildren(el('option', { value: '', text: this.t('all') }),
       ...STATES.map((state) => el('option', { value: state, text: this.stateText(state) })));
     stateSelect.value = stateValue;
+  }
+
+  typeText(type) {
+    return this.types[String(type)] || String(type);
   }
 
   stateText(state) {
@@ -205,7 +210,7 @@ export class FleetView {
     return el('tr', { 'data-device': device.number },
       el('td', { hidden: !this.mayRun }, check),
       el('td', { class: 'num wide', text: device.number }),
-      el('td', { class: 'wide', text: device.type }),
+      el('td', { class: 'wide', text: this.typeText(device.type) }),
       el('td', {}, link),
       el('td', { class: 'wide', text: device.address }),
       el('td', {}, el('span', { class: `state ${stateClass}`, text: this.stateText(device.state) })),
@@ -221,11 +226,11 @@ export class FleetView {
     const answer = await this.api.request('POST', '/api/v1/jobs', { kind, devices });
     if (answer.status === 202) {
       this.runningJob = answer.data.id;
-      this.say(format(this.t('started'), answer.data.id));
+      this.say('started', [answer.data.id]);
     } else if (answer.status === 409) {
-      this.say(this.t('engine_busy'), true);
+      this.say('engine_busy', [], true);
     } else {
-      this.say(format(this.t('error'), answer.data.error || answer.status), true);
+      this.say('error', [answer.data.error || answer.status], true);
     }
     this.renderActions();
   }
@@ -234,14 +239,21 @@ export class FleetView {
     if (this.runningJob === null) return;
     if (!(await this.confirm(this.t('confirm_stop')))) return;
     const answer = await this.api.request('POST', `/api/v1/jobs/${this.runningJob}/stop`);
-    if (answer.status === 202) this.say(this.t('stopping'));
-    else this.say(format(this.t('error'), answer.data.error || answer.status), true);
+    if (answer.status === 202) this.say('stopping');
+    else this.say('error', [answer.data.error || answer.status], true);
   }
 
-  say(text, bad = false) {
+  // Shows an outcome; kept as text key and values so that a change of language
+  // shows it again in the new one.
+  say(key, values = [], bad = false) {
+    this.said = { key, values, bad };
     const outcome = $('outcome');
-    outcome.textContent = text;
+    outcome.textContent = format(this.t(key), ...values);
     outcome.className = 'outcome' + (bad ? ' error' : '');
+  }
+
+  sayAgain() {
+    if (this.said) this.say(this.said.key, this.said.values, this.said.bad);
   }
 
   event(name, data) {
@@ -278,7 +290,7 @@ export class FleetView {
       for (const result of data.devices || [])
         failed.set(result.device, (failed.get(result.device) || false) || result.status !== 0);
       const bad = [...failed.values()].filter(Boolean).length;
-      this.say(format(this.t('job_done'), failed.size - bad, bad), bad > 0);
+      this.say('job_done', [failed.size - bad, bad], bad > 0);
       this.render();
     }
   }
