@@ -248,3 +248,15 @@ def run_tests(take_args, missing=None):
         sys.exit(SKIP)
     take_args(args)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+def self_signed_tls(home):
+    """A certificate and key for 127.0.0.1 in the home, set as the server's TLS
+    files (the key still readable by others: callers chmod it)."""
+    cert, key = (os.path.join(home.root, name) for name in ("cert.pem", "key.pem"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    home.cli("settings", "set", "ServerOptions/HttpCertificate", cert)
+    home.cli("settings", "set", "ServerOptions/HttpKey", key)
+    return cert, key

@@ -20,7 +20,8 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from api_harness import Client, Home, OpenApi, Server, free_port, run_tests  # noqa: E402
+from api_harness import (Client, Home, OpenApi, Server, free_port, run_tests,  # noqa: E402
+                         self_signed_tls)
 
 ARGS = None
 DEVICE = 77
@@ -503,12 +504,7 @@ class ListenTest(unittest.TestCase):
             refused = home.cli("serve", "--http", "0.0.0.0:0", check=False)
             self.assertEqual(refused.returncode, 1)
             self.assertIn("--http-plain", refused.stderr)
-            cert, key = (os.path.join(home.root, name) for name in ("cert.pem", "key.pem"))
-            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
-                            "2", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
-                           check=True, capture_output=True)
-            home.cli("settings", "set", "ServerOptions/HttpCertificate", cert)
-            home.cli("settings", "set", "ServerOptions/HttpKey", key)
+            cert, key = self_signed_tls(home)
             os.chmod(key, 0o644)
             readable = home.cli("serve", "--http", "127.0.0.1:0", check=False)
             self.assertEqual(readable.returncode, 1)

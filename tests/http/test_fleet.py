@@ -6,14 +6,17 @@ list and the metrics; browser log-in with the desktop program's users (session
 cookie, CSRF token, log-out, expiry, failed log-ins limited per user and per
 address); the event stream with job progress, results and state changes."""
 
+import http.client
 import os
+import ssl
 import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from api_harness import Client, Home, OpenApi, Server, run_tests  # noqa: E402
+from api_harness import (Client, Home, OpenApi, Server, run_tests,  # noqa: E402
+                         self_signed_tls)
 from fleet_support import EventStream, log_in  # noqa: E402
 
 ARGS = None
@@ -172,6 +175,32 @@ class FleetTest(unittest.TestCase):
                          429)
         self.assertEqual(log_in(self.api, "clerk", "clerk-pass-1", source="127.0.0.6")[0].status,
                          200)
+
+    # Over TLS the session cookie is Secure as well.
+    def test_secure_cookie_over_tls(self):
+        home = Home(ARGS.cli, ARGS.engine)
+        server = None
+        try:
+            cert, key = self_signed_tls(home)
+            os.chmod(key, 0o600)
+            server = Server(home)
+            context = ssl.create_default_context(cafile=cert)
+            context.check_hostname = False
+            connection = http.client.HTTPSConnection("127.0.0.1", server.port, timeout=30,
+                                                     context=context)
+            connection.request("POST", "/api/v1/session", body=b'{"user": "svcx", '
+                               b'"password": "svcx"}', headers={"Content-Type": "application/json"})
+            answer = connection.getresponse()
+            answer.read()
+            connection.close()
+            self.assertEqual(answer.status, 200)
+            attributes = [a.strip() for a in answer.getheader("Set-Cookie").split(";")]
+            self.assertIn("Secure", attributes)
+            self.assertIn("HttpOnly", attributes)
+        finally:
+            if server:
+                server.stop()
+            home.close()
 
     # The event stream: the states at once, then a job's start, each device's
     # progress and result (one scale refuses the connection) and its end.
