@@ -230,7 +230,8 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
         "useldvc",        "users",     "uferror",    "parols",        "repcfg",
         "screport",       "screport2", "ureport",    "fmScaleOpers",  "fmScaleOper",
         "frmPluGroupRep", "fmGRP",     "report2",    "Code128CU",     "fmTransRepWelcome",
-        "report5",        "report3",   "report4",    "reportpreview", "qtdialogs"};
+        "report5",        "report3",   "report4",    "reportpreview", "qtdialogs",
+        "webpage"};
     EXPECT_EQ(language.sectionNames(), expected);
     // Samples of the texts every part of the program relies on.
     EXPECT_EQ(language.GetText(QStringLiteral("treeview"), 82, QString()).isEmpty(), false);
