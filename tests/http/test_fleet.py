@@ -265,6 +265,41 @@ class FleetTest(unittest.TestCase):
                 scale.terminate()
                 scale.wait(10)
 
+    # A running job is stopped on request: the device in progress stops at its
+    # next record. Only users with the right may start or stop jobs.
+    def test_stop_job(self):
+        scale = subprocess.Popen([ARGS.devsim, "scale", "--ip", "127.0.9.71", "--num", "71",
+                                  "--ack-delay", "1500"], stdout=subprocess.PIPE, text=True)
+        stream = EventStream(self.server.port, {"Authorization": "Bearer " + self.token})
+        _, cookie, csrf = log_in(self.api, "clerk", "clerk-pass-1")
+        clerk = {"Cookie": cookie, "X-CSRF-Token": csrf}
+        try:
+            self.assertIn("listening", scale.stdout.readline())
+            self.assertEqual(stream.next()[0], "hello")
+            started = self.api.request("POST", "/api/v1/jobs", {"kind": "upload-full"},
+                                       token=self.token)
+            self.assertEqual(started.status, 202, started.body)
+            job = started.json()["id"]
+            stream.wait_for(lambda e, d: e == "progress" and d["device"] == 71, 30)
+            cases = [(clerk, f"/api/v1/jobs/{job}/stop", 403),
+                     (clerk, "/api/v1/jobs", 403),
+                     ({"Authorization": "Bearer " + self.token}, "/api/v1/jobs/999/stop", 404),
+                     ({"Authorization": "Bearer " + self.token}, f"/api/v1/jobs/{job}/stop", 202)]
+            for headers, path, status in cases:
+                with self.subTest(path=path, who=sorted(headers)):
+                    body = {"kind": "upload"} if path.endswith("jobs") else None
+                    self.assertEqual(self.api.request("POST", path, body, headers=headers).status,
+                                     status)
+            end = stream.wait_for(lambda e, d: e == "job-end", 60)[-1][1]
+            self.assertEqual({d["device"]: d["status"] for d in end["devices"]}.get(71), 22)
+            self.wait_job(job)
+            self.assertEqual(self.api.request("POST", f"/api/v1/jobs/{job}/stop",
+                                              token=self.token).status, 409)
+        finally:
+            stream.close()
+            scale.terminate()
+            scale.wait(10)
+
     # Streams are capped; closed ones free their place; each gets heartbeats;
     # without credentials there is none; log-out ends the session's streams.
     def test_event_stream_limits(self):
