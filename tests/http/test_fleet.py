@@ -332,12 +332,5 @@ class FleetTest(unittest.TestCase):
         stream.close()
 
 
-def main():
-    def take(args):
-        global ARGS
-        ARGS = args
-    run_tests(take)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(lambda args: globals().update(ARGS=args))

@@ -272,13 +272,7 @@ class WebTest(unittest.TestCase):
         self.assertNotIn("<script>", page.body.decode())
 
 
-def main():
-    def take(args):
-        global ARGS
-        ARGS = args
-    run_tests(take, lambda: None if browser_parts() else
-              "chromium, chromedriver or python3-selenium is missing")
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(lambda args: globals().update(ARGS=args),
+              lambda: None if browser_parts() else
+              "chromium, chromedriver or python3-selenium is missing")
