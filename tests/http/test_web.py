@@ -171,6 +171,14 @@ class WebTest(unittest.TestCase):
         self.assertFalse(self.find_all("#device-rows img"))
         with self.assertRaises(NoAlertPresentException):
             browser.switch_to.alert.text
+        # Every control has a name a screen reader can say.
+        unnamed = browser.execute_script("""
+            return [...document.querySelectorAll('input, select, button, a[href]')]
+              .filter(c => c.offsetParent !== null)
+              .filter(c => !(c.labels && c.labels.length) && !c.getAttribute('aria-label')
+                           && !c.textContent.trim())
+              .map(c => c.outerHTML);""")
+        self.assertEqual(unnamed, [])
         # The monitor's states arrive.
         self.wait(lambda: "Answering" in self.rows()[81].text, 30, "a live state")
 
@@ -249,7 +257,10 @@ class WebTest(unittest.TestCase):
         self.__class__.server = Server(self.home, port=port)
         self.wait(lambda: self.visible("#login-form") and
                   "log in again" in self.find("#login-error").text, 30, "the log-in again")
-        self.log_in("svcx", "svcx")
+        # This time by keyboard alone: type, Tab, type, Enter.
+        from selenium.webdriver.common.keys import Keys
+        self.find("#login-user").clear()
+        self.find("#login-user").send_keys("svcx", Keys.TAB, "svcx", Keys.ENTER)
         self.wait(lambda: len(self.rows()) == 4, what="the table after the restart")
         self.find("#logout").click()
         self.wait(lambda: self.visible("#login-form"), what="the log-out")
