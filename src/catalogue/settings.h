@@ -99,6 +99,7 @@ struct ServerOptionsSettings {
     int HttpRequestTimeout = 15;   // seconds for a whole request to arrive
     int HttpIdleTimeout = 60;      // seconds a kept-alive connection may idle
     int HttpMaxConnections = 64;
+    int HttpSessionTimeout = 1800; // seconds a browser session may stay unused
 };
 
 // Key `UPLDFiles`: object kinds sent by an upload.

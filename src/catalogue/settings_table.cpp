@@ -126,6 +126,7 @@ QList<ValueDef> buildSpecs() {
         VALUE("ServerOptions", ServerOptions, HttpRequestTimeout, 0),
         VALUE("ServerOptions", ServerOptions, HttpIdleTimeout, 0),
         VALUE("ServerOptions", ServerOptions, HttpMaxConnections, 0),
+        VALUE("ServerOptions", ServerOptions, HttpSessionTimeout, 0),
         VALUE("UPLDFiles", UPLDFiles, SHP, kAtStart),
         VALUE("UPLDFiles", UPLDFiles, SMG, kAtStart),
         VALUE("UPLDFiles", UPLDFiles, DEP, kAtStart),

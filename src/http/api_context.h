@@ -17,6 +17,9 @@ namespace zendra::http {
 
 class JobBoard;
 class ApiMetrics;
+class DeviceStates;
+struct WebAuth;
+class EventHub;
 
 struct ApiContext {
     catalogue::TDM1& dm;
@@ -24,6 +27,9 @@ struct ApiContext {
     core::TEngine* engine = nullptr; // null: no engine (jobs refused)
     JobBoard* jobs = nullptr;
     ApiMetrics* metrics = nullptr;
+    DeviceStates* states = nullptr; // null: no echo monitor runs
+    WebAuth* web = nullptr;         // null: no browser log-in
+    EventHub* events = nullptr;     // null: no event stream
 };
 
 void addHealthRoutes(Router& router, ApiContext& context);
@@ -33,5 +39,9 @@ void addJobRoutes(Router& router, ApiContext& context);
 void addDeviceRoutes(Router& router, ApiContext& context);
 void addSalesRoutes(Router& router, ApiContext& context);
 void addMetricsRoutes(Router& router, ApiContext& context);
+void addSessionRoutes(Router& router, ApiContext& context);
+void addEventRoutes(Router& router, ApiContext& context);
+void addDeviceLogRoutes(Router& router, ApiContext& context);
+void addWebRoutes(Router& router, ApiContext& context);
 
 } // namespace zendra::http

@@ -38,4 +38,14 @@ std::optional<qint64> queryNumber(const ApiRequest& request, const QString& name
     return value;
 }
 
+QByteArray cookieValue(const QByteArray& header, const QByteArray& name) {
+    for (const QByteArray& part : header.split(';')) {
+        const QByteArray pair = part.trimmed();
+        const qsizetype equals = pair.indexOf('=');
+        if (equals > 0 && pair.left(equals) == name)
+            return pair.mid(equals + 1);
+    }
+    return QByteArray();
+}
+
 } // namespace zendra::http

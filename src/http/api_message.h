@@ -12,7 +12,11 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <functional>
+
 #include <optional>
+
+class QTcpSocket;
 
 namespace zendra::http {
 
@@ -32,13 +36,27 @@ struct ApiRequest {
     std::optional<ApiUser> user; // set once the token was checked
     bool loopbackClient = false;
     QByteArray authorization; // the header; never logged
+    QByteArray cookie;        // the Cookie header; never logged
+    QByteArray csrfToken;     // the X-CSRF-Token header
+    QByteArray acceptLanguage;
+    QString clientAddress;
+    bool secure = false; // came over TLS
+    // Set when a browser session authenticated the request.
+    QByteArray sessionId;
+    QByteArray sessionCsrf;
 };
+
+// The value of the named cookie in a Cookie header; empty when absent.
+QByteArray cookieValue(const QByteArray& header, const QByteArray& name);
 
 struct ApiResponse {
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Set by a route that answers on the socket itself (an event stream): it
+    // takes the connection, or returns false and the client gets 503.
+    std::function<bool(QTcpSocket*)> takeOver;
 };
 
 ApiResponse jsonResponse(int status, const QJsonDocument& document);

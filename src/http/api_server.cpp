@@ -41,6 +41,8 @@ QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name
 void writeResponse(QHttpServerResponder& responder, const ApiResponse& response) {
     responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
     responder.writeHeader("Content-Type", response.contentType);
+    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    responder.writeHeader("Cache-Control", "no-store");
     for (const auto& [key, value] : response.headers)
         responder.writeHeader(key, value);
     responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
@@ -75,6 +77,7 @@ bool ApiServer::start(const ListenAddress& address, const TlsFiles& tls, QString
         return false;
     }
     port_ = server->serverPort();
+    tls_ = tls.any();
     server->setParent(this);
     bind(server.release()); // owned by this server from here on
     return true;
@@ -91,7 +94,15 @@ ApiResponse ApiServer::answer(ApiRequest& request, QString* routeName, QString* 
                             (route.access == Access::Metrics && hooks_.metricsNeedToken);
     if (route.access == Access::Metrics && !hooks_.metricsNeedToken && !request.loopbackClient)
         return errorResponse(403, QStringLiteral("metrics are served to this machine only"));
-    if (needsToken) {
+    const QByteArray session = cookieValue(request.cookie, kSessionCookie);
+    if (needsToken && !bearer && !session.isEmpty() && hooks_.checkSession) {
+        int status = 401;
+        QString error;
+        request.user = hooks_.checkSession(request, &status, &error);
+        if (!request.user)
+            return errorResponse(status, error);
+        *userName = request.user->name;
+    } else if (needsToken) {
         if (!bearer) {
             ApiResponse refused = errorResponse(401, QStringLiteral("a bearer token is required"));
             refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
@@ -127,14 +138,25 @@ bool ApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     api.accept = headerValue(request, "Accept");
     api.authorization = headerValue(request, "Authorization");
     api.loopbackClient = request.remoteAddress().isLoopback();
+    api.cookie = headerValue(request, "Cookie");
+    api.csrfToken = headerValue(request, "X-CSRF-Token");
+    api.acceptLanguage = headerValue(request, "Accept-Language");
+    api.clientAddress = request.remoteAddress().toString();
+    api.secure = tls_;
 
     QString routeName;
     QString userName = QStringLiteral("-");
-    const ApiResponse response = answer(api, &routeName, &userName);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    writeResponse(responder, response);
-    if (guard)
-        guard->requestAnswered();
+    ApiResponse response = answer(api, &routeName, &userName);
+    if (response.takeOver && response.takeOver(socket)) {
+        // The stream keeps the connection: no answer ends, no idle time-out runs.
+    } else {
+        if (response.takeOver)
+            response = errorResponse(503, QStringLiteral("too many event streams are open"));
+        QHttpServerResponder responder = makeResponder(request, socket);
+        writeResponse(responder, response);
+        if (guard)
+            guard->requestAnswered();
+    }
 
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     if (hooks_.log)

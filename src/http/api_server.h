@@ -1,5 +1,6 @@
 // The HTTP server of the API on the engine's event loop: takes each complete
-// request from Qt's HTTP server, finds its route, checks the token, runs the
+// request from Qt's HTTP server, finds its route, checks the token or the
+// browser session, runs the
 // route and writes its answer; every request gives one log line (method, route,
 // status, duration, user; never the token) and one observation for the metrics.
 //
@@ -23,8 +24,17 @@ namespace zendra::http {
 using TokenCheck =
     std::function<std::optional<ApiUser>(const QByteArray& token, int* status, QString* error)>;
 
+// The session check of a request carrying the session cookie: the user, with
+// request.sessionId and sessionCsrf set; or nullopt with *status (401 ended,
+// 403 a state-changing request without the session's CSRF token, 503) and *error.
+using SessionCheck =
+    std::function<std::optional<ApiUser>(ApiRequest& request, int* status, QString* error)>;
+
+inline constexpr char kSessionCookie[] = "zendra_session";
+
 struct ServerHooks {
     TokenCheck checkToken;
+    SessionCheck checkSession; // empty: no browser sessions
     // True: /metrics needs a token; false: only loopback clients may scrape it.
     bool metricsNeedToken = false;
     std::function<void(const QString& line)> log;
@@ -54,6 +64,7 @@ private:
     ServerHooks hooks_;
     ConnectionLimits limits_;
     quint16 port_ = 0;
+    bool tls_ = false;
 };
 
 } // namespace zendra::http

@@ -4,6 +4,7 @@
 #include "catalogue/tdm1.h"
 #include "http/metrics.h"
 #include "http/token_store.h"
+#include "http/web_auth.h"
 
 namespace zendra::http {
 
@@ -15,6 +16,10 @@ ApiService::ApiService(ApiContext context) : context_(context) {
     addDeviceRoutes(router_, context_);
     addSalesRoutes(router_, context_);
     addMetricsRoutes(router_, context_);
+    addSessionRoutes(router_, context_);
+    addEventRoutes(router_, context_);
+    addDeviceLogRoutes(router_, context_);
+    addWebRoutes(router_, context_);
 }
 
 ApiService::~ApiService() = default;
@@ -46,6 +51,10 @@ bool ApiService::start(const ApiSetup& setup, QString* error) {
     hooks.checkToken = [this](const QByteArray& token, int* status, QString* message) {
         return checkToken(token, status, message);
     };
+    if (context_.web)
+        hooks.checkSession = [this](ApiRequest& request, int* status, QString* message) {
+            return checkWebSession(context_, request, status, message);
+        };
     hooks.metricsNeedToken = setup.metricsNeedToken;
     hooks.log = setup.log;
     if (context_.metrics)

@@ -1,8 +1,10 @@
 // GET /api/v1/devices: every device with its type, address, name and head
-// width, whether this engine serves it, its state (busy while a job holds it)
+// width, whether this engine serves it, its state from the echo monitor (busy
+// while a job holds it)
 // and its last result and time from the upload log.
 #include "catalogue/operations/catalogue_operations.h"
 #include "catalogue/tdm1.h"
+#include "http/device_states.h"
 #include "http/route_support.h"
 #include "printing/upload_log_texts.h"
 
@@ -30,6 +32,13 @@ QHash<int, LastResult> lastResults(ApiContext& context) {
     return results;
 }
 
+// A held busy mark wins over the monitor's last report, which may be older.
+QString deviceState(const ApiContext& context, const catalogue::DeviceRecord& device) {
+    if (device.busy)
+        return QStringLiteral("busy");
+    return context.states ? context.states->state(device.number) : DeviceStates::unknown();
+}
+
 ApiResponse listDevices(ApiContext& context, ApiRequest&) {
     const auto devices = context.ops.devices.ListDevices();
     const auto active = context.ops.devices.ActiveDevices(context.dm.currentUser().number);
@@ -50,9 +59,7 @@ ApiResponse listDevices(ApiContext& context, ApiRequest&) {
                          {QStringLiteral("name"), device.name},
                          {QStringLiteral("head_width"), device.headWidth},
                          {QStringLiteral("served"), active->contains(device.number)},
-                         // This server runs no echo monitor: only a held mark is known.
-                         {QStringLiteral("state"),
-                          device.busy ? QStringLiteral("busy") : QStringLiteral("unknown")}};
+                         {QStringLiteral("state"), deviceState(context, device)}};
         const auto last = results.constFind(device.number);
         if (last != results.cend())
             item.insert(
@@ -62,6 +69,11 @@ ApiResponse listDevices(ApiContext& context, ApiRequest&) {
                             {QStringLiteral("time"), last->when.toString(Qt::ISODateWithMs)}});
         else
             item.insert(QStringLiteral("last_result"), QJsonValue());
+        const auto records = context.states ? context.states->records(device.number) : std::nullopt;
+        item.insert(QStringLiteral("records"),
+                    records ? QJsonValue(QJsonObject{{QStringLiteral("sent"), records->sent},
+                                                     {QStringLiteral("skipped"), records->skipped}})
+                            : QJsonValue());
         items.append(item);
     }
     return jsonResponse(200, QJsonObject{{QStringLiteral("devices"), items}});

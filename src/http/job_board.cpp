@@ -75,7 +75,13 @@ JobBoard::StartResult JobBoard::start(const JobKind& kind, const QList<int>& dev
     }
     if (kind.forgetAcknowledged) {
         try {
-            catalogue::DeviceRecordDigests(dm_->connection().db()).dropAll();
+            // Only the devices asked for get everything again; the others the
+            // changes only.
+            const catalogue::DeviceRecordDigests digests(dm_->connection().db());
+            if (devices.isEmpty())
+                digests.dropAll();
+            for (const int device : devices)
+                digests.dropDevice(device);
         } catch (const catalogue::DatabaseError& failure) {
             *error = failure.message();
             return StartResult::Refused;
@@ -170,6 +176,13 @@ void JobBoard::importEnded(bool success) {
     ApiJob* job = active();
     if (job && job->kind == QLatin1String("import"))
         job->outcome = success;
+}
+
+std::optional<int> JobBoard::activeId() const {
+    for (const ApiJob& job : jobs_)
+        if (job.state == QLatin1String("queued") || job.state == QLatin1String("running"))
+            return job.id;
+    return std::nullopt;
 }
 
 std::optional<ApiJob> JobBoard::job(int id) const {

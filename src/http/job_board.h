@@ -32,7 +32,7 @@ class ApiMetrics;
 struct JobKind {
     const char* name;
     core::EngineRequest request;
-    bool forgetAcknowledged; // upload-full: every record is sent again
+    bool forgetAcknowledged; // upload-full: every record is sent again (to the devices asked for)
 };
 // upload, upload-full, clear, sales, trans, import, passwords; null if unknown.
 const JobKind* findJobKind(const QString& name);
@@ -69,6 +69,8 @@ public:
     void importEnded(bool success);
 
     std::optional<ApiJob> job(int id) const;
+    // The id of the job queued or running, if any.
+    std::optional<int> activeId() const;
     std::vector<ApiJob> jobsSince(const QDateTime& since, int afterId) const;
     QJsonObject toJson(const ApiJob& job) const;
 

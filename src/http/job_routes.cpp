@@ -1,8 +1,10 @@
 // Job routes: POST /api/v1/jobs starts an engine job (202 with its id, 409 with
 // the running job while the engine is busy), GET /api/v1/jobs/{id} follows it,
-// GET /api/v1/jobs?since= lists those started since a time or after an id.
+// GET /api/v1/jobs?since= lists those started since a time or after an id,
+// POST /api/v1/jobs/{n}/stop stops the running one.
 #include "catalogue/operations/sql_support.h"
 #include "catalogue/tdm1.h"
+#include "core/engine.h"
 #include "http/job_board.h"
 #include "http/plu_json.h"
 #include "http/route_support.h"
@@ -62,6 +64,13 @@ ApiResponse postJob(ApiContext& context, ApiRequest& request) {
     }
     if (!details.isEmpty())
         return errorResponse(400, QStringLiteral("the job was not started"), details);
+    try {
+        if (!mayRunJobs(context, request))
+            return errorResponse(403, QStringLiteral("starting jobs needs administrator rights "
+                                                     "or an active device of your own"));
+    } catch (const catalogue::DatabaseError&) {
+        return databaseFailure(context, QStringLiteral("the job was not started"));
+    }
     const auto served = servedDevices(context);
     if (!served)
         return databaseFailure(context, QStringLiteral("the job was not started"));
@@ -103,6 +112,28 @@ ApiResponse getJob(ApiContext& context, ApiRequest& request) {
     return jsonResponse(200, context.jobs->toJson(*job));
 }
 
+// Asks the engine to abandon the job's request: the device in progress stops at
+// its next record and the devices still to come are skipped.
+ApiResponse stopJob(ApiContext& context, ApiRequest& request) {
+    if (!context.jobs || !context.engine)
+        return errorResponse(503, QStringLiteral("this server runs no engine"));
+    const auto job = context.jobs->job(int(pathNumber(request)));
+    if (!job)
+        return errorResponse(404, QStringLiteral("there is no job %1").arg(pathNumber(request)));
+    try {
+        if (!mayRunJobs(context, request))
+            return errorResponse(403, QStringLiteral("stopping jobs needs administrator rights "
+                                                     "or an active device of your own"));
+    } catch (const catalogue::DatabaseError&) {
+        return databaseFailure(context, QStringLiteral("the job was not stopped"));
+    }
+    if (context.jobs->activeId() != job->id)
+        return errorResponse(409, QStringLiteral("job %1 is not running").arg(job->id));
+    context.engine->abandonCurrentRequest();
+    return jsonResponse(202, QJsonObject{{QStringLiteral("id"), job->id},
+                                         {QStringLiteral("state"), QStringLiteral("stopping")}});
+}
+
 ApiResponse listJobs(ApiContext& context, ApiRequest& request) {
     if (!context.jobs)
         return errorResponse(503, QStringLiteral("this server runs no engine"));
@@ -139,6 +170,8 @@ void addJobRoutes(Router& router, ApiContext& context) {
                 [&context](ApiRequest& request) { return postJob(context, request); }});
     router.add({"GET", QStringLiteral("/api/v1/jobs/{n}"), Access::Token,
                 [&context](ApiRequest& request) { return getJob(context, request); }});
+    router.add({"POST", QStringLiteral("/api/v1/jobs/{n}/stop"), Access::Token,
+                [&context](ApiRequest& request) { return stopJob(context, request); }});
     router.add({"GET", QStringLiteral("/api/v1/jobs"), Access::Token,
                 [&context](ApiRequest& request) { return listJobs(context, request); }});
 }

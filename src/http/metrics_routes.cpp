@@ -3,6 +3,7 @@
 #include "catalogue/operations/sql_support.h"
 #include "catalogue/tdm1.h"
 #include "http/api_context.h"
+#include "http/device_states.h"
 #include "http/metrics.h"
 
 #include <QDateTime>
@@ -51,6 +52,22 @@ QByteArray deviceMetrics(ApiContext& context) {
     return text.toUtf8();
 }
 
+// The echo monitor's view: how many devices answer, and how many are in each state.
+QByteArray stateMetrics(const DeviceStates& states) {
+    QString text =
+        QStringLiteral(
+            "# HELP zendra_devices_answering Devices that answered their last echo test.\n"
+            "# TYPE zendra_devices_answering gauge\nzendra_devices_answering %1\n"
+            "# HELP zendra_devices_state Devices by the echo monitor's last state.\n"
+            "# TYPE zendra_devices_state gauge\n")
+            .arg(states.count(QStringLiteral("answering")));
+    for (const char* state : {"answering", "not answering", "busy"})
+        text += QStringLiteral("zendra_devices_state{state=\"%1\"} %2\n")
+                    .arg(QLatin1String(state))
+                    .arg(states.count(QLatin1String(state)));
+    return text.toUtf8();
+}
+
 } // namespace
 
 void addMetricsRoutes(Router& router, ApiContext& context) {
@@ -60,6 +77,8 @@ void addMetricsRoutes(Router& router, ApiContext& context) {
                     if (context.metrics)
                         response.body = context.metrics->render();
                     response.body += deviceMetrics(context);
+                    if (context.states)
+                        response.body += stateMetrics(*context.states);
                     return response;
                 }});
 }

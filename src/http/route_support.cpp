@@ -1,6 +1,7 @@
 // Helpers of the route files; see route_support.h.
 #include "http/route_support.h"
 
+#include "catalogue/operations/sql_support.h"
 #include "catalogue/tdm1.h"
 #include "http/plu_json.h"
 
@@ -49,6 +50,18 @@ ApiResponse forbidden(const QString& what) {
     return errorResponse(403, QStringLiteral("%1 needs administrator rights while one group per "
                                              "device is on")
                                   .arg(what));
+}
+
+bool mayRunJobs(const ApiContext& context, const ApiRequest& request) {
+    if (!request.user)
+        return false;
+    if (request.user->administrator)
+        return true;
+    QSqlQuery query = catalogue::runSql(
+        context.dm.connection().db(),
+        QStringLiteral("select count(*) from USERCNF where USERID = ? and UPLDActive = ?"),
+        {request.user->number, true});
+    return query.next() && query.value(0).toInt() > 0;
 }
 
 QJsonArray unknownKeys(const QJsonObject& object, std::initializer_list<const char*> known) {

@@ -25,6 +25,11 @@ ApiResponse databaseFailure(ApiContext& context, const QString& what);
 bool mayAddOrDelete(const ApiContext& context, const ApiRequest& request);
 ApiResponse forbidden(const QString& what);
 
+// Starting and stopping device jobs: administrators, and users whose own device
+// configuration has an active device (their uploads serve those). Throws
+// catalogue::DatabaseError.
+bool mayRunJobs(const ApiContext& context, const ApiRequest& request);
+
 // A detail per key of `object` not among `known`; empty when all are known.
 QJsonArray unknownKeys(const QJsonObject& object, std::initializer_list<const char*> known);
 

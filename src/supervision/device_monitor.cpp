@@ -9,6 +9,19 @@
 
 namespace zendra::supervision {
 
+QString monitorStateName(std::uint32_t report) {
+    switch (report) {
+    case kMonitorAnswered:
+        return QStringLiteral("answering");
+    case kMonitorNotAnswered:
+        return QStringLiteral("not answering");
+    case kMonitorBusy:
+        return QStringLiteral("busy");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
 QList<QList<int>> monitorGroups(int count) {
     QList<QList<int>> groups;
     for (int first = 0; first < count; first += kMonitorGroupSize) {

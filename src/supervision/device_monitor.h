@@ -57,6 +57,10 @@ public:
 };
 using MonitorDeviceSourceFactory = std::function<std::unique_ptr<MonitorDeviceSource>()>;
 
+// The name of a monitor report: "answering", "not answering", "busy", or
+// "unknown" for anything else.
+QString monitorStateName(std::uint32_t report);
+
 // The groups of one pass: consecutive indexes into a list of `count` devices.
 QList<QList<int>> monitorGroups(int count);
 

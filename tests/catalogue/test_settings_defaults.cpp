@@ -68,6 +68,7 @@ ServerOptions/HttpMetricsToken=false
 ServerOptions/HttpRequestTimeout=15
 ServerOptions/HttpIdleTimeout=60
 ServerOptions/HttpMaxConnections=64
+ServerOptions/HttpSessionTimeout=1800
 UPLDFiles/SHP=true
 UPLDFiles/SMG=false
 UPLDFiles/DEP=true

@@ -3,6 +3,7 @@
 commands, a running `zendra-cli serve --http`, and a client whose every answer is
 checked against the server's own openapi.json with python3-jsonschema."""
 
+import argparse
 import copy
 import http.client
 import json
@@ -14,7 +15,9 @@ import socket
 import sqlite3
 import subprocess
 import tempfile
+import sys
 import time
+import unittest
 import urllib.parse
 
 import jsonschema
@@ -95,16 +98,18 @@ class Home:
 class Server:
     """zendra-cli serve --http on a free loopback port; its output is kept."""
 
-    def __init__(self, home, extra=()):
+    def __init__(self, home, extra=(), port=0):
         self.home = home
         self.log_path = os.path.join(home.root, "serve.log")
-        self.log = open(self.log_path, "w+")
-        self.process = subprocess.Popen([home.cli_path, "serve", "--http", "127.0.0.1:0", *extra],
+        self.log = open(self.log_path, "a+")
+        start = self.log.seek(0, os.SEEK_END)  # a restarted server appends
+        self.process = subprocess.Popen([home.cli_path, "serve", "--http", f"127.0.0.1:{port}",
+                                         *extra],
                                         env=home.env, stdout=self.log, stderr=subprocess.STDOUT,
                                         text=True)
         deadline = time.time() + 60
         while time.time() < deadline:
-            match = re.search(r"HTTP API on https?://127\.0\.0\.1:(\d+)", self.output())
+            match = re.search(r"HTTP API on https?://127\.0\.0\.1:(\d+)", self.output()[start:])
             if match:
                 self.port = int(match.group(1))
                 return
@@ -198,8 +203,9 @@ class Client:
         self.port = port
         self.openapi = openapi
 
-    def request(self, method, path, body=None, token=None, headers=None, raw=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=120)
+    def request(self, method, path, body=None, token=None, headers=None, raw=None, source=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=120,
+                                                source_address=(source, 0) if source else None)
         sent = dict(headers or {})
         if token:
             sent["Authorization"] = "Bearer " + token
@@ -222,3 +228,35 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def run_tests(take_args, missing=None):
+    """Parses --engine, --cli and --devsim, gives them to take_args and runs the
+    module's tests; exits with SKIP when missing() names what is not here, or
+    when the PostgreSQL run has no server."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--engine", choices=("sqlite", "postgresql"), required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--devsim", required=True)
+    args, rest = parser.parse_known_args()
+    reason = missing() if missing else None
+    if reason:
+        print(f"skipped: {reason}")
+        sys.exit(SKIP)
+    if args.engine == "postgresql" and not os.environ.get("ZENDRA_TEST_PG_URL"):
+        print("skipped: set ZENDRA_TEST_PG_URL for the PostgreSQL run")
+        sys.exit(SKIP)
+    take_args(args)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+def self_signed_tls(home):
+    """A certificate and key for 127.0.0.1 in the home, set as the server's TLS
+    files (the key still readable by others: callers chmod it)."""
+    cert, key = (os.path.join(home.root, name) for name in ("cert.pem", "key.pem"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    home.cli("settings", "set", "ServerOptions/HttpCertificate", cert)
+    home.cli("settings", "set", "ServerOptions/HttpKey", key)
+    return cert, key

@@ -7,7 +7,6 @@ connection count, a revoked token, the database going away and coming back); a
 price changed over the API reaching a simulated scale by a changed-only upload
 started over the API; /metrics scraped by the real Prometheus server."""
 
-import argparse
 import json
 import os
 import shutil
@@ -21,7 +20,8 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from api_harness import SKIP, Client, Home, OpenApi, Server, free_port  # noqa: E402
+from api_harness import (Client, Home, OpenApi, Server, free_port, run_tests,  # noqa: E402
+                         self_signed_tls)
 
 ARGS = None
 DEVICE = 77
@@ -52,6 +52,8 @@ class ApiTest(unittest.TestCase):
         cls.clerk = cls.token_of(home.admin("token", "add", "--user", "clerk"))
         home.cli("device", "add", "--ip", DEVICE_IP, "--type", "0", "--name", "Counter")
         home.cli("device", "activate", str(DEVICE))
+        # Jobs need a device of one's own (or administrator rights).
+        home.cli("--login", "clerk", "device", "activate", str(DEVICE), password="clerk-pass-1")
         cls.server = Server(home)
         plain = Client(cls.server.port)
         document = plain.request("GET", "/api/v1/openapi.json")
@@ -502,12 +504,7 @@ class ListenTest(unittest.TestCase):
             refused = home.cli("serve", "--http", "0.0.0.0:0", check=False)
             self.assertEqual(refused.returncode, 1)
             self.assertIn("--http-plain", refused.stderr)
-            cert, key = (os.path.join(home.root, name) for name in ("cert.pem", "key.pem"))
-            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
-                            "2", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert],
-                           check=True, capture_output=True)
-            home.cli("settings", "set", "ServerOptions/HttpCertificate", cert)
-            home.cli("settings", "set", "ServerOptions/HttpKey", key)
+            cert, key = self_signed_tls(home)
             os.chmod(key, 0o644)
             readable = home.cli("serve", "--http", "127.0.0.1:0", check=False)
             self.assertEqual(readable.returncode, 1)
@@ -533,18 +530,5 @@ class ListenTest(unittest.TestCase):
             home.close()
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--engine", choices=("sqlite", "postgresql"), required=True)
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--devsim", required=True)
-    ARGS, rest = parser.parse_known_args()
-    if ARGS.engine == "postgresql" and not os.environ.get("ZENDRA_TEST_PG_URL"):
-        print("skipped: set ZENDRA_TEST_PG_URL for the PostgreSQL run")
-        sys.exit(SKIP)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(lambda args: globals().update(ARGS=args))

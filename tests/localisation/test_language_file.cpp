@@ -230,7 +230,8 @@ TEST(ShippedLanguageFile, HasTheSectionsOfEveryUnitInRussian) {
         "useldvc",        "users",     "uferror",    "parols",        "repcfg",
         "screport",       "screport2", "ureport",    "fmScaleOpers",  "fmScaleOper",
         "frmPluGroupRep", "fmGRP",     "report2",    "Code128CU",     "fmTransRepWelcome",
-        "report5",        "report3",   "report4",    "reportpreview", "qtdialogs"};
+        "report5",        "report3",   "report4",    "reportpreview", "qtdialogs",
+        "webpage"};
     EXPECT_EQ(language.sectionNames(), expected);
     // Samples of the texts every part of the program relies on.
     EXPECT_EQ(language.GetText(QStringLiteral("treeview"), 82, QString()).isEmpty(), false);
@@ -260,7 +261,7 @@ TEST(ShippedLanguageFile, EntriesAreWellFormed) {
         {"ureport", 17},   {"fmScaleOpers", 16}, {"fmScaleOper", 15}, {"frmPluGroupRep", 16},
         {"fmGRP", 14},     {"report2", 23},      {"Code128CU", 5},    {"fmTransRepWelcome", 23},
         {"report5", 40},   {"report3", 41},      {"report4", 44},     {"reportpreview", 4},
-        {"qtdialogs", 47}};
+        {"qtdialogs", 47}, {"webpage", 71}};
     const QString content = QString::fromUtf8(builtInLanguageFile());
     QString section;
     QHash<QString, QSet<int>> russian;

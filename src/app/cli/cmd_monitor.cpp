@@ -22,19 +22,6 @@ namespace {
 
 constexpr char kUsage[] = "usage: monitor [--once] [--json]";
 
-QString stateName(std::uint32_t state) {
-    switch (state) {
-    case supervision::kMonitorAnswered:
-        return QStringLiteral("answering");
-    case supervision::kMonitorNotAnswered:
-        return QStringLiteral("not answering");
-    case supervision::kMonitorBusy:
-        return QStringLiteral("busy");
-    default:
-        return QStringLiteral("unknown");
-    }
-}
-
 // A JSON string literal with its quotes.
 QString jsonString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
@@ -86,22 +73,23 @@ int runMonitorCommand(CliContext& context, const QStringList& args) {
         QMap<int, std::uint32_t> states;
         bool listUnreadable = false;
         platform::QueuedNotificationSink sink;
-        QObject::connect(
-            &sink, &platform::QueuedNotificationSink::notified,
-            [&](const platform::Notification& notification) {
-                if (notification.message != platform::UM_MONITOR)
-                    return;
-                if (notification.lParam == supervision::kMonitorListUnreadable) {
-                    listUnreadable = true;
-                    return;
-                }
-                const int device = int(notification.wParam);
-                if (!devices.contains(device) || states.value(device) == notification.lParam)
-                    return;
-                states.insert(device, notification.lParam);
-                if (!once)
-                    printer.print(devices.value(device), stateName(notification.lParam));
-            });
+        QObject::connect(&sink, &platform::QueuedNotificationSink::notified,
+                         [&](const platform::Notification& notification) {
+                             if (notification.message != platform::UM_MONITOR)
+                                 return;
+                             if (notification.lParam == supervision::kMonitorListUnreadable) {
+                                 listUnreadable = true;
+                                 return;
+                             }
+                             const int device = int(notification.wParam);
+                             if (!devices.contains(device) ||
+                                 states.value(device) == notification.lParam)
+                                 return;
+                             states.insert(device, notification.lParam);
+                             if (!once)
+                                 printer.print(devices.value(device),
+                                               supervision::monitorStateName(notification.lParam));
+                         });
 
         supervision::IcmpEchoTest echo;
         supervision::MonitorOptions options;
@@ -122,7 +110,7 @@ int runMonitorCommand(CliContext& context, const QStringList& args) {
             return command.fail(QStringLiteral("the devices could not be read"));
         if (once) {
             for (const catalogue::DeviceRecord& device : std::as_const(devices))
-                printer.print(device, stateName(states.value(device.number)));
+                printer.print(device, supervision::monitorStateName(states.value(device.number)));
         }
         command.printErrors();
         return kExitOk;

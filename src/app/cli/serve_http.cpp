@@ -2,7 +2,9 @@
 #include "app/cli/serve_http.h"
 
 #include "http/job_board.h"
+#include "printing/upload_log_texts.h"
 #include "supervision/mail_client.h"
+#include "supervision/ping_process.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -38,8 +40,31 @@ bool takeHttpOptions(QStringList& args, HttpServeOptions* options, QString* erro
 HttpApiRun::HttpApiRun(CatalogueCommand& command, EngineRuntime& runtime)
     : command_(command), jobs_(std::make_unique<http::JobBoard>(runtime.engine(), metrics_)),
       runtime_(runtime) {
+    jobEvents_ =
+        std::make_unique<http::JobEvents>(printing::uploadLogTexts(command.dm.texts()),
+                                          [jobs = jobs_.get()] { return jobs->activeId(); });
+    QObject::connect(&states_, &http::DeviceStates::stateChanged, &events_,
+                     [this](int device, const QString& state) {
+                         events_.publish("device", QJsonObject{{QStringLiteral("device"), device},
+                                                               {QStringLiteral("state"), state}});
+                     });
     EngineObserver observer;
     observer.notification = [this](const platform::Notification& notification) {
+        if (notification.message == platform::UM_STATUS ||
+            notification.message == platform::UM_PROGRESS)
+            QMetaObject::invokeMethod(
+                &events_,
+                [this, notification] {
+                    for (const http::StreamEvent& event : jobEvents_->take(notification)) {
+                        if (event.name == "result")
+                            states_.setRecords(
+                                event.data.value(QStringLiteral("device")).toInt(),
+                                {event.data.value(QStringLiteral("sent")).toInteger(),
+                                 event.data.value(QStringLiteral("skipped")).toInteger()});
+                        events_.publish(event.name, event.data);
+                    }
+                },
+                Qt::QueuedConnection);
         if (notification.message != platform::UM_MAILRESULT)
             return;
         if (notification.wParam == supervision::kAccepted)
@@ -94,10 +119,15 @@ bool HttpApiRun::start(const HttpServeOptions& options, QString* error) {
                              << " is not encrypted; tokens cross the network in clear\n";
         command_.context.err.flush();
     }
+    web_ = std::make_unique<http::WebAuth>(
+        std::chrono::seconds(std::max(1, settings.HttpSessionTimeout)));
     service_ = std::make_unique<http::ApiService>(
-        http::ApiContext{command_.dm, command_.ops, &runtime_.engine(), jobs_.get(), &metrics_});
+        http::ApiContext{command_.dm, command_.ops, &runtime_.engine(), jobs_.get(), &metrics_,
+                         &states_, web_.get(), &events_});
     if (!service_->start(setup, error))
         return false;
+    echo_ = std::make_unique<supervision::IcmpEchoTest>();
+    watch_ = std::make_unique<http::DeviceWatch>(command_.dm, *echo_, states_);
     command_.context.err << "zendra-cli: HTTP API on " << (setup.tls.any() ? "https://" : "http://")
                          << (address->address.protocol() == QAbstractSocket::IPv6Protocol
                                  ? QLatin1Char('[') + address->address.toString() + QLatin1Char(']')

@@ -1,6 +1,8 @@
 // The HTTP API of `zendra-cli serve`: where it listens (--http, else the setting
 // ServerOptions/HttpListen; empty = off), TLS or the explicit --http-plain for a
-// non-loopback address, and the request log on standard output.
+// non-loopback address, the request log on standard output, and the echo
+// monitor whose device states the API shows, and the event stream fed by the
+// engine's notifications.
 //
 // Threads: the main thread, which runs the event loop of serve.
 #pragma once
@@ -8,7 +10,12 @@
 #include "app/cli/catalogue_cli.h"
 #include "app/cli/engine_runtime.h"
 #include "http/api_service.h"
+#include "http/device_states.h"
+#include "http/device_watch.h"
+#include "http/event_hub.h"
+#include "http/job_events.h"
 #include "http/metrics.h"
+#include "http/web_auth.h"
 
 #include <memory>
 
@@ -35,6 +42,12 @@ private:
     CatalogueCommand& command_;
     http::ApiMetrics metrics_;
     std::unique_ptr<http::JobBoard> jobs_;
+    http::DeviceStates states_;
+    http::EventHub events_;
+    std::unique_ptr<http::JobEvents> jobEvents_;
+    std::unique_ptr<supervision::EchoTest> echo_;
+    std::unique_ptr<http::DeviceWatch> watch_; // after what it reports into
+    std::unique_ptr<http::WebAuth> web_;
     std::unique_ptr<http::ApiService> service_;
     EngineRuntime& runtime_;
 };

@@ -1,6 +1,7 @@
 // The device list; see devices_form.h.
 #include "ui/devices/devices_form.h"
 
+#include "catalogue/device_type_texts.h"
 #include "catalogue/schema_codes.h"
 #include "catalogue/tdm1.h"
 #include "ui/widgets/keyboard_access.h"
@@ -21,20 +22,7 @@
 namespace zendra::ui {
 namespace {
 
-struct TypeEntry {
-    int number;
-    const char* text;
-};
-// Position in the list = the type code stored in SETUP.Type.
-// text-table kTypes: setup
-constexpr TypeEntry kTypes[] = {
-    {21, "Pole"},      {22, "Bench"},       {23, "Self-service"},
-    {24, "Packer]"},   {25, "Markirator"},  {26, "DI/DP/DPS-90"},
-    {27, "SM-700"},    {28, "Packer 4600"}, {29, "Self - Service SM500"},
-    {30, "SM-500/96"}, {31, "SM-100"},      {32, "SM-100/Kb"},
-    {52, "HI700"},     {53, "SM5100BS72"},  {54, "SM500(1793)"},
-};
-constexpr int kHighestType = 14;
+constexpr int kHighestType = catalogue::kHighestDeviceType;
 
 } // namespace
 
@@ -70,8 +58,8 @@ TFScales::TFScales(catalogue::TDM1& dm, SelectedDevice& selected, DevicesFormHoo
     ipRow->addStretch();
     type_ = new QComboBox(parameters);
     type_->setObjectName(QStringLiteral("type"));
-    for (const TypeEntry& entry : kTypes)
-        // text-ids: kTypes
+    for (const catalogue::DeviceTypeText& entry : catalogue::kDeviceTypeTexts)
+        // text-ids: kDeviceTypeTexts
         type_->addItem(texts_.text(entry.number, entry.text));
     name_ = new QLineEdit(parameters);
     name_->setObjectName(QStringLiteral("name"));
