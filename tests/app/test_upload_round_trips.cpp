@@ -2,9 +2,9 @@
 // itself (ZENDRA_SQL_TRACE=1) on both engines: the same catalogue uploaded to
 // one scale and to three, the difference split per scale. A scale costs a few
 // statements (busy mark, its list, what it acknowledged) plus one per stored
-// piece of acknowledged records; at three exchanges a statement the old job
-// made a scale on a WAN link wait seconds for the database. Scales simulated in
-// the process on 127.0.6.71-73.
+// piece of acknowledged records: on a WAN link each statement is a round trip
+// the scale's exchange waits for. Scales simulated in the process on
+// 127.0.6.71-73.
 #include "catalogue/settings.h"
 #include "devsim/scale_simulator.h"
 #include "platform/icmp_echo.h"
@@ -22,8 +22,8 @@ constexpr int kPlus = 1000;
 // statement each; on SQLite, in the process, a transaction of bound statements
 // of at most 150 rows (its oldest limit of parameters).
 constexpr int kStorePiece = 500;
-// Per scale besides the pieces: busy test, mark and clear, the PLU rows and the
-// tare table, what the scale acknowledged, what changed, its log rows.
+// Per scale besides the pieces: busy test, mark and clear, the PLU rows, what
+// the scale acknowledged, what changed, its log rows, and a little room.
 constexpr int kFixedPerScale = 8;
 
 int roundTripsOf(const CliResult& result) {
