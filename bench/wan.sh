@@ -95,4 +95,7 @@ row "zendra-cli db check" db check
 row "zendra-cli device list (20 devices)" device list
 row "zendra-cli plu list --group (500 PLUs)" plu list --group "$group"
 row "zendra-cli plu set (one price)" plu set 100 PRICE=1.25
+# The engine's jobs (uploads, report, import) on the same two servers.
+WAN_LOOPBACK_URL="$loopback_server" WAN_LATENCY_URL="$latency_server" BENCH_WORK="$work/jobs" \
+    ZENDRA_BUILD_DIR="$build" bench/wan_jobs.sh "$runs"
 psql "$loopback_server" -qc "drop database if exists zendra_bench_wan" >/dev/null 2>&1 || true

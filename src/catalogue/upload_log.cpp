@@ -1,6 +1,8 @@
 // Writing rows of the upload log.
 #include "catalogue/upload_log.h"
 
+#include "catalogue/inline_sql.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -22,15 +24,20 @@ bool writeUploadLogRow(const QSqlDatabase& db, const UploadLogRow& row, QString*
     constexpr int kMaxShiftMs = 1000;
     QTime time = row.time;
     for (int shift = 0;; ++shift) {
+        const QString sql = QStringLiteral("INSERT INTO Log (UPLDDate, UPLDTime, Scale, "
+                                           "UPLDObject, HResult) VALUES (?, ?, ?, ?, ?)");
+        const QVariantList values{row.date, time, row.scale, row.object, row.result};
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("INSERT INTO Log (UPLDDate, UPLDTime, Scale, UPLDObject, "
-                                     "HResult) VALUES (?, ?, ?, ?, ?)"));
-        query.addBindValue(row.date);
-        query.addBindValue(time);
-        query.addBindValue(row.scale);
-        query.addBindValue(row.object);
-        query.addBindValue(row.result);
-        if (query.exec())
+        bool written = false;
+        if (inlinesValues(db)) {
+            written = query.exec(withLiterals(db, sql, values)); // one round trip
+        } else {
+            query.prepare(sql);
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            written = query.exec();
+        }
+        if (written)
             return true;
         const QSqlError failure = query.lastError();
         // A clash moves the row on by a millisecond, within the same day.

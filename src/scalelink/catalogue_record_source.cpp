@@ -34,8 +34,10 @@ public:
         const ScaleTextEncoder encoder(device.type, language_.mode());
         try {
             if (kind == kPluKind) {
-                PluRecordList list =
-                    loadPluRecords(connection_.db(), device, pluRecordSettings(settings_), encoder);
+                if (!tares_) // the same for every scale of the job: read once
+                    tares_ = loadTareWeights(connection_.db());
+                PluRecordList list = loadPluRecords(
+                    connection_.db(), device, pluRecordSettings(settings_), encoder, &*tares_);
                 if (!list.ok())
                     return std::nullopt;
                 return std::move(list.records);
@@ -53,6 +55,7 @@ private:
     const catalogue::Settings settings_;
     const localisation::TLanguageConvertor& language_;
     const core::Clock& clock_;
+    std::optional<TareWeights> tares_;
 };
 
 // Stores a device's read all or nothing: records are parsed at once and kept

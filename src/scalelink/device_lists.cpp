@@ -1,6 +1,8 @@
 // Device lists of the scale jobs (see device_lists.h).
 #include "scalelink/device_lists.h"
 
+#include "catalogue/inline_sql.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -13,7 +15,11 @@ const QString kColumns = QStringLiteral("s.NUM, s.IP, s.Type, s.Name, s.HDWidth"
 const QString kActiveForUser =
     QStringLiteral("s.NUM in (select ScaleNUM from USERCNF where USERID = ? and UPLDActive = ?)");
 
-bool prepareAndRun(QSqlQuery& query, const QString& sql, const QVariantList& params) {
+// One round trip on a server (see inline_sql.h).
+bool prepareAndRun(const QSqlDatabase& db, QSqlQuery& query, const QString& sql,
+                   const QVariantList& params) {
+    if (catalogue::inlinesValues(db))
+        return query.exec(catalogue::withLiterals(db, sql, params));
     if (!query.prepare(sql))
         return false;
     for (const QVariant& value : params)
@@ -27,7 +33,7 @@ std::optional<std::vector<ScaleDevice>> DeviceLists::devices(const QString& sql,
                                                              const QVariantList& params) const {
     QSqlQuery query(context_.db());
     query.setForwardOnly(true);
-    if (!prepareAndRun(query, sql, params))
+    if (!prepareAndRun(context_.db(), query, sql, params))
         return std::nullopt;
     std::vector<ScaleDevice> result;
     while (query.next()) {
@@ -65,7 +71,7 @@ std::optional<std::vector<ScaleDevice>> DeviceLists::selected(int number) const 
 std::optional<int> DeviceLists::checkedType(int number) const {
     QSqlQuery query(context_.db());
     query.setForwardOnly(true);
-    if (!prepareAndRun(query,
+    if (!prepareAndRun(context_.db(), query,
                        QStringLiteral("select s.Type, (select count(*) from ScaleKbrd k where "
                                       "k.Num = s.NUM) from SETUP s where s.NUM = ?"),
                        {number})) {

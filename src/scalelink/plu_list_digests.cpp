@@ -49,16 +49,17 @@ std::optional<std::vector<QByteArray>> PluListDigests::select(std::vector<QByteA
     recordable_.clear();
     pending_.clear();
     try {
-        const bool fullUploadDue =
-            changedOnly_ && fullUploadEveryHours_ > 0 &&
-            store.acknowledgedBefore(device_.number, QDateTime::currentDateTime().addSecs(
-                                                         -qint64(fullUploadEveryHours_) * 3600));
-        if (!changedOnly_ || fullUploadDue)
+        if (!changedOnly_) {
             store.dropDevice(device_.number);
-        if (!changedOnly_)
             return records;
+        }
+        // A full list is due when some record was not confirmed within the period.
+        const QDateTime confirmedSince =
+            fullUploadEveryHours_ > 0
+                ? QDateTime::currentDateTime().addSecs(-qint64(fullUploadEveryHours_) * 3600)
+                : QDateTime();
         const catalogue::DeviceRecordDigests::Digests acknowledged =
-            store.load(digestDevice(device_));
+            store.load(digestDevice(device_), confirmedSince);
 
         struct Entry {
             std::optional<int> plu;

@@ -46,8 +46,10 @@ QString pluQueryText() {
                           " where WAGNum = ? and ObjTAG = ?)");
 }
 
-// Tare weights in grams by tare number; texts that are no numbers count as 0.
-QHash<int, int> loadTares(const QSqlDatabase& db) {
+} // namespace
+
+// Texts that are no numbers count as 0.
+TareWeights loadTareWeights(const QSqlDatabase& db) {
     const auto reader =
         RowReader::open(db, QStringLiteral("select TareTab, WghTare from RecR"), {});
     QHash<int, int> tares;
@@ -62,6 +64,8 @@ QHash<int, int> loadTares(const QSqlDatabase& db) {
     }
     return tares;
 }
+
+namespace {
 
 void readRow(RowReader& r, const QHash<int, int>& tares, PluRow& row) {
     int c = 0;
@@ -147,10 +151,11 @@ PluRecordSettings pluRecordSettings(const catalogue::Settings& settings) {
 }
 
 PluRecordList loadPluRecords(const QSqlDatabase& db, const ScaleDevice& device,
-                             const PluRecordSettings& settings, const ScaleTextEncoder& encoder) {
+                             const PluRecordSettings& settings, const ScaleTextEncoder& encoder,
+                             const TareWeights* readTares) {
     PluRecordList list;
     try {
-        const QHash<int, int> tares = loadTares(db);
+        const TareWeights tares = readTares ? *readTares : loadTareWeights(db);
         const auto reader = RowReader::open(db, pluQueryText(), {device.number, kGroupTag});
         const PluStatusBytes deviceBytes = deviceStatusBytes(settings.status, device.type);
         bool anyPlu = false;

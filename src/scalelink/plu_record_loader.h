@@ -8,6 +8,7 @@
 #include "scalelink/scale_device.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
@@ -24,7 +25,13 @@ struct PluRecordList {
     bool ok() const { return error.isEmpty(); }
 };
 
+// Tare weights in grams by tare number, as the records need them.
+using TareWeights = QHash<int, int>;
+TareWeights loadTareWeights(const QSqlDatabase& db);
+
+// `tares`: as read once for a job that serves several scales; null reads them here.
 PluRecordList loadPluRecords(const QSqlDatabase& db, const ScaleDevice& device,
-                             const PluRecordSettings& settings, const ScaleTextEncoder& encoder);
+                             const PluRecordSettings& settings, const ScaleTextEncoder& encoder,
+                             const TareWeights* tares = nullptr);
 
 } // namespace zendra::scalelink

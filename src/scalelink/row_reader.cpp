@@ -2,6 +2,7 @@
 #include "scalelink/row_reader.h"
 
 #include "catalogue/dialect.h"
+#include "catalogue/inline_sql.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -65,11 +66,11 @@ public:
                    const QList<std::int64_t>& parameters)
         : query_(db) {
         query_.setForwardOnly(true);
-        if (!query_.prepare(sql))
-            throw catalogue::DatabaseError(query_.lastError().text());
+        // Whole numbers written into the text: one round trip instead of three.
+        QVariantList values;
         for (std::int64_t p : parameters)
-            query_.addBindValue(static_cast<qlonglong>(p));
-        if (!query_.exec())
+            values << static_cast<qlonglong>(p);
+        if (!query_.exec(catalogue::withLiterals(db, sql, values)))
             throw catalogue::DatabaseError(query_.lastError().text());
     }
     bool next() override {

@@ -3,8 +3,7 @@
 // the round trips a workstation on a shop's WAN link can afford, and a database
 // that lost an index or a column is still repaired at start.
 #include "catalogue/schema.h"
-#include "support/cli_runner.h"
-#include "support/database_fixture.h"
+#include "support/cli_on_scratch.h"
 
 #include <QRegularExpression>
 
@@ -29,20 +28,8 @@ Totals totalsOf(const QString& err) {
     return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()};
 }
 
-class CliRoundTripsTest : public DatabaseTest {
+class CliRoundTripsTest : public CliOnScratchTest {
 protected:
-    QStringList withDatabase(const QStringList& args) {
-        if (engine() == catalogue::Engine::PostgreSQL)
-            return QStringList{QStringLiteral("--database"), scratch().url()} + args;
-        return args;
-    }
-
-    CliResult traced(const QStringList& args) {
-        qputenv("ZENDRA_SQL_TRACE", "1");
-        const CliResult result = runCli(withDatabase(args));
-        qunsetenv("ZENDRA_SQL_TRACE");
-        return result;
-    }
     QString newPlu() {
         const QString department = cli(
             withDatabase({QStringLiteral("dept"), QStringLiteral("add"), QStringLiteral("Fresh")}));

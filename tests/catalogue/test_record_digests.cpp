@@ -64,6 +64,40 @@ TEST_P(RecordDigestsTest, RowsOfAnotherAddressOrTypeAreDroppedUnread) {
     EXPECT_EQ(held(5, 0), 0u);
 }
 
+// Lists longer than one statement's worth of bound rows, and the age check that
+// rides in the read: one record acknowledged before the period makes none trusted.
+TEST_P(RecordDigestsTest, LongListsAndTheAgeOfTheOldestRecord) {
+    const QDateTime earlier(QDate(2026, 5, 1), QTime(8, 0));
+    const QDateTime later(QDate(2026, 5, 3), QTime(8, 0));
+    std::vector<std::pair<int, QByteArray>> many;
+    std::vector<int> firstHalf;
+    for (int plu = 1; plu <= 400; ++plu) {
+        many.emplace_back(plu, "d" + QByteArray::number(plu));
+        if (plu <= 200)
+            firstHalf.push_back(plu);
+    }
+    digests().store(device(7), many, later);
+    digests().forget(7, firstHalf);
+    const DeviceRecordDigests::Digests left = digests().load(device(7));
+    ASSERT_EQ(left.size(), 200u);
+    EXPECT_EQ(left.at(201), "d201");
+    EXPECT_EQ(left.at(400), "d400");
+
+    digests().store(device(7), {{1, "old"}}, earlier);
+    struct Case {
+        const char* name;
+        QDateTime confirmedSince;
+        std::size_t trusted;
+    };
+    for (const Case& c : {Case{"no period", QDateTime(), 201u},
+                          Case{"all confirmed since", earlier.addSecs(-60), 201u},
+                          Case{"one confirmed before", earlier.addSecs(60), 0u}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(digests().load(device(7), c.confirmedSince).size(), c.trusted);
+    }
+    EXPECT_EQ(held(7), 0u) << "rows not all confirmed are dropped";
+}
+
 TEST_P(RecordDigestsTest, DeviceListChangesThatDropTheDigests) {
     struct Case {
         const char* name;

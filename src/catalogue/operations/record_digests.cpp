@@ -1,19 +1,26 @@
 // Acknowledged PLU record digests per device; see record_digests.h.
 #include "catalogue/operations/record_digests.h"
 
+#include "catalogue/inline_sql.h"
 #include "catalogue/operations/sql_transaction.h"
 
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace zendra::catalogue {
 namespace {
 
-// Rows per statement: six parameters a row stays below SQLite's oldest limit of
-// 999 parameters.
-constexpr std::size_t kRowsPerStatement = 150;
+// Rows per statement where values are bound: six parameters a row stay below
+// SQLite's oldest limit of 999 parameters. Where they are written into the text
+// (a server), a batch goes as one statement: each statement is a round trip.
+constexpr std::size_t kBoundRowsPerStatement = 150;
+
+std::size_t rowsPerStatement(const QSqlDatabase& db, std::size_t rows) {
+    return inlinesValues(db) ? std::max<std::size_t>(rows, 1) : kBoundRowsPerStatement;
+}
 
 QString repeated(const QString& item, std::size_t count) {
     QStringList items;
@@ -22,19 +29,43 @@ QString repeated(const QString& item, std::size_t count) {
     return items.join(QStringLiteral(", "));
 }
 
+// Runs `statement(first, count)` over `rows` in pieces, in one transaction when
+// there is more than one piece.
+template <typename Statement>
+void inPieces(const QSqlDatabase& db, std::size_t rows, Statement statement) {
+    const std::size_t piece = rowsPerStatement(db, rows);
+    std::optional<SqlTransaction> transaction;
+    if (rows > piece)
+        transaction.emplace(db);
+    for (std::size_t first = 0; first < rows; first += piece)
+        statement(first, std::min(piece, rows - first));
+    if (transaction)
+        transaction->commit();
+}
+
 } // namespace
 
-DeviceRecordDigests::Digests DeviceRecordDigests::load(const Device& device) const {
+DeviceRecordDigests::Digests DeviceRecordDigests::load(const Device& device,
+                                                       const QDateTime& confirmedSince) const {
     Digests digests;
     bool stale = false;
     {
-        QSqlQuery rows =
-            runSql(db_,
-                   QStringLiteral("select PLUNUMBER, IP, Type, Digest from DeviceRecordDigests "
-                                  "where Device = ?"),
-                   {device.number});
+        // The age test runs in SQL, where the stored times compare as they were written.
+        const bool aged = confirmedSince.isValid();
+        QVariantList params;
+        if (aged)
+            params << confirmedSince;
+        params << device.number;
+        QSqlQuery rows = runSqlOnce(
+            db_,
+            QStringLiteral("select PLUNUMBER, IP, Type, Digest, %1 from DeviceRecordDigests "
+                           "where Device = ?")
+                .arg(aged ? QStringLiteral("(Acknowledged is null or Acknowledged < ?)")
+                          : QStringLiteral("(1 = 0)")),
+            params);
         while (rows.next()) {
-            if (rows.value(1).toString() != device.ip || rows.value(2).toInt() != device.type) {
+            if (rows.value(1).toString() != device.ip || rows.value(2).toInt() != device.type ||
+                rows.value(4).toBool()) {
                 stale = true;
                 break;
             }
@@ -42,7 +73,8 @@ DeviceRecordDigests::Digests DeviceRecordDigests::load(const Device& device) con
         }
     }
     if (stale) {
-        // Written before the device was given another address or type.
+        // Written before the device was given another address or type, or not
+        // all confirmed within the period.
         dropDevice(device.number);
         digests.clear();
     }
@@ -50,56 +82,39 @@ DeviceRecordDigests::Digests DeviceRecordDigests::load(const Device& device) con
 }
 
 void DeviceRecordDigests::forget(int device, const std::vector<int>& plus) const {
-    if (plus.empty())
-        return;
-    SqlTransaction transaction(db_);
-    for (std::size_t first = 0; first < plus.size(); first += kRowsPerStatement) {
-        const std::size_t count = std::min(kRowsPerStatement, plus.size() - first);
+    inPieces(db_, plus.size(), [&](std::size_t first, std::size_t count) {
         QVariantList params{device};
         for (std::size_t i = first; i < first + count; ++i)
             params << plus[i];
-        runSql(db_,
-               QStringLiteral("delete from DeviceRecordDigests where Device = ? and PLUNUMBER in "
-                              "(%1)")
-                   .arg(repeated(QStringLiteral("?"), count)),
-               params);
-    }
-    transaction.commit();
+        runSqlOnce(db_,
+                   QStringLiteral("delete from DeviceRecordDigests where Device = ? and "
+                                  "PLUNUMBER in (%1)")
+                       .arg(repeated(QStringLiteral("?"), count)),
+                   params);
+    });
 }
 
 void DeviceRecordDigests::store(const Device& device,
                                 const std::vector<std::pair<int, QByteArray>>& digests,
                                 const QDateTime& acknowledged) const {
-    if (digests.empty())
-        return;
-    SqlTransaction transaction(db_);
-    for (std::size_t first = 0; first < digests.size(); first += kRowsPerStatement) {
-        const std::size_t count = std::min(kRowsPerStatement, digests.size() - first);
+    inPieces(db_, digests.size(), [&](std::size_t first, std::size_t count) {
         QVariantList params;
         for (std::size_t i = first; i < first + count; ++i)
             params << device.number << digests[i].first << device.ip << device.type
                    << QString::fromLatin1(digests[i].second) << acknowledged;
-        runSql(db_,
-               QStringLiteral("insert into DeviceRecordDigests (Device, PLUNUMBER, IP, Type, "
-                              "Digest, Acknowledged) values %1 on conflict (Device, PLUNUMBER) "
-                              "do update set IP = excluded.IP, Type = excluded.Type, Digest = "
-                              "excluded.Digest, Acknowledged = excluded.Acknowledged")
-                   .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?)"), count)),
-               params);
-    }
-    transaction.commit();
-}
-
-bool DeviceRecordDigests::acknowledgedBefore(int device, const QDateTime& time) const {
-    QSqlQuery rows = runSql(db_,
-                            QStringLiteral("select count(*) from DeviceRecordDigests where Device "
-                                           "= ? and (Acknowledged is null or Acknowledged < ?)"),
-                            {device, time});
-    return rows.next() && rows.value(0).toInt() > 0;
+        runSqlOnce(db_,
+                   QStringLiteral("insert into DeviceRecordDigests (Device, PLUNUMBER, IP, Type, "
+                                  "Digest, Acknowledged) values %1 on conflict (Device, "
+                                  "PLUNUMBER) do update set IP = excluded.IP, Type = "
+                                  "excluded.Type, Digest = excluded.Digest, Acknowledged = "
+                                  "excluded.Acknowledged")
+                       .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?)"), count)),
+                   params);
+    });
 }
 
 void DeviceRecordDigests::dropDevice(int device) const {
-    runSql(db_, QStringLiteral("delete from DeviceRecordDigests where Device = ?"), {device});
+    runSqlOnce(db_, QStringLiteral("delete from DeviceRecordDigests where Device = ?"), {device});
 }
 
 void DeviceRecordDigests::dropAll() const {

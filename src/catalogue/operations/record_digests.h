@@ -31,18 +31,19 @@ public:
 
     explicit DeviceRecordDigests(QSqlDatabase db) : db_(std::move(db)) {}
 
-    // The device's digests. Rows written for another address or type are stale:
-    // they are dropped and nothing is returned.
-    Digests load(const Device& device) const;
-    // Forgets the digests of these PLU numbers before they are sent again.
+    // The device's digests, read in one statement. Rows written for another
+    // address or type are stale, and so are all of them when `confirmedSince` is
+    // valid and some record was acknowledged before it (or at an unknown time):
+    // what the device holds has not all been confirmed since. Stale rows are
+    // dropped and nothing is returned.
+    Digests load(const Device& device, const QDateTime& confirmedSince = {}) const;
+    // Forgets the digests of these PLU numbers before they are sent again (one
+    // statement where the engine is a server).
     void forget(int device, const std::vector<int>& plus) const;
     // Stores acknowledged records in one transaction (replacing older rows), with
-    // the time of their acknowledgement.
+    // the time of their acknowledgement; one statement where the engine is a server.
     void store(const Device& device, const std::vector<std::pair<int, QByteArray>>& digests,
                const QDateTime& acknowledged = QDateTime::currentDateTime()) const;
-    // Whether some record of the device was acknowledged before `time` (or at an
-    // unknown time): what the device holds has not all been confirmed since.
-    bool acknowledgedBefore(int device, const QDateTime& time) const;
     // Drops every digest of the device (its PLU file was cleared, or it changed).
     // Runs inside the caller's transaction, if there is one.
     void dropDevice(int device) const;
