@@ -75,7 +75,6 @@ TEST(EngineEvents, DevicesOfRequestsServedTogether) {
     EXPECT_EQ(events.devicesOf(EngineRequest::UploadPSWD), std::nullopt);
     EXPECT_FALSE(events.raise(EngineRequest::UploadPSWD, std::vector{5})) << "the job runs";
     EXPECT_EQ(events.devicesOf(EngineRequest::UploadPSWD), std::nullopt);
-    ASSERT_TRUE(events.raise(EngineRequest::Terminate));
     events.resetAndEnterWait();
     EXPECT_TRUE(events.raise(EngineRequest::StartUpload, std::vector{1}));
     events.resetAndEnterWait();

@@ -448,6 +448,7 @@ class ChosenDevicesTest(unittest.TestCase):
             for scale in scales.values():
                 scale.terminate()
                 scale.wait(10)
+                scale.stdout.close()
         # Full uploads forget what the engine's own devices acknowledged only.
         self.assertEqual(self.home.scalar("select count(*) from DeviceRecordDigests "
                                           f"where Device = {self.OTHER}"), "1")
