@@ -77,6 +77,9 @@ std::unique_ptr<core::Job> ChannelJobFactory::create(const core::JobRequest& req
     case core::JobClass::Hi700:
         return std::make_unique<THi700>(request, hi700Environment(environment_, request), sink);
     case core::JobClass::FiliaxUploader:
+        // Branch folders are no devices: a job for chosen devices exports nothing.
+        if (request.devices)
+            return nullptr;
         return std::make_unique<TFiliaxUploader>(environment_.database, sink);
     }
     return nullptr;

@@ -56,7 +56,9 @@ void TEngine::run() {
         busy_ = false;
         const EngineRequest request = events_.waitAny();
         busy_ = true;
+        requestDevices_ = events_.devicesOf(request);
         runRequest(request);
+        requestDevices_.reset();
     }
     busy_ = false;
 }
@@ -134,7 +136,7 @@ void TEngine::pause(int delayMs) {
 }
 
 void TEngine::runJob(JobClass jobClass, int jobCode) {
-    const JobRequest request{jobClass, jobCode, autoReport_, autoTransReport_};
+    const JobRequest request{jobClass, jobCode, autoReport_, autoTransReport_, requestDevices_};
     std::unique_ptr<Job> job = jobs_.create(request, sink_);
     if (!job)
         return;

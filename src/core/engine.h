@@ -62,8 +62,11 @@ public:
     void waitForEnd();
 
     // True when the request will be served, false when it is dropped (a job
-    // runs, or a request before it in wait order is pending).
-    bool raise(EngineRequest request) { return events_.raise(request); }
+    // runs, or a request before it in wait order is pending). With `devices`,
+    // the job reaches those devices only (of the lists its channels serve).
+    bool raise(EngineRequest request, std::optional<std::vector<int>> devices = std::nullopt) {
+        return events_.raise(request, std::move(devices));
+    }
     void RequestUpload() { raise(EngineRequest::StartUpload); }
     void RequestClearPLU() { raise(EngineRequest::ClearPLU); }
     void RequestReport() { raise(EngineRequest::DownLoadReport); }
@@ -136,6 +139,8 @@ private:
     Job* currentJob_ = nullptr;
     bool abandoned_ = false; // guarded by currentJobMutex_
     bool stopJobs_ = false;  // under currentJobMutex_
+    // The devices the request being served is limited to; engine thread only.
+    std::optional<std::vector<int>> requestDevices_;
 
     std::thread thread_;
 };

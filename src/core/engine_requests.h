@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace zendra::core {
 
@@ -42,8 +43,10 @@ class EngineEvents {
 public:
     // True when the request will be served: terminate always; any other only
     // while the owner waits and no request before it in wait order is set.
-    // False means it is dropped.
-    bool raise(EngineRequest request);
+    // False means it is dropped. `devices` limits the job to those devices; a
+    // served request for all devices merges with one for some into one for all,
+    // two lists into their union.
+    bool raise(EngineRequest request, std::optional<std::vector<int>> devices = std::nullopt);
     // Resets every event but terminate and marks the owner as waiting (one step,
     // so that a request raised after it is never lost).
     void resetAndEnterWait();
@@ -53,6 +56,9 @@ public:
     // For callers that must not raise a request before the engine waits.
     bool waitUntilWaiting(std::chrono::milliseconds timeout);
     bool waiting() const;
+    // The devices the request taken by waitAny is limited to; none: all. Stable
+    // until the next reset (nothing is served while the owner does not wait).
+    std::optional<std::vector<int>> devicesOf(EngineRequest request) const;
 
 private:
     std::optional<EngineRequest> lowestSet() const;
@@ -60,6 +66,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::array<bool, kEngineRequestCount> set_{};
+    std::array<std::optional<std::vector<int>>, kEngineRequestCount> devices_{};
     bool waiting_ = false;
 };
 

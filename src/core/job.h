@@ -5,7 +5,10 @@
 
 #include "platform/notifications.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zendra::core {
 
@@ -33,7 +36,30 @@ struct JobRequest {
     int jobCode = 0;
     bool autoReport = false;      // sales report started by an upload request
     bool autoTransReport = false; // transaction report started by an upload request
+    // The devices the job is limited to (a job started for chosen devices); none:
+    // every device of the channel's own list.
+    std::optional<std::vector<int>> devices;
 };
+
+// The devices of a channel's list that a job is limited to (`chosen`; none: all),
+// in list order. Filtering after the query keeps every other device's digests,
+// busy mark and log rows out of the job.
+template <typename Device>
+std::vector<Device> onlyChosen(std::vector<Device> listed,
+                               const std::optional<std::vector<int>>& chosen) {
+    if (chosen)
+        std::erase_if(listed, [&chosen](const Device& device) {
+            return std::find(chosen->begin(), chosen->end(), device.number) == chosen->end();
+        });
+    return listed;
+}
+template <typename Device>
+std::optional<std::vector<Device>> onlyChosen(std::optional<std::vector<Device>> listed,
+                                              const std::optional<std::vector<int>>& chosen) {
+    if (listed)
+        *listed = onlyChosen(std::move(*listed), chosen);
+    return listed;
+}
 
 class JobFactory {
 public:

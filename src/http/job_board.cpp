@@ -63,8 +63,8 @@ ApiJob* JobBoard::active() {
 }
 
 JobBoard::StartResult JobBoard::start(const JobKind& kind, const QList<int>& devices,
-                                      const QString& user, int* id, std::optional<ApiJob>* running,
-                                      QString* error) {
+                                      const QList<int>& served, const QString& user, int* id,
+                                      std::optional<ApiJob>* running, QString* error) {
     if (ApiJob* current = active()) {
         *running = *current;
         return StartResult::Busy;
@@ -75,12 +75,10 @@ JobBoard::StartResult JobBoard::start(const JobKind& kind, const QList<int>& dev
     }
     if (kind.forgetAcknowledged) {
         try {
-            // Only the devices asked for get everything again; the others the
-            // changes only.
+            // Only the job's devices get everything again; the others (of this
+            // engine or another) keep sending the changes only.
             const catalogue::DeviceRecordDigests digests(dm_->connection().db());
-            if (devices.isEmpty())
-                digests.dropAll();
-            for (const int device : devices)
+            for (const int device : devices.isEmpty() ? served : devices)
                 digests.dropDevice(device);
         } catch (const catalogue::DatabaseError& failure) {
             *error = failure.message();
@@ -94,7 +92,10 @@ JobBoard::StartResult JobBoard::start(const JobKind& kind, const QList<int>& dev
     job.devices = devices;
     // The log keeps milliseconds; rows of this job come after this moment.
     job.created = QDateTime::currentDateTime();
-    if (!engine_.raise(kind.request)) {
+    std::optional<std::vector<int>> chosen;
+    if (!devices.isEmpty())
+        chosen = std::vector<int>(devices.cbegin(), devices.cend());
+    if (!engine_.raise(kind.request, std::move(chosen))) {
         running->reset();
         return StartResult::Busy;
     }

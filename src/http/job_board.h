@@ -32,7 +32,7 @@ class ApiMetrics;
 struct JobKind {
     const char* name;
     core::EngineRequest request;
-    bool forgetAcknowledged; // upload-full: every record is sent again (to the devices asked for)
+    bool forgetAcknowledged; // upload-full: every record is sent again (to the job's devices)
 };
 // upload, upload-full, clear, sales, trans, import, passwords; null if unknown.
 const JobKind* findJobKind(const QString& name);
@@ -42,7 +42,7 @@ struct ApiJob {
     int id = 0;
     QString kind;
     QString user;
-    QList<int> devices; // asked for; empty: every device the engine serves
+    QList<int> devices; // the job is limited to; empty: every device the engine serves
     QDateTime created;
     QString state = QStringLiteral("queued"); // running, done, failed
     bool sawBusy = false;
@@ -60,10 +60,11 @@ public:
     void attach(catalogue::TDM1& dm) { dm_ = &dm; }
 
     enum class StartResult { Started, Busy, Refused };
-    // Starts the job; Busy: *running is the job in progress (or empty when the
-    // engine runs one of its own); Refused: *error.
-    StartResult start(const JobKind& kind, const QList<int>& devices, const QString& user, int* id,
-                      std::optional<ApiJob>* running, QString* error);
+    // Starts the job for `devices` alone (empty: every device in `served`, the
+    // devices the engine serves); Busy: *running is the job in progress (or empty
+    // when the engine runs one of its own); Refused: *error.
+    StartResult start(const JobKind& kind, const QList<int>& devices, const QList<int>& served,
+                      const QString& user, int* id, std::optional<ApiJob>* running, QString* error);
 
     // The engine's import ended (the server's thread).
     void importEnded(bool success);

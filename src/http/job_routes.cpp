@@ -50,17 +50,19 @@ ApiResponse postJob(ApiContext& context, ApiRequest& request) {
     QList<int> devices;
     if (body->contains(QStringLiteral("devices"))) {
         const QJsonValue value = body->value(QStringLiteral("devices"));
-        bool ok = value.isArray();
+        // An empty list would be read as every device: the opposite of a choice.
+        bool ok = value.isArray() && !value.toArray().isEmpty();
         for (const QJsonValue& device : value.toArray()) {
             const double number = device.toDouble(-1);
             ok = ok && device.isDouble() && number >= 1 && number <= 32767 &&
                  std::floor(number) == number;
-            devices << int(number);
+            if (!devices.contains(int(number)))
+                devices << int(number);
         }
         if (!ok)
             details.append(
                 fieldDetail(QStringLiteral("devices"),
-                            QStringLiteral("devices must be an array of device numbers")));
+                            QStringLiteral("devices must be a non-empty array of device numbers")));
     }
     if (!details.isEmpty())
         return errorResponse(400, QStringLiteral("the job was not started"), details);
@@ -86,8 +88,9 @@ ApiResponse postJob(ApiContext& context, ApiRequest& request) {
     int id = 0;
     std::optional<ApiJob> running;
     QString error;
-    switch (context.jobs->start(*kind, devices, request.user ? request.user->name : QString(), &id,
-                                &running, &error)) {
+    switch (context.jobs->start(*kind, devices, *served,
+                                request.user ? request.user->name : QString(), &id, &running,
+                                &error)) {
     case JobBoard::StartResult::Started:
         return jsonResponse(202, QJsonObject{{QStringLiteral("id"), id},
                                              {QStringLiteral("state"), QStringLiteral("queued")}});

@@ -45,7 +45,7 @@ std::optional<std::vector<ScaleDevice>> DeviceLists::devices(const QString& sql,
         device.headWidth = query.value(4).toInt();
         result.push_back(std::move(device));
     }
-    return result;
+    return core::onlyChosen(std::move(result), chosen_);
 }
 
 std::optional<std::vector<ScaleDevice>> DeviceLists::bound(int tag) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "catalogue/operations/operation_context.h"
+#include "core/job.h"
 #include "scalelink/scale_device.h"
 
 #include <optional>
@@ -13,8 +14,11 @@ namespace zendra::scalelink {
 
 class DeviceLists {
 public:
-    DeviceLists(const catalogue::OperationContext& context, int userId)
-        : context_(context), userId_(userId) {}
+    // `chosen`: the devices a job is limited to (none: all); every list keeps
+    // only those.
+    DeviceLists(const catalogue::OperationContext& context, int userId,
+                std::optional<std::vector<int>> chosen = std::nullopt)
+        : context_(context), userId_(userId), chosen_(std::move(chosen)) {}
 
     // Devices with a binding of `tag`, that are no packer, labeller or HI-700, and
     // that the user uploads to; by number. nullopt on a database error.
@@ -35,6 +39,7 @@ private:
 
     const catalogue::OperationContext& context_;
     int userId_;
+    std::optional<std::vector<int>> chosen_;
 };
 
 } // namespace zendra::scalelink

@@ -40,7 +40,8 @@ UploadRun::UploadRun(const core::JobRequest& request, const UploaderEnvironment&
                      const catalogue::OperationContext& context, ScaleLink& link,
                      LinkSetup linkSetup)
     : request_(request), environment_(environment), connection_(connection),
-      lists_(context, environment.userId), busy_(context), link_(link), linkSetup_(linkSetup) {}
+      lists_(context, environment.userId, request.devices), busy_(context), link_(link),
+      linkSetup_(linkSetup) {}
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 using namespace zendra;
@@ -358,6 +359,43 @@ TEST_F(EngineThread, TerminateDuringAJobEndsTheEngineAfterIt) {
     opener.join();
     EXPECT_TRUE(engine.terminated());
     EXPECT_EQ(jobsAndStatuses(), split("status 33,pause 2,TUploader 7,status 11"));
+}
+
+// A request for chosen devices hands them to each job it creates; one dropped
+// while a job runs leaves them nowhere, and the requests after it (a timer's,
+// a window's) reach every device again.
+TEST_F(EngineThread, ChosenDevicesReachTheJobsOfTheirRequestOnly) {
+    onlySwitches({&core::UploadSwitches::SHP, &core::UploadSwitches::DEP});
+    std::mutex mutex;
+    QStringList seen;
+    factory.body = [&mutex, &seen](const core::JobRequest& request, platform::NotificationSink&) {
+        QStringList devices;
+        for (const int device : request.devices.value_or(std::vector<int>{}))
+            devices << QString::number(device);
+        std::lock_guard lock(mutex);
+        seen << QStringLiteral("%1:%2")
+                    .arg(request.jobCode)
+                    .arg(request.devices ? devices.join(QLatin1Char('/')) : QStringLiteral("all"));
+    };
+    Gate gate;
+    factory.firstJobGate = &gate;
+    core::TEngine engine(factory, sink, settings, hooks, clock, {false});
+    engine.start();
+    ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(5)));
+    EXPECT_TRUE(engine.raise(EngineRequest::StartUpload, std::vector{3, 5}));
+    ASSERT_TRUE(gate.waitReached(std::chrono::seconds(5)));
+    EXPECT_FALSE(engine.raise(EngineRequest::UploadPSWD, std::vector{9}));
+    gate.open();
+    for (EngineRequest request : {EngineRequest::StartUpload, EngineRequest::UploadPSWD}) {
+        ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(5)));
+        const int before = factory.created;
+        engine.raise(request);
+        for (int i = 0; i < 500 && (factory.created == before || engine.busy()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(5)));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, split("7:3/5,11:3/5,7:all,11:all,17:all"));
 }
 
 TEST_F(EngineThread, EachRequestRunsOnceWhenRaisedWhileWaiting) {

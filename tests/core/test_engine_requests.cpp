@@ -44,6 +44,43 @@ TEST(EngineEvents, RaisingSaysWhetherTheRequestIsServedOrDropped) {
     EXPECT_TRUE(events.raise(EngineRequest::Terminate)) << "never dropped";
 }
 
+// Requests raised together are one job: it reaches every device either asked
+// for. A dropped request leaves its devices nowhere; the reset forgets them.
+TEST(EngineEvents, DevicesOfRequestsServedTogether) {
+    using Devices = std::optional<std::vector<int>>;
+    struct Case {
+        const char* name;
+        Devices first, second, served;
+    };
+    const Case cases[] = {
+        {"two lists: their union", std::vector{4, 2}, std::vector{2, 7}, std::vector{2, 4, 7}},
+        {"a list, then all devices", std::vector{4}, std::nullopt, std::nullopt},
+        {"all devices, then a list", std::nullopt, std::vector{4}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::EngineEvents events;
+        events.resetAndEnterWait();
+        ASSERT_TRUE(events.raise(EngineRequest::StartUpload, c.first));
+        ASSERT_TRUE(events.raise(EngineRequest::StartUpload, c.second));
+        EXPECT_EQ(events.waitAny(), EngineRequest::StartUpload);
+        EXPECT_EQ(events.devicesOf(EngineRequest::StartUpload), c.served);
+    }
+
+    core::EngineEvents events;
+    EXPECT_FALSE(events.raise(EngineRequest::UploadPSWD, std::vector{5})) << "a job runs";
+    events.resetAndEnterWait();
+    EXPECT_TRUE(events.raise(EngineRequest::UploadPSWD));
+    EXPECT_EQ(events.waitAny(), EngineRequest::UploadPSWD);
+    EXPECT_EQ(events.devicesOf(EngineRequest::UploadPSWD), std::nullopt);
+    EXPECT_FALSE(events.raise(EngineRequest::UploadPSWD, std::vector{5})) << "the job runs";
+    EXPECT_EQ(events.devicesOf(EngineRequest::UploadPSWD), std::nullopt);
+    events.resetAndEnterWait();
+    EXPECT_TRUE(events.raise(EngineRequest::StartUpload, std::vector{1}));
+    events.resetAndEnterWait();
+    EXPECT_EQ(events.devicesOf(EngineRequest::StartUpload), std::nullopt) << "after the reset";
+}
+
 TEST(EngineEvents, TerminateSurvivesTheReset) {
     core::EngineEvents events;
     events.raise(EngineRequest::StartImport);

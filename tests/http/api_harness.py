@@ -94,6 +94,14 @@ class Home:
             db.executescript(statement)
         return ""
 
+    def scalar(self, query):
+        """The first column of the first row of a query on the catalogue database."""
+        if self.engine == "postgresql":
+            return self.psql(query, url=self.pg_url).strip()
+        base = self.cli("settings", "get", "Communication/BASEDIR").stdout.strip()
+        with sqlite3.connect(os.path.join(base, "orvane.db"), timeout=30) as db:
+            return str(db.execute(query).fetchone()[0])
+
 
 class Server:
     """zendra-cli serve --http on a free loopback port; its output is kept."""

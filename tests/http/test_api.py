@@ -391,7 +391,8 @@ class ApiTest(unittest.TestCase):
             scale.terminate()
             scale.wait(10)
         bad = [({"kind": "dance"}, 400), ({"kind": "upload", "devices": [5]}, 400),
-               ({"kind": "upload", "devices": "all"}, 400), ({"kind": "upload", "x": 1}, 400)]
+               ({"kind": "upload", "devices": "all"}, 400), ({"kind": "upload", "x": 1}, 400),
+               ({"kind": "upload", "devices": []}, 400)]
         for body, status in bad:
             with self.subTest(body=body):
                 self.assertEqual(self.api.request("POST", "/api/v1/jobs", body,

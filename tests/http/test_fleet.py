@@ -239,8 +239,8 @@ class FleetTest(unittest.TestCase):
         self.assertEqual(results[72][0], 2)  # nobody listens: connection refused
         self.assertEqual(seen[-1][1]["job"], job)
 
-    # A full upload for some devices sends everything to those and only the
-    # changes to the others the engine serves.
+    # A full upload for some devices sends everything to those and leaves the
+    # others the engine serves alone.
     def test_full_upload_for_chosen_devices(self):
         scales = [subprocess.Popen([ARGS.devsim, "scale", "--ip", f"127.0.9.{n}", "--num",
                                     str(n)], stdout=subprocess.PIPE, text=True) for n in SCALES]
@@ -258,7 +258,7 @@ class FleetTest(unittest.TestCase):
                                    for d in end["devices"]}
                 self.wait_job(started.json()["id"])
             self.assertEqual(sent[0], {71: (0, 2, 0), 72: (0, 2, 0)})
-            self.assertEqual(sent[1], {71: (0, 2, 0), 72: (0, 0, 2)})
+            self.assertEqual(sent[1], {71: (0, 2, 0)})
         finally:
             stream.close()
             for scale in scales:
@@ -330,6 +330,128 @@ class FleetTest(unittest.TestCase):
             while True:
                 stream.next(timeout=10)
         stream.close()
+
+
+
+class ChosenDevicesTest(unittest.TestCase):
+    """Jobs started for chosen devices (the fleet page's selection and retry)
+    reach those devices alone; jobs without a list reach every device the
+    engine serves. Four served scales, one scale of another account."""
+
+    SERVED = (81, 82, 83, 84)
+    OTHER = 85  # bound, not active for the engine's account
+
+    @classmethod
+    def setUpClass(cls):
+        home = cls.home = Home(ARGS.cli, ARGS.engine)
+        home.cli("settings", "set", "Communication/ChangedOnly", "true")
+        for kind in ("PRN", "SCROLLMSG", "LOG", "ING", "SHP", "DEP", "MGR"):
+            home.cli("settings", "set", f"UPLDFiles/{kind}", "false")
+        cls.token = home.admin("token", "add", "--user", "svcx").stdout.strip().splitlines()[-1]
+        for number in (*cls.SERVED, cls.OTHER):
+            home.cli("device", "add", "--ip", f"127.0.9.{number}", "--type", "0",
+                     "--name", f"Scale {number}")
+        for number in cls.SERVED:
+            home.cli("device", "activate", str(number))
+        cls.server = Server(home)
+        cls.api = Client(cls.server.port, OpenApi(Client(cls.server.port).request(
+            "GET", "/api/v1/openapi.json").json()))
+        for path, body in (("departments/1", {"name": "Dept"}),
+                           ("groups/1", {"name": "Group", "department": 1}),
+                           ("plus/101", {"WGRP": 1, "PRICE": 2.5}),
+                           ("plus/102", {"WGRP": 1, "PRICE": 3.5})):
+            assert cls.api.request("PUT", f"/api/v1/{path}", body,
+                                   token=cls.token).status in (200, 201)
+        home.cli("bind", "10", "1", *map(str, (*cls.SERVED, cls.OTHER)))
+        # What the other account's engine last sent its scale.
+        home.sql("insert into DeviceRecordDigests (Device, PLUNUMBER, IP, Type, Digest) "
+                 f"values ({cls.OTHER}, 101, '127.0.9.{cls.OTHER}', 0, 'kept')")
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.server:
+            cls.server.stop()
+        if cls.home:
+            cls.home.close()
+
+    def start_scale(self, number):
+        scale = subprocess.Popen([ARGS.devsim, "scale", "--ip", f"127.0.9.{number}", "--num",
+                                  str(number), "--dump", self.dump(number)],
+                                 stdout=subprocess.PIPE, text=True)
+        self.assertIn("listening", scale.stdout.readline())
+        return scale
+
+    def dump(self, number):
+        return os.path.join(self.home.root, f"scale-{number}.jsonl")
+
+    def received(self, number):
+        if not os.path.exists(self.dump(number)):
+            return 0
+        with open(self.dump(number)) as f:
+            return sum(1 for _ in f)
+
+    def log_rows(self, number):
+        answer = self.api.request("GET", f"/api/v1/devices/{number}/log", token=self.token)
+        return answer.json()["total"]
+
+    def run_job(self, body):
+        started = self.api.request("POST", "/api/v1/jobs", body, token=self.token)
+        self.assertEqual(started.status, 202, started.body)
+        deadline = time.time() + 90
+        while time.time() < deadline:
+            job = self.api.request("GET", f"/api/v1/jobs/{started.json()['id']}",
+                                   token=self.token).json()
+            if job["state"] in ("done", "failed"):
+                return job
+            time.sleep(0.1)
+        self.fail(f"the job {body} did not end")
+
+    def failed_devices(self):
+        """What the fleet page's retry button sends: served devices whose last
+        result failed."""
+        devices = self.api.request("GET", "/api/v1/devices", token=self.token).json()["devices"]
+        return [d["number"] for d in devices
+                if d["served"] and d["last_result"] and d["last_result"]["status"] != 0]
+
+    def test_jobs_reach_the_chosen_devices_only(self):
+        everyone = (*self.SERVED, self.OTHER)
+        scales = {n: self.start_scale(n) for n in (81, 82, 84)}  # 83 is off at first
+        try:
+            # (what, body or None for the page's retry, scales started before it,
+            #  last status per device in the job, devices sent records)
+            steps = [
+                ("full upload for two of four", {"kind": "upload-full", "devices": [82, 84]},
+                 (), {82: 0, 84: 0}, {82, 84}),
+                ("upload without a list", {"kind": "upload"}, (),
+                 {81: 0, 82: 0, 83: 2, 84: 0}, {81}),
+                ("retry of the failed one", None, (83,), {83: 0}, {83}),
+                ("full upload without a list", {"kind": "upload-full"}, (),
+                 {81: 0, 82: 0, 83: 0, 84: 0}, set(self.SERVED)),
+            ]
+            for what, body, starting, results, receivers in steps:
+                with self.subTest(what):
+                    for number in starting:
+                        scales[number] = self.start_scale(number)
+                    if body is None:
+                        body = {"kind": "upload", "devices": self.failed_devices()}
+                    received = {n: self.received(n) for n in everyone}
+                    logged = {n: self.log_rows(n) for n in everyone}
+                    job = self.run_job(body)
+                    self.assertEqual({d["device"]: d["status"] for d in job["devices"]},
+                                     results)
+                    self.assertEqual({n for n in everyone if self.received(n) > received[n]},
+                                     receivers)
+                    self.assertEqual({n for n in everyone if self.log_rows(n) > logged[n]},
+                                     set(results))
+                    self.assertEqual(job["requested_devices"], body.get("devices", []))
+        finally:
+            for scale in scales.values():
+                scale.terminate()
+                scale.wait(10)
+                scale.stdout.close()
+        # Full uploads forget what the engine's own devices acknowledged only.
+        self.assertEqual(self.home.scalar("select count(*) from DeviceRecordDigests "
+                                          f"where Device = {self.OTHER}"), "1")
 
 
 if __name__ == "__main__":

@@ -211,10 +211,14 @@ class WebTest(unittest.TestCase):
         self.find("#search").clear()
         self.find("#search").send_keys(" ")
         self.wait(lambda: len(self.rows()) == 4, what="all rows again")
-        self.rows()[81].find_element("css selector", "a").click()
+        # The retried scale's page shows its log: the refusal, then the retry.
+        self.rows()[REFUSING].find_element("css selector", "a").click()
         self.wait(lambda: self.visible("#device-view") and
                   len(self.find_all("#log-rows tr")) >= 2, what="the upload log")
-        self.assertIn("Scale 81", self.find("#device-heading").text)
+        self.assertIn(f"Scale {REFUSING}", self.find("#device-heading").text)
+        log = self.find("#log-rows").text
+        self.assertIn("connection error", log)
+        self.assertIn("com succesfully completed", log)
         # The chart has a bar place for each of the 30 days.
         self.assertEqual(len(self.find_all("#chart rect.bar")), 30)
         self.shot("web-device.png")

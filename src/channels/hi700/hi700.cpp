@@ -91,23 +91,29 @@ public:
           busy_(context_), link_(link), progress_(job.sink_, std::uint16_t(job.request_.jobCode)),
           options_(hi700::Options::from(env_.settings.Markirator)) {}
 
+    // The bound HI-700 devices the job is limited to.
+    std::vector<hi700::Device> bound() const {
+        return core::onlyChosen(
+            hi700::boundDevices(connection_.db(), connection_.dialect(), env_.userId),
+            job_.request_.devices);
+    }
+
     void run() {
         switch (job_.request_.jobCode) {
         case kJobPlu:
-            for (const hi700::Device& device :
-                 hi700::boundDevices(connection_.db(), connection_.dialect(), env_.userId))
+            for (const hi700::Device& device : bound())
                 if (!serveDevice(device, &Hi700Run::pluExchange, &Hi700Run::preparePluUpload))
                     return;
             return;
         case kJobIngredients:
-            for (const hi700::Device& device :
-                 hi700::boundDevices(connection_.db(), connection_.dialect(), env_.userId))
+            for (const hi700::Device& device : bound())
                 serveDevice(device, &Hi700Run::ingredientExchange);
             return;
         case kJobClear:
             if (env_.selectedDevice)
                 for (const hi700::Device& device :
-                     hi700::selectedDevice(connection_.db(), *env_.selectedDevice))
+                     core::onlyChosen(hi700::selectedDevice(connection_.db(), *env_.selectedDevice),
+                                      job_.request_.devices))
                     serveDevice(device, &Hi700Run::clearExchange);
             return;
         default:

@@ -56,13 +56,17 @@ private:
     void pass() {
         switch (jobCode()) {
         case kJobPlu:
-            return serveUploads(lists_.bound(), [this](const scalelink::ScaleDevice& device) {
-                return loadLabellerPluRecords(context_.connection, device, env_.settings);
-            });
+            return serveUploads(core::onlyChosen(lists_.bound(), job_.request_.devices),
+                                [this](const scalelink::ScaleDevice& device) {
+                                    return loadLabellerPluRecords(context_.connection, device,
+                                                                  env_.settings);
+                                });
         case kJobIngredients:
-            return serveUploads(lists_.bound(), [this](const scalelink::ScaleDevice& device) {
-                return loadLabellerIngredientRecords(context_.connection, device, env_.settings);
-            });
+            return serveUploads(core::onlyChosen(lists_.bound(), job_.request_.devices),
+                                [this](const scalelink::ScaleDevice& device) {
+                                    return loadLabellerIngredientRecords(context_.connection,
+                                                                         device, env_.settings);
+                                });
         case kJobClear:
             return clearJob();
         case kJobReport:
@@ -111,7 +115,9 @@ private:
 
     void clearJob() {
         const Devices devices =
-            env_.selectedDevice ? lists_.selected(*env_.selectedDevice) : std::nullopt;
+            env_.selectedDevice
+                ? core::onlyChosen(lists_.selected(*env_.selectedDevice), job_.request_.devices)
+                : std::nullopt;
         if (!devices) {
             device_ = 0;
             post(status::InternalError);
@@ -133,7 +139,7 @@ private:
     }
 
     void reportJob() {
-        const Devices devices = lists_.active();
+        const Devices devices = core::onlyChosen(lists_.active(), job_.request_.devices);
         if (!devices) {
             device_ = 0;
             post(status::InternalError);

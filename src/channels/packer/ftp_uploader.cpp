@@ -68,7 +68,7 @@ private:
     }
 
     void uploadJob() {
-        const auto devices = catalogue_.uploadDevices();
+        const auto devices = core::onlyChosen(catalogue_.uploadDevices(), request_.devices);
         if (!devices) {
             device_ = 0;
             return post(status::InternalError);
@@ -79,7 +79,7 @@ private:
 
     void reportJob() {
         device_ = 0;
-        const auto devices = catalogue_.reportDevices();
+        const auto devices = core::onlyChosen(catalogue_.reportDevices(), request_.devices);
         if (!devices)
             return post(status::InternalError);
         post(status::Loading);

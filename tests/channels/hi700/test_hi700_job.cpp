@@ -43,6 +43,7 @@ protected:
     platform::TcpTimeouts timeouts{2000ms, 5000ms, 5000ms};
     std::chrono::milliseconds replyGap = 300ms; // the rest of a reply that is not XML
     std::map<int, std::unique_ptr<Hi700Simulator>> devices;
+    std::optional<std::vector<int>> chosen; // the devices a job is limited to
 
     void SetUp() override {
         test::DatabaseTest::SetUp();
@@ -91,6 +92,7 @@ protected:
         core::JobRequest request;
         request.jobClass = core::JobClass::Hi700;
         request.jobCode = code;
+        request.devices = chosen;
         return std::make_unique<THi700>(request, environment(selected), sink);
     }
     void runJob(int code, std::optional<int> selected = std::nullopt) {
@@ -484,6 +486,22 @@ TEST_P(Hi700JobTest, BrokenOrEmptyTemplatesLeaveTheDeviceAsItWas) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(original);
+    }
+}
+
+// A job for chosen devices connects to those alone.
+TEST_P(Hi700JobTest, JobForChosenDevicesLeavesTheOthersAlone) {
+    for (const int number : {8, 9, 10})
+        addDevice(number);
+    addPlu(1);
+    chosen = std::vector{9};
+    runJob(0);
+    EXPECT_EQ(sink.statusesOf(9), (std::vector<int>{1002, 14, 0}));
+    EXPECT_EQ(devices[9]->connectionCount(), 1);
+    for (const int other : {8, 10}) {
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(sink.statusesOf(other).empty());
+        EXPECT_EQ(devices[other]->connectionCount(), 0);
     }
 }
 

@@ -90,6 +90,7 @@ protected:
     }
 
     static QString ipOf(int number) { return QStringLiteral("127.0.9.%1").arg(number); }
+    std::optional<std::vector<int>> chosen; // the devices a job is limited to
 
     // A labeller of the user, bound to the group; its simulator runs unless told not to.
     LabellerSimulator& addLabeller(int number, bool running = true) {
@@ -115,6 +116,7 @@ protected:
         request.jobClass = core::JobClass::MarkUploader;
         request.jobCode = code;
         request.autoReport = autoReport;
+        request.devices = chosen;
         channels::MarkUploaderEnvironment environment{database(), settings, language, errors, echo,
                                                       1,          selected, timings,  totals};
         channels::TMarkUploader job(request, std::move(environment), sink);
@@ -206,6 +208,24 @@ TEST_P(MarkUploaderTest, PluWhoseDeviceNumberIsZeroIsSkippedAndTheNextOneSent) {
     EXPECT_EQ(markedPlus(2), std::vector<int>{100001});
     runJob(0);
     EXPECT_EQ(labeller.connectionCount(), 1);
+}
+
+// A job for chosen labellers reaches those alone: the others get no record, no
+// status and no PLU marked as sent.
+TEST_P(MarkUploaderTest, JobForChosenLabellersLeavesTheOthersAlone) {
+    addPlu(20);
+    for (const int number : {3, 4, 5})
+        addLabeller(number);
+    chosen = std::vector{4};
+    runJob(0);
+    EXPECT_EQ(sink.statusesOf(4), (std::vector<int>{14, 0}));
+    EXPECT_EQ(markedPlus(4), std::vector<int>{20});
+    for (const int other : {3, 5}) {
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(sink.statusesOf(other).empty());
+        EXPECT_TRUE(labellers[other]->records().empty());
+        EXPECT_TRUE(markedPlus(other).empty());
+    }
 }
 
 TEST_P(MarkUploaderTest, FailingLabellersGetTheirStatusAndTheNextOneIsServed) {

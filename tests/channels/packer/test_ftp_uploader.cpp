@@ -62,6 +62,7 @@ protected:
     supervision::EchoTest* echoUsed = &echo;
     catalogue::Settings settings;
     channels::FtpRetryTimes retry{10ms, 100ms};
+    std::optional<std::vector<int>> chosen; // the devices a job is limited to
 
     void SetUp() override {
         test::DatabaseTest::SetUp();
@@ -113,6 +114,7 @@ protected:
         core::JobRequest request;
         request.jobClass = core::JobClass::FtpUploader;
         request.jobCode = code;
+        request.devices = chosen;
         channels::TFTPUploader job(request,
                                    channels::FtpUploaderEnvironment{database(), settings, texts(),
                                                                     errors(), *echoUsed, kUser,
@@ -158,6 +160,22 @@ TEST_P(FtpUploaderTest, PluFilesByPackerType) {
     const auto progress = sink.paramsOf(platform::UM_PROGRESS);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), (std::uint32_t(platform::kProgressSetMaximum) << 16) | 0u);
+}
+
+// A job for chosen packers reaches those alone: the others get no file, no
+// status, and a mark another workstation holds on one of them stays.
+TEST_P(FtpUploaderTest, JobForChosenPackersLeavesTheOthersAlone) {
+    for (const int number : {61, 62, 63})
+        addPacker(number);
+    addPlu(1, QStringLiteral("Gouda"), 1);
+    setBusy(63, true);
+    chosen = std::vector{62};
+    runJob(0);
+    EXPECT_EQ(sink.statuses(), (std::vector<std::pair<int, int>>{{14, 62}, {0, 62}}));
+    EXPECT_EQ(linesOf(fileIn(packers[62].path(), "PLU0D062.csv")).size(), 1);
+    EXPECT_EQ(fileIn(packers[61].path(), "PLU0D061.csv"), "<no file>");
+    EXPECT_EQ(fileIn(packers[63].path(), "PLU0D063.csv"), "<no file>");
+    EXPECT_TRUE(isBusy(63));
 }
 
 TEST_P(FtpUploaderTest, NoPluBoundWritesAnEmptyFile) {
