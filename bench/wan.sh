@@ -95,4 +95,6 @@ row "zendra-cli db check" db check
 row "zendra-cli device list (20 devices)" device list
 row "zendra-cli plu list --group (500 PLUs)" plu list --group "$group"
 row "zendra-cli plu set (one price)" plu set 100 PRICE=1.25
+# PLU 100 is in the first group.
+bench/wan_windows.sh "$wan" "$loopback" "$group" 100 "$runs"
 psql "$loopback_server" -qc "drop database if exists zendra_bench_wan" >/dev/null 2>&1 || true

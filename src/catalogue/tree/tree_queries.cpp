@@ -2,6 +2,7 @@
 #include "catalogue/tree/tree_queries.h"
 
 #include "catalogue/dialect.h"
+#include "catalogue/sql_inline.h"
 #include "localisation/language_convertor.h"
 
 #include <QDebug>
@@ -18,11 +19,7 @@ QSqlQuery forwardQuery(const OperationContext& context, const QString& sql,
                        const QVariantList& params = {}) {
     QSqlQuery query(context.db());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text());
-    for (const QVariant& param : params)
-        query.addBindValue(param);
-    if (!query.exec())
+    if (!execWithValues(query, context.db(), sql, params))
         throw DatabaseError(query.lastError().text());
     return query;
 }
