@@ -8,9 +8,11 @@
 #include "ui/editor/plu_page.h"
 #include "ui/editor/reference_editor.h"
 #include "ui/main/catalogue_tree.h"
+#include "ui/main/property_list.h"
 #include "ui/main/tree_form.h"
 
 #include <QLineEdit>
+#include <QRadioButton>
 #include <functional>
 
 using namespace zendra::ui;
