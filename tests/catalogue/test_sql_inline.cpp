@@ -54,9 +54,10 @@ TEST_P(SqlInlineTest, ValuesAreStoredAndFoundAsBound) {
         else
             EXPECT_EQ(read.value(0).toString(), c.expected.toString());
         // The value finds its row again.
-        if (c.value.typeId() != QMetaType::Double)
+        if (c.value.typeId() != QMetaType::Double) {
             EXPECT_TRUE(hasRow(db, QStringLiteral("select 1 from TPLU where %1 = ?").arg(column),
                                {c.value}));
+        }
     }
 }
 
