@@ -30,7 +30,9 @@ join -t $'\t' <(sort -t $'\t' -k1,1 "$work/wan") <(sort -t $'\t' -k1,1 "$work/lo
         BEGIN { n = 0; while ((getline line < order) > 0) { split(line, f, "\t"); rank[f[1]] = ++n } }
         { printf "%d\t%s\n", rank[$1], $0 }' | sort -n | cut -f 2- |
     while IFS=$'\t' read -r action trips wan_ms trips_loop loop_ms; do
+        target="≤ 5 round trips, < 0.15 s more"
+        [[ "$action" == start-up* ]] && target="≤ 15 round trips, < 0.5 s more"
         printf '| window: %s: %s round trips | %.3f s | %.3f s | %.2f | %s |\n' "$action" "$trips" \
             "$(echo "$wan_ms / 1000" | bc -l)" "$(echo "$loop_ms / 1000" | bc -l)" \
-            "$(echo "$wan_ms / ($loop_ms + 0.001)" | bc -l)" "≤ 5 round trips, < 0.15 s more"
+            "$(echo "$wan_ms / ($loop_ms + 0.001)" | bc -l)" "$target"
     done
