@@ -98,4 +98,6 @@ row "zendra-cli plu set (one price)" plu set 100 PRICE=1.25
 # The engine's jobs (uploads, report, import) on the same two servers.
 WAN_LOOPBACK_URL="$loopback_server" WAN_LATENCY_URL="$latency_server" BENCH_WORK="$work/jobs" \
     ZENDRA_BUILD_DIR="$build" bench/wan_jobs.sh "$runs"
+# PLU 100 is in the first group.
+bench/wan_windows.sh "$wan" "$loopback" "$group" 100 "$runs"
 psql "$loopback_server" -qc "drop database if exists zendra_bench_wan" >/dev/null 2>&1 || true

@@ -69,6 +69,18 @@ QSqlDatabase Connection::db() const {
     return QSqlDatabase::database(name_, false);
 }
 
+std::optional<SqlCounts> Database::traceTotals() const {
+    if (!trace_)
+        return std::nullopt;
+    return trace_->counts();
+}
+
+std::optional<SqlCounts> Connection::traceCounts() const {
+    if (!trace_)
+        return std::nullopt;
+    return trace_->counts();
+}
+
 Database::Database(DatabaseLocation location)
     : location_(std::move(location)), dialect_(location_.engine),
       trace_(SqlTraceTotals::fromEnvironment()) {}

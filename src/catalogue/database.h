@@ -62,6 +62,10 @@ public:
     // false, and *error, when it could not be opened.
     bool restoreIfLost(QString* error = nullptr, bool* reopened = nullptr) const;
 
+    // Statements and round trips of this connection so far (ZENDRA_SQL_TRACE);
+    // nothing when the counting is off.
+    std::optional<SqlCounts> traceCounts() const;
+
 private:
     friend class Database;
     Connection(QString name, Engine engine);
@@ -84,6 +88,10 @@ public:
     // WAL mode; a file that is not a database fails here. On failure returns null
     // and sets *error to the driver's message.
     std::unique_ptr<Connection> connect(QString* error) const;
+
+    // The counts of the connections closed so far (ZENDRA_SQL_TRACE); nothing
+    // when the counting is off.
+    std::optional<SqlCounts> traceTotals() const;
 
 private:
     DatabaseLocation location_;

@@ -1,6 +1,7 @@
 // Engine-specific SQL pieces and catalogue look-ups; see dialect.h.
 #include "catalogue/dialect.h"
 
+#include "catalogue/sql_inline.h"
 #include "catalogue/transient_retry.h"
 
 #include <QSqlError>
@@ -10,15 +11,7 @@ namespace zendra::catalogue {
 QSqlQuery runSql(const QSqlDatabase& db, const QString& sql, const QVariantList& params) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    bool ok = false;
-    if (params.isEmpty()) {
-        ok = query.exec(sql);
-    } else if (query.prepare(sql)) {
-        for (const QVariant& value : params)
-            query.addBindValue(value);
-        ok = query.exec();
-    }
-    if (!ok) {
+    if (!execWithValues(query, db, sql, params)) {
         const QSqlError error = query.lastError();
         QString text = error.databaseText().trimmed();
         if (text.isEmpty())

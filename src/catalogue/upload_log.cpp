@@ -1,7 +1,7 @@
 // Writing rows of the upload log.
 #include "catalogue/upload_log.h"
 
-#include "catalogue/inline_sql.h"
+#include "catalogue/sql_inline.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,16 +28,7 @@ bool writeUploadLogRow(const QSqlDatabase& db, const UploadLogRow& row, QString*
                                            "UPLDObject, HResult) VALUES (?, ?, ?, ?, ?)");
         const QVariantList values{row.date, time, row.scale, row.object, row.result};
         QSqlQuery query(db);
-        bool written = false;
-        if (inlinesValues(db)) {
-            written = query.exec(withLiterals(db, sql, values)); // one round trip
-        } else {
-            query.prepare(sql);
-            for (const QVariant& value : values)
-                query.addBindValue(value);
-            written = query.exec();
-        }
-        if (written)
+        if (execWithValues(query, db, sql, values)) // one round trip on a server
             return true;
         const QSqlError failure = query.lastError();
         // A clash moves the row on by a millisecond, within the same day.

@@ -1,7 +1,7 @@
 // Device lists of the scale jobs (see device_lists.h).
 #include "scalelink/device_lists.h"
 
-#include "catalogue/inline_sql.h"
+#include "catalogue/sql_inline.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,16 +15,10 @@ const QString kColumns = QStringLiteral("s.NUM, s.IP, s.Type, s.Name, s.HDWidth"
 const QString kActiveForUser =
     QStringLiteral("s.NUM in (select ScaleNUM from USERCNF where USERID = ? and UPLDActive = ?)");
 
-// One round trip on a server (see inline_sql.h).
+// One round trip on a server (see sql_inline.h).
 bool prepareAndRun(const QSqlDatabase& db, QSqlQuery& query, const QString& sql,
                    const QVariantList& params) {
-    if (catalogue::inlinesValues(db))
-        return query.exec(catalogue::withLiterals(db, sql, params));
-    if (!query.prepare(sql))
-        return false;
-    for (const QVariant& value : params)
-        query.addBindValue(value);
-    return query.exec();
+    return catalogue::execWithValues(query, db, sql, params);
 }
 
 } // namespace

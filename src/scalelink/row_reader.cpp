@@ -2,7 +2,7 @@
 #include "scalelink/row_reader.h"
 
 #include "catalogue/dialect.h"
-#include "catalogue/inline_sql.h"
+#include "catalogue/sql_inline.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -70,7 +70,7 @@ public:
         QVariantList values;
         for (std::int64_t p : parameters)
             values << static_cast<qlonglong>(p);
-        if (!query_.exec(catalogue::withLiterals(db, sql, values)))
+        if (!catalogue::execWithValues(query_, db, sql, values))
             throw catalogue::DatabaseError(query_.lastError().text());
     }
     bool next() override {

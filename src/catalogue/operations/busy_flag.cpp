@@ -1,9 +1,9 @@
 // The device busy mark; see busy_flag.h.
 #include "catalogue/operations/busy_flag.h"
 
-#include "catalogue/inline_sql.h"
 #include "catalogue/operations/sql_support.h"
 #include "catalogue/settings.h"
+#include "catalogue/sql_inline.h"
 
 #include <QSqlQuery>
 
@@ -13,10 +13,10 @@ MarkAttempt BusyFlag::TryMark(int device) const {
     if (context_.settings.Communication.DisableLock)
         return MarkAttempt::Marked;
     try {
-        QSqlQuery query = runSqlOnce(context_.db(),
-                                     QStringLiteral("update SETUP set UPLDBusy = ? where NUM = ? "
-                                                    "and (UPLDBusy is null or UPLDBusy = ?)"),
-                                     {true, device, false});
+        QSqlQuery query = runSql(context_.db(),
+                                 QStringLiteral("update SETUP set UPLDBusy = ? where NUM = ? "
+                                                "and (UPLDBusy is null or UPLDBusy = ?)"),
+                                 {true, device, false});
         if (query.numRowsAffected() == 1)
             return MarkAttempt::Marked;
         // No row changed: the device is gone, or its mark was set when the update
@@ -34,8 +34,8 @@ bool BusyFlag::write(int device, bool busy) const {
         return true;
     try {
         QSqlQuery query =
-            runSqlOnce(context_.db(), QStringLiteral("update SETUP set UPLDBusy = ? where NUM = ?"),
-                       {busy, device});
+            runSql(context_.db(), QStringLiteral("update SETUP set UPLDBusy = ? where NUM = ?"),
+                   {busy, device});
         return query.numRowsAffected() > 0;
     } catch (const DatabaseError&) {
         return false;
@@ -52,7 +52,7 @@ bool BusyFlag::ClearBusy(int device) const {
 
 bool BusyFlag::IsBusy(int device) const {
     try {
-        QSqlQuery query = runSqlOnce(
+        QSqlQuery query = runSql(
             context_.db(), QStringLiteral("Select UPLDBUSY from SETUP where NUM=?"), {device});
         return query.next() && query.value(0).toBool();
     } catch (const DatabaseError&) {

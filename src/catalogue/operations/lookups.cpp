@@ -8,16 +8,22 @@
 
 namespace zendra::catalogue {
 
+QString tareCaption(const std::optional<std::pair<QString, QString>>& nameAndWeight) {
+    if (!nameAndWeight)
+        return QStringLiteral("Нет тары");
+    return nameAndWeight->first + QLatin1Char(' ') + nameAndWeight->second + QStringLiteral(" г");
+}
+
 QString Lookups::TareText(int tareNumber) const {
     try {
         QSqlQuery query =
             runSql(context_.db(), QStringLiteral("Select * from RecR Where TareTab=?"),
                    {QString::number(tareNumber)});
         if (!query.next())
-            return QStringLiteral("Нет тары");
+            return tareCaption(std::nullopt);
         const QSqlRecord row = query.record();
-        return row.value(QStringLiteral("Name")).toString() + QLatin1Char(' ') +
-               row.value(QStringLiteral("WghTare")).toString() + QStringLiteral(" г");
+        return tareCaption(std::pair{row.value(QStringLiteral("Name")).toString(),
+                                     row.value(QStringLiteral("WghTare")).toString()});
     } catch (const DatabaseError& error) {
         context_.reportDatabaseError(15, "Getting tare weight", error.message());
         return QString();

@@ -18,6 +18,9 @@ struct DeviceNameAndIp {
     QString ip;   // likewise
 };
 
+// The tare's caption from its name and weight, or the one of no tare.
+QString tareCaption(const std::optional<std::pair<QString, QString>>& nameAndWeight);
+
 class Lookups {
 public:
     explicit Lookups(const OperationContext& context) : context_(context) {}

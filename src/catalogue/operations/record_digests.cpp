@@ -1,8 +1,8 @@
 // Acknowledged PLU record digests per device; see record_digests.h.
 #include "catalogue/operations/record_digests.h"
 
-#include "catalogue/inline_sql.h"
 #include "catalogue/operations/sql_transaction.h"
+#include "catalogue/sql_inline.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -56,13 +56,13 @@ DeviceRecordDigests::Digests DeviceRecordDigests::load(const Device& device,
         if (aged)
             params << confirmedSince;
         params << device.number;
-        QSqlQuery rows = runSqlOnce(
-            db_,
-            QStringLiteral("select PLUNUMBER, IP, Type, Digest, %1 from DeviceRecordDigests "
-                           "where Device = ?")
-                .arg(aged ? QStringLiteral("(Acknowledged is null or Acknowledged < ?)")
-                          : QStringLiteral("(1 = 0)")),
-            params);
+        QSqlQuery rows =
+            runSql(db_,
+                   QStringLiteral("select PLUNUMBER, IP, Type, Digest, %1 from DeviceRecordDigests "
+                                  "where Device = ?")
+                       .arg(aged ? QStringLiteral("(Acknowledged is null or Acknowledged < ?)")
+                                 : QStringLiteral("(1 = 0)")),
+                   params);
         while (rows.next()) {
             if (rows.value(1).toString() != device.ip || rows.value(2).toInt() != device.type ||
                 rows.value(4).toBool()) {
@@ -86,11 +86,11 @@ void DeviceRecordDigests::forget(int device, const std::vector<int>& plus) const
         QVariantList params{device};
         for (std::size_t i = first; i < first + count; ++i)
             params << plus[i];
-        runSqlOnce(db_,
-                   QStringLiteral("delete from DeviceRecordDigests where Device = ? and "
-                                  "PLUNUMBER in (%1)")
-                       .arg(repeated(QStringLiteral("?"), count)),
-                   params);
+        runSql(db_,
+               QStringLiteral("delete from DeviceRecordDigests where Device = ? and "
+                              "PLUNUMBER in (%1)")
+                   .arg(repeated(QStringLiteral("?"), count)),
+               params);
     });
 }
 
@@ -102,19 +102,19 @@ void DeviceRecordDigests::store(const Device& device,
         for (std::size_t i = first; i < first + count; ++i)
             params << device.number << digests[i].first << device.ip << device.type
                    << QString::fromLatin1(digests[i].second) << acknowledged;
-        runSqlOnce(db_,
-                   QStringLiteral("insert into DeviceRecordDigests (Device, PLUNUMBER, IP, Type, "
-                                  "Digest, Acknowledged) values %1 on conflict (Device, "
-                                  "PLUNUMBER) do update set IP = excluded.IP, Type = "
-                                  "excluded.Type, Digest = excluded.Digest, Acknowledged = "
-                                  "excluded.Acknowledged")
-                       .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?)"), count)),
-                   params);
+        runSql(db_,
+               QStringLiteral("insert into DeviceRecordDigests (Device, PLUNUMBER, IP, Type, "
+                              "Digest, Acknowledged) values %1 on conflict (Device, "
+                              "PLUNUMBER) do update set IP = excluded.IP, Type = "
+                              "excluded.Type, Digest = excluded.Digest, Acknowledged = "
+                              "excluded.Acknowledged")
+                   .arg(repeated(QStringLiteral("(?, ?, ?, ?, ?, ?)"), count)),
+               params);
     });
 }
 
 void DeviceRecordDigests::dropDevice(int device) const {
-    runSqlOnce(db_, QStringLiteral("delete from DeviceRecordDigests where Device = ?"), {device});
+    runSql(db_, QStringLiteral("delete from DeviceRecordDigests where Device = ?"), {device});
 }
 
 void DeviceRecordDigests::dropAll() const {

@@ -109,6 +109,25 @@ QString booleanAssignments(const Dialect& dialect, const QStringList& columns,
 // The TPLU2 row of `number` takes the record's fields (and its number).
 void writeExtended(const QSqlDatabase& db, const Dialect& dialect, qint64 number,
                    const PluPageRecord& record) {
+    if (record.number == number) {
+        // One statement whether the row exists or not.
+        QStringList values;
+        for (qsizetype i = 0; i < tplu2Columns().size(); ++i)
+            values << QStringLiteral("?");
+        for (const bool value : tplu2Booleans(record))
+            values << dialect.boolLiteral(value);
+        QStringList updates;
+        const QStringList columns = tplu2Columns() + tplu2BooleanColumns();
+        for (const QString& column : columns.mid(1))
+            updates << QStringLiteral("%1 = excluded.%1").arg(column);
+        runSql(db,
+               QStringLiteral("insert into TPLU2 (%1) values (%2) on conflict (PLUNUMBER) do "
+                              "update set %3")
+                   .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                        updates.join(QStringLiteral(", "))),
+               tplu2Values(record));
+        return;
+    }
     if (!hasRow(db, QStringLiteral("Select PLUNUMBER from TPLU2 where PLUNUMBER=?"), {number}))
         insertRow(db, QStringLiteral("TPLU2"), {QStringLiteral("PLUNUMBER")}, {number});
     QVariantList values = tplu2Values(record);

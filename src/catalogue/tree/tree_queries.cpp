@@ -2,6 +2,8 @@
 #include "catalogue/tree/tree_queries.h"
 
 #include "catalogue/dialect.h"
+#include "catalogue/operations/lookups.h"
+#include "catalogue/sql_inline.h"
 #include "localisation/language_convertor.h"
 
 #include <QDebug>
@@ -18,11 +20,7 @@ QSqlQuery forwardQuery(const OperationContext& context, const QString& sql,
                        const QVariantList& params = {}) {
     QSqlQuery query(context.db());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text());
-    for (const QVariant& param : params)
-        query.addBindValue(param);
-    if (!query.exec())
+    if (!execWithValues(query, context.db(), sql, params))
         throw DatabaseError(query.lastError().text());
     return query;
 }
@@ -50,13 +48,21 @@ void TreeQueries::report(int number, const char* defaultText, const QString& mes
 std::optional<std::vector<TreeDepartment>> TreeQueries::Departments() const {
     try {
         QSqlQuery query = forwardQuery(
-            context_, QStringLiteral("Select d.DEPARTCODE, d.DEPARTNAME, (select count(*) from "
-                                     "TMGROUP g where g.LNKDEPCODE = d.DEPARTCODE) from TDEPART d "
-                                     "order by d.DEPARTCODE"));
+            context_,
+            QStringLiteral("Select d.DEPARTCODE, d.DEPARTNAME, g.MGROUPCODE, g.MGROUPNAME "
+                           "from TDEPART d left join TMGROUP g on g.LNKDEPCODE = "
+                           "d.DEPARTCODE order by d.DEPARTCODE, g.MGROUPCODE"));
         std::vector<TreeDepartment> departments;
-        while (query.next())
-            departments.push_back(
-                {query.value(0).toInt(), query.value(1).toString(), query.value(2).toInt() > 0});
+        while (query.next()) {
+            const int code = query.value(0).toInt();
+            if (departments.empty() || departments.back().code != code)
+                departments.push_back({code, query.value(1).toString(), false, {}});
+            if (!query.value(2).isNull()) {
+                departments.back().hasGroups = true;
+                departments.back().groups.push_back(
+                    {query.value(2).toInt(), query.value(3).toString()});
+            }
+        }
         return departments;
     } catch (const DatabaseError& error) {
         report(136, "Section tree creation", error.message());
@@ -113,8 +119,13 @@ std::optional<std::vector<TreePlu>> TreeQueries::Plus(int group, ApprovalFilter 
 
 std::optional<PluDetails> TreeQueries::Plu(qint64 number) const {
     try {
+        // The tare's row comes along: one round trip for the property list.
         QSqlQuery query = forwardQuery(
-            context_, QStringLiteral("Select * from TPLU Where PLUNUMBER=?"), {number});
+            context_,
+            QStringLiteral("Select p.*, r.TareTab as TARE_FOUND, r.Name as TARE_NAME, r.WghTare "
+                           "as TARE_WEIGHT from TPLU p left join RecR r on r.TareTab = "
+                           "cast(p.PLUTARE as varchar(11)) Where p.PLUNUMBER=?"),
+            {number});
         if (!query.next())
             return std::nullopt;
         const QSqlRecord row = query.record();
@@ -130,6 +141,11 @@ std::optional<PluDetails> TreeQueries::Plu(qint64 number) const {
         plu.usedDate = row.value(QStringLiteral("USEDDATE")).toInt();
         plu.packedDate = row.value(QStringLiteral("PACKEDDATE")).toInt();
         plu.tare = row.value(QStringLiteral("PLUTARE")).toInt();
+        plu.tareText =
+            row.value(QStringLiteral("TARE_FOUND")).isNull()
+                ? tareCaption(std::nullopt)
+                : tareCaption(std::pair{row.value(QStringLiteral("TARE_NAME")).toString(),
+                                        row.value(QStringLiteral("TARE_WEIGHT")).toString()});
         plu.messageNumber = row.value(QStringLiteral("nSPECMESS")).toInt();
         plu.ingredientNumber = row.value(QStringLiteral("nINGRED")).toInt();
         for (int i = 0; i < 4; ++i)

@@ -15,15 +15,16 @@
 
 namespace zendra::catalogue {
 
+struct TreeGroup {
+    int code = 0;
+    QString name;
+};
+
 struct TreeDepartment {
     int code = 0;
     QString name;
     bool hasGroups = false;
-};
-
-struct TreeGroup {
-    int code = 0;
-    QString name;
+    std::vector<TreeGroup> groups; // in code order
 };
 
 struct TreePlu {
@@ -47,6 +48,7 @@ struct PluDetails {
     int usedDate = 0;
     int packedDate = 0;
     int tare = 0;
+    QString tareText; // as Lookups::TareText
     int messageNumber = 0;
     int ingredientNumber = 0;
     std::array<QString, 4> names;
@@ -60,6 +62,7 @@ public:
 
     // Every query reports its failure with the step's text of section treeview
     // and returns nullopt.
+    // Departments with their groups, in one statement.
     std::optional<std::vector<TreeDepartment>> Departments() const;
     std::optional<std::vector<TreeGroup>> Groups(int department) const;
     std::optional<std::vector<TreePlu>> Plus(int group, ApprovalFilter filter,

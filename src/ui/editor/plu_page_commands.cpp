@@ -153,7 +153,8 @@ bool PluPage::save() {
         return false;
     switch (catalogue::PluPageStore(dm_.operations().context).Write(*current_, *record)) {
     case catalogue::PluWriteResult::Written:
-        showObject(record->number);
+        // The stored row is what was written; reading it back would cost a round trip.
+        showRecord(*record);
         return true;
     case catalogue::PluWriteResult::ExtendedFailed:
         message(322, "Error writing extended PLU properties", 323, "Error!", QMessageBox::Critical);

@@ -98,11 +98,15 @@ void CatalogueTree::rebuild(const TreeSearch& search) {
     if (!departments)
         return;
     for (const catalogue::TreeDepartment& department : *departments) {
+        // The groups came with the departments: a new node needs no read of its own.
         QTreeWidgetItem* item =
-            makeItem(department.name, TreeLevel::Department, department.code, department.hasGroups);
+            makeItem(department.name, TreeLevel::Department, department.code, false);
         addTopLevelItem(item);
-        if (department.hasGroups)
-            expandBuilt(item);
+        if (department.hasGroups) {
+            addGroups(item, department.groups);
+            const QSignalBlocker blocker(this);
+            item->setExpanded(true);
+        }
         updateIcon(item);
     }
     if (foundGroup_)
@@ -184,10 +188,13 @@ QTreeWidgetItem* CatalogueTree::childWith(QTreeWidgetItem* parent, const NodeKey
 
 void CatalogueTree::addGroups(QTreeWidgetItem* department) {
     catalogue::TreeQueries queries(dm_.operations().context);
-    const auto groups = queries.Groups(int(keyOf(department)));
-    if (!groups)
-        return;
-    for (const catalogue::TreeGroup& group : *groups) {
+    if (const auto groups = queries.Groups(int(keyOf(department))))
+        addGroups(department, *groups);
+}
+
+void CatalogueTree::addGroups(QTreeWidgetItem* department,
+                              const std::vector<catalogue::TreeGroup>& groups) {
+    for (const catalogue::TreeGroup& group : groups) {
         QTreeWidgetItem* item = makeItem(group.name, TreeLevel::Group, group.code, true);
         department->addChild(item);
         updateIcon(item);
@@ -238,12 +245,12 @@ bool CatalogueTree::renameFromCatalogue() {
                 return false;
             continue;
         }
-        const auto groups = queries.Groups(department.code);
-        if (!groups || int(groups->size()) != item->childCount())
+        const std::vector<catalogue::TreeGroup>& groups = department.groups;
+        if (int(groups.size()) != item->childCount())
             return false;
         for (int j = 0; j < item->childCount(); ++j) {
             QTreeWidgetItem* group = item->child(j);
-            const catalogue::TreeGroup& record = (*groups)[std::size_t(j)];
+            const catalogue::TreeGroup& record = groups[std::size_t(j)];
             if (levelOf(group) != TreeLevel::Group || keyOf(group) != record.code)
                 return false;
             captions.emplace_back(group, record.name);

@@ -88,6 +88,7 @@ private:
     static QTreeWidgetItem* childWith(QTreeWidgetItem* parent, const NodeKey& key);
     void expandBuilt(QTreeWidgetItem* item);
     void addGroups(QTreeWidgetItem* department);
+    void addGroups(QTreeWidgetItem* department, const std::vector<catalogue::TreeGroup>& groups);
     void addPlus(QTreeWidgetItem* group);
     void updateIcon(QTreeWidgetItem* item);
     QTreeWidgetItem* makeItem(const QString& caption, TreeLevel level, qint64 key, bool expandable);

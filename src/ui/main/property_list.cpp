@@ -111,7 +111,7 @@ void PropertyList::showPlu(qint64 number) {
                              QString::number(plu->sellTime),
                              QString::number(plu->usedDate),
                              QString::number(plu->packedDate),
-                             dm_.operations().lookups.TareText(plu->tare)};
+                             plu->tareText};
     for (int i = 0; i < values.size(); ++i)
         addRow(captions_[i + 1], values[i], true);
 

@@ -509,7 +509,11 @@ void TTreeForm::followCurrentNode() {
 }
 
 void TTreeForm::selectItem(QTreeWidgetItem* item) {
-    tree_->setCurrentItem(item);
+    {
+        // The selection is taken once, below, not also by the tree's signal.
+        const QSignalBlocker blocker(tree_);
+        tree_->setCurrentItem(item);
+    }
     if (item)
         tree_->scrollToItem(item);
     onSelectionChanged();
