@@ -60,9 +60,12 @@ TableDef tplu() {
     t.fields.push_back(f("UPLDMKR", T::Boolean));
     t.fields.push_back(f("MRKR_BAR_TYPE", T::Integer));
     t.fields.push_back(f("GLAZE", T::Integer));
+    // When the PLU was last written (UTC): back offices ask what changed since.
+    t.fields.push_back(f("CHANGED", T::DateTime));
     t.indexes = {primary(QStringLiteral("PLUNUMBER")),
                  secondary("Indx2", QStringLiteral("ARTNR"), true),
-                 secondary("Indx3", QStringLiteral("WGRP"), true)};
+                 secondary("Indx3", QStringLiteral("WGRP"), true),
+                 secondary("Indx4", QStringLiteral("CHANGED"), false)};
     return t;
 }
 

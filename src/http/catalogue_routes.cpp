@@ -271,13 +271,14 @@ ApiResponse deletePlu(ApiContext& context, ApiRequest& request) {
     return response;
 }
 
-// GET /api/v1/plus?group=&after=&limit=: PLUs in number order after `after`.
+// GET /api/v1/plus?group=&changed_since=&after=&limit=: PLUs in number order
+// after `after`, of one group and written at or after a time if asked.
 ApiResponse listPlus(ApiContext& context, ApiRequest& request) {
     QString error;
     QJsonArray details;
     for (const auto& item : request.query.queryItems())
         if (item.first != QLatin1String("group") && item.first != QLatin1String("after") &&
-            item.first != QLatin1String("limit"))
+            item.first != QLatin1String("limit") && item.first != QLatin1String("changed_since"))
             details.append(
                 fieldDetail(item.first, QStringLiteral("unknown parameter '%1'").arg(item.first)));
     const auto group = queryNumber(request, QStringLiteral("group"), 1, 2147483647, &error);
@@ -285,17 +286,25 @@ ApiResponse listPlus(ApiContext& context, ApiRequest& request) {
     const auto limit = queryNumber(request, QStringLiteral("limit"), 1, kLargestPage, &error);
     if (!error.isEmpty())
         details.append(fieldDetail(error.section(QLatin1Char(' '), 0, 0), error));
+    QString timeError;
+    const auto changedSince = queryTime(request, QStringLiteral("changed_since"), &timeError);
+    if (!timeError.isEmpty())
+        details.append(fieldDetail(QStringLiteral("changed_since"), timeError));
     if (!details.isEmpty())
         return errorResponse(400, QStringLiteral("bad query parameters"), details);
     const qint64 pageSize = limit.value_or(kDefaultPage);
     try {
         QString sql = QStringLiteral("select PLUNUMBER, WGRP, DEP, UNITPRICE, ARTNR, EANDATA, "
-                                     "COMMODITY1, COMMODITY2, COMMODITY3, COMMODITY4 from TPLU "
-                                     "where PLUNUMBER > ?");
+                                     "COMMODITY1, COMMODITY2, COMMODITY3, COMMODITY4, CHANGED "
+                                     "from TPLU where PLUNUMBER > ?");
         QVariantList params{after.value_or(0)};
         if (group) {
             sql += QStringLiteral(" and WGRP = ?");
             params << *group;
+        }
+        if (changedSince) {
+            sql += QStringLiteral(" and CHANGED >= ?");
+            params << *changedSince;
         }
         sql += QStringLiteral(" order by PLUNUMBER limit %1").arg(pageSize + 1);
         QSqlQuery query = catalogue::runSql(context.dm.connection().db(), sql, params);
@@ -308,16 +317,21 @@ ApiResponse listPlus(ApiContext& context, ApiRequest& request) {
                 break;
             }
             last = query.value(0).toLongLong();
-            items.append(QJsonObject{{QStringLiteral("PLUNUMBER"), last},
-                                     {QStringLiteral("WGRP"), query.value(1).toInt()},
-                                     {QStringLiteral("DEP"), query.value(2).toInt()},
-                                     {QStringLiteral("UNITPRICE"), query.value(3).toDouble()},
-                                     {QStringLiteral("ARTNR"), query.value(4).toString()},
-                                     {QStringLiteral("EANDATA"), query.value(5).toString()},
-                                     {QStringLiteral("COMMODITY1"), query.value(6).toString()},
-                                     {QStringLiteral("COMMODITY2"), query.value(7).toString()},
-                                     {QStringLiteral("COMMODITY3"), query.value(8).toString()},
-                                     {QStringLiteral("COMMODITY4"), query.value(9).toString()}});
+            items.append(
+                QJsonObject{{QStringLiteral("PLUNUMBER"), last},
+                            {QStringLiteral("WGRP"), query.value(1).toInt()},
+                            {QStringLiteral("DEP"), query.value(2).toInt()},
+                            {QStringLiteral("UNITPRICE"), query.value(3).toDouble()},
+                            {QStringLiteral("ARTNR"), query.value(4).toString()},
+                            {QStringLiteral("EANDATA"), query.value(5).toString()},
+                            {QStringLiteral("COMMODITY1"), query.value(6).toString()},
+                            {QStringLiteral("COMMODITY2"), query.value(7).toString()},
+                            {QStringLiteral("COMMODITY3"), query.value(8).toString()},
+                            {QStringLiteral("COMMODITY4"), query.value(9).toString()},
+                            {QStringLiteral("CHANGED"),
+                             query.value(10).isNull()
+                                 ? QJsonValue()
+                                 : QJsonValue(catalogue::pluChangeText(query.value(10)))}});
         }
         return jsonResponse(200, QJsonObject{{QStringLiteral("items"), items},
                                              {QStringLiteral("next_after"),

@@ -122,8 +122,9 @@ pluValuesFromJson(const QJsonObject& body, qint64 number, QJsonArray* details) {
             details->append(fieldDetail(key, QStringLiteral("unknown PLU field '%1'").arg(key)));
             continue;
         }
-        // GET shows a field never set as null; sent back, it stays as it is.
-        if (it.value().isNull())
+        // GET shows a field never set as null, and the change time, which only
+        // a write sets; sent back, they stay as they are.
+        if (it.value().isNull() || column->type == catalogue::FieldType::DateTime)
             continue;
         const std::optional<QString> textValue = textFor(it.value(), column->type);
         if (!textValue) {

@@ -8,6 +8,7 @@ price changed over the API reaching a simulated scale by a changed-only upload
 started over the API; /metrics scraped by the real Prometheus server."""
 
 import argparse
+import datetime
 import json
 import os
 import shutil
@@ -18,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -190,6 +192,13 @@ class ApiTest(unittest.TestCase):
         # A GET body can be sent back unchanged.
         sent_back = self.put("/api/v1/plus/201", plu)
         self.assertEqual(sent_back.status, 200, sent_back.body)
+        # A field named twice (an alias, a line of a text) is one write; keys are
+        # taken in their sorted order, so the later one wins.
+        twice = self.put("/api/v1/plus/201", {"PRICE": 1, "UNITPRICE": 2,
+                                              "INGRNAME2": "c", "ingredients": "a\nb"})
+        self.assertEqual(twice.status, 200, twice.body)
+        self.assertEqual((twice.json()["UNITPRICE"], twice.json()["INGRNAME2"]), (2, "b"))
+        self.assertEqual(self.put("/api/v1/plus/201", plu).status, 200)
         bad = [({"UNITPRICE": "3.5"}, "UNITPRICE"), ({"NOPE": 1}, "NOPE"),
                ({"UNITPRICE": -1}, "UNITPRICE"), ({"PRICE": 1000000}, "PRICE"),
                ({"UNITPRICE": 1.23456}, "UNITPRICE"), ({"GOODSTYPE": 9}, "GOODSTYPE"),
@@ -241,6 +250,58 @@ class ApiTest(unittest.TestCase):
             with self.subTest(query=query):
                 self.assertEqual(self.api.request("GET", "/api/v1/plus?" + query,
                                                   token=self.admin).status, 400)
+
+    # What changed since a time: every way of writing a PLU stamps it, the filter
+    # pages like the whole list, and a time must carry its offset.
+    def test_changed_since(self):
+        self.catalogue(11, 11)
+        for number in (1101, 1102, 1103, 1104):
+            self.assertEqual(self.put(f"/api/v1/plus/{number}", {"WGRP": 11}).status, 201)
+
+        def changed(number):
+            return self.api.request("GET", f"/api/v1/plus/{number}", token=self.admin
+                                    ).json()["CHANGED"]
+
+        def listed(query):
+            seen, after = [], 0
+            while after is not None:
+                answer = self.api.request("GET", f"/api/v1/plus?group=11&limit=1&after={after}&"
+                                          + query, token=self.admin)
+                self.assertEqual(answer.status, 200, answer.body)
+                seen += [item["PLUNUMBER"] for item in answer.json()["items"]]
+                after = answer.json()["next_after"]
+            return seen
+
+        created = changed(1104)
+        time.sleep(0.05)
+        # A PUT, a price list and `plu set` each count as a change.
+        self.assertEqual(self.put("/api/v1/plus/1102", {"PRICE": 2.5}).status, 200)
+        since = changed(1102)
+        self.assertGreater(since, created)
+        answer = self.api.request("POST", "/api/v1/prices", [{"plu": 1103, "price": 1.25}],
+                                  token=self.admin)
+        self.assertEqual(answer.status, 200, answer.body)
+        self.home.cli("plu", "set", "1104", "NAME1=Renamed")
+        self.assertEqual(listed("changed_since=" + since), [1102, 1103, 1104])
+        # The same instant written with another offset, and with finer fractions.
+        stamp = datetime.datetime.fromisoformat(since.replace("Z", "+00:00"))
+        east = stamp.astimezone(datetime.timezone(datetime.timedelta(hours=4)))
+        for text in (east.isoformat(timespec="milliseconds"),
+                     since.replace("Z", "000Z"), since.replace("T", "t").replace("Z", "z")):
+            with self.subTest(since=text):
+                self.assertEqual(listed("changed_since=" + urllib.parse.quote(text)),
+                                 [1102, 1103, 1104])
+        self.assertEqual(listed("changed_since=2000-01-01T00:00:00Z"), [1101, 1102, 1103, 1104])
+        self.assertEqual(listed("changed_since=2999-01-01T00:00:00Z"), [])
+        bad = ("yesterday", "2026-05-01", "2026-05-01T08:00:00", "2026-13-01T08:00:00Z",
+               "2026-02-30T08:00:00Z", "2026-05-01T08:00:00+4", "")
+        for text in bad:
+            with self.subTest(bad=text):
+                answer = self.api.request("GET", "/api/v1/plus?changed_since="
+                                          + urllib.parse.quote(text), token=self.admin)
+                self.assertEqual(answer.status, 400, answer.body)
+                self.assertEqual([d["field"] for d in answer.json()["details"]],
+                                 ["changed_since"])
 
     # Many prices in one transaction: 10,000 rows work, any refused row stores none.
     def test_prices(self):
@@ -408,6 +469,8 @@ class ApiTest(unittest.TestCase):
         imported = self.api.request("GET", "/api/v1/plus?group=8", token=self.admin).json()
         self.assertEqual([(plu["UNITPRICE"], plu["COMMODITY1"]) for plu in imported["items"]],
                          [(6.4, "Imported")])
+        # An imported PLU counts as changed too.
+        self.assertIsNotNone(imported["items"][0]["CHANGED"])
 
     def run_job(self, body):
         started = self.api.request("POST", "/api/v1/jobs", body, token=self.clerk)
