@@ -10,6 +10,7 @@
 #include "http/connection_limits.h"
 #include "http/listen_address.h"
 #include "http/router.h"
+#include "http/write_group.h"
 
 #include <QAbstractHttpServer>
 
@@ -30,6 +31,8 @@ struct ServerHooks {
     std::function<void(const QString& line)> log;
     // Called after each answer: route name, status, seconds taken.
     std::function<void(const QString& route, int status, double seconds)> observe;
+    // Where grouped routes run; required when the router has any.
+    WriteGroup* writes = nullptr;
 };
 
 class ApiServer final : public QAbstractHttpServer {
@@ -50,6 +53,13 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
+    // The route of an authorised request, or null and *refusal.
+    const Route* admit(ApiRequest& request, QString* routeName, QString* userName,
+                       ApiResponse* refusal) const;
+    // The request's log line, metrics and connection bookkeeping.
+    void finished(QTcpSocket* socket, const ApiRequest& request, const QString& routeName,
+                  const QString& userName, int status, qint64 nanoseconds) const;
+
     const Router& router_;
     ServerHooks hooks_;
     ConnectionLimits limits_;

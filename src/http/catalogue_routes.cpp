@@ -227,6 +227,7 @@ ApiResponse getPlu(ApiContext& context, ApiRequest& request) {
     return jsonResponse(200, pluToJson(*fields));
 }
 
+// Runs in the server's write group (write_group.h): a database failure throws.
 ApiResponse putPlu(ApiContext& context, ApiRequest& request) {
     ApiResponse refusal;
     const auto body = parseJsonObject(request, &refusal);
@@ -238,24 +239,18 @@ ApiResponse putPlu(ApiContext& context, ApiRequest& request) {
     if (!values)
         return errorResponse(400, QStringLiteral("the PLU was not stored"), details);
     if (!mayAddOrDelete(context, request) &&
-        !context.ops.lookups.ObjectExists(catalogue::BindingKind::Plu, int(number)))
+        !catalogue::hasRow(context.dm.connection().db(),
+                           QStringLiteral("select 1 from TPLU where PLUNUMBER = ?"), {number}))
         return forbidden(QStringLiteral("adding a PLU"));
     QString error;
-    const catalogue::PutPluResult result = context.ops.pluEditor.PutPlu(number, *values, &error);
-    switch (result) {
-    case catalogue::PutPluResult::Refused:
+    QList<QPair<QString, QString>> stored;
+    const catalogue::PutPluResult result =
+        context.ops.pluEditor.PutPluInTransaction(number, *values, &error, &stored);
+    if (result == catalogue::PutPluResult::Refused)
         return errorResponse(400, QStringLiteral("the PLU was not stored"),
                              QJsonArray{fieldDetail(error.section(QLatin1Char(':'), 0, 0),
                                                     error.section(QLatin1Char(':'), 1).trimmed())});
-    case catalogue::PutPluResult::Failed:
-        return databaseFailure(context, QStringLiteral("the PLU was not stored"));
-    default:
-        break;
-    }
-    const auto fields = context.ops.pluEditor.PluFields(number);
-    if (!fields)
-        return databaseFailure(context, QStringLiteral("the PLU could not be read back"));
-    return jsonResponse(result == catalogue::PutPluResult::Created ? 201 : 200, pluToJson(*fields));
+    return jsonResponse(result == catalogue::PutPluResult::Created ? 201 : 200, pluToJson(stored));
 }
 
 ApiResponse deletePlu(ApiContext& context, ApiRequest& request) {
@@ -348,6 +343,7 @@ void addCatalogueRoutes(Router& router, ApiContext& context) {
         const char* method;
         const char* pattern;
         ApiResponse (*handler)(ApiContext&, ApiRequest&);
+        bool grouped = false;
     };
     static constexpr Entry kEntries[] = {
         {"GET", "/api/v1/departments/{n}", getDepartment},
@@ -357,7 +353,7 @@ void addCatalogueRoutes(Router& router, ApiContext& context) {
         {"PUT", "/api/v1/groups/{n}", putGroup},
         {"DELETE", "/api/v1/groups/{n}", deleteGroup},
         {"GET", "/api/v1/plus/{n}", getPlu},
-        {"PUT", "/api/v1/plus/{n}", putPlu},
+        {"PUT", "/api/v1/plus/{n}", putPlu, true},
         {"DELETE", "/api/v1/plus/{n}", deletePlu},
         {"GET", "/api/v1/plus", listPlus},
     };
@@ -365,7 +361,8 @@ void addCatalogueRoutes(Router& router, ApiContext& context) {
         router.add({entry.method, QString::fromLatin1(entry.pattern), Access::Token,
                     [&context, handler = entry.handler](ApiRequest& request) {
                         return handler(context, request);
-                    }});
+                    },
+                    entry.grouped});
 }
 
 } // namespace zendra::http

@@ -8,6 +8,7 @@ price changed over the API reaching a simulated scale by a changed-only upload
 started over the API; /metrics scraped by the real Prometheus server."""
 
 import argparse
+import concurrent.futures
 import datetime
 import json
 import os
@@ -303,6 +304,57 @@ class ApiTest(unittest.TestCase):
                 self.assertEqual([d["field"] for d in answer.json()["details"]],
                                  ["changed_since"])
 
+    # PUTs arriving together share a commit: the rows and statuses are those of
+    # the same PUTs sent one at a time, and a bad PUT among them fails alone.
+    def test_concurrent_puts(self):
+        self.catalogue(12, 12)
+        fields = ([f"INGRNAME{i}" for i in range(1, 16)] + [f"MESSNAME{i}" for i in range(1, 9)]
+                  + [f"COMMODITY{i}" for i in range(1, 5)]
+                  + ["EANDATA", "ARTNR", "SELLDATE", "USEDDATE", "PACKEDDATE"])
+
+        def requests(base):
+            # 32 new PLUs, 32 writes of one PLU (each its own field, so that a
+            # lost write shows), and bad PUTs: a refused value, a missing group.
+            sent = [(base + i, {"WGRP": 12, "PRICE": i + 0.25, "NAME1": f"P{i}"})
+                    for i in range(1, 33)]
+            sent += [(base + 50, {"WGRP": 12, field: 7 + i if field.endswith("DATE") else f"v{i}"})
+                     for i, field in enumerate(fields)]
+            sent += [(base + 60, {"WGRP": 12, "GOODSTYPE": 9}), (base + 61, {"WGRP": 99}),
+                     (base + 1, {"WGRP": 12, "PRICE": -1})]
+            return sent
+
+        def run(sent, together):
+            def one(item):
+                number, body = item
+                return self.put(f"/api/v1/plus/{number}", body).status
+            if not together:
+                return [one(item) for item in sent]
+            with concurrent.futures.ThreadPoolExecutor(len(sent)) as pool:
+                return list(pool.map(one, sent))
+
+        def stored(base):
+            rows = {}
+            for number in list(range(base + 1, base + 33)) + [base + 50, base + 60, base + 61]:
+                answer = self.api.request("GET", f"/api/v1/plus/{number}", token=self.admin)
+                row = answer.json() if answer.status == 200 else answer.status
+                if isinstance(row, dict):
+                    for varying in ("PLUNUMBER", "CHANGED", "ARTNR", "EANDATA"):
+                        row.pop(varying, None)
+                rows[number - base] = row
+            return rows
+
+        alone = run(requests(1200), together=False)
+        together = run(requests(1300), together=True)
+        # The first write of the shared PLU creates it, whichever it is.
+        self.assertEqual(sorted(alone), sorted(together))
+        self.assertEqual(alone[:32], together[:32])
+        self.assertEqual(alone[-3:], [400, 400, 400])
+        self.assertEqual(together[-3:], [400, 400, 400])
+        self.assertEqual(stored(1200), stored(1300))
+        shared = self.api.request("GET", "/api/v1/plus/1350", token=self.admin).json()
+        self.assertEqual([shared[field] for field in fields[:27]],
+                         [f"v{i}" for i in range(27)])
+
     # Many prices in one transaction: 10,000 rows work, any refused row stores none.
     def test_prices(self):
         self.catalogue(1, 1)
@@ -542,6 +594,9 @@ class ApiTest(unittest.TestCase):
         if ARGS.engine != "postgresql":
             self.skipTest("an SQLite file does not go away")
         name = self.home.pg_name
+        self.catalogue(13, 13)
+        writes = [("PUT", "/api/v1/plus/1401", {"WGRP": 13, "PRICE": 1.5}),
+                  ("POST", "/api/v1/prices", [{"plu": 1401, "price": 2.5}])]
         self.home.psql(f"alter database {name} allow_connections false")
         self.home.psql("select pg_terminate_backend(pid) from pg_stat_activity "
                        f"where datname = '{name}'")
@@ -549,10 +604,21 @@ class ApiTest(unittest.TestCase):
             gone = self.api.request("GET", "/api/v1/plus/1", token=self.admin)
             self.assertEqual(gone.status, 503, gone.body)
             self.assertEqual(self.api.request("GET", "/api/v1/health").status, 503)
+            for method, path, body in writes:
+                with self.subTest(gone=path):
+                    answer = self.api.request(method, path, body, token=self.admin)
+                    self.assertEqual(answer.status, 503, answer.body)
         finally:
             self.home.psql(f"alter database {name} allow_connections true")
         back = self.api.request("GET", "/api/v1/devices", token=self.admin)
         self.assertEqual(back.status, 200, back.body)
+        # Writes work again, and nothing of the refused ones was stored.
+        self.assertEqual(self.api.request("GET", "/api/v1/plus/1401", token=self.admin).status,
+                         404)
+        for (method, path, body), status in zip(writes, (201, 200)):
+            with self.subTest(back=path):
+                answer = self.api.request(method, path, body, token=self.admin)
+                self.assertEqual(answer.status, status, answer.body)
 
 
 class ListenTest(unittest.TestCase):

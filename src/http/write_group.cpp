@@ -1,0 +1,81 @@
+// Catalogue writes sharing one commit; see write_group.h.
+#include "http/write_group.h"
+
+#include "catalogue/operations/sql_transaction.h"
+#include "catalogue/tdm1.h"
+#include "http/route_support.h"
+
+namespace zendra::http {
+namespace {
+
+bool kept(const ApiResponse& answer) {
+    return answer.status >= 200 && answer.status < 300;
+}
+
+QString notStored() {
+    return QStringLiteral("nothing of this request was stored");
+}
+
+} // namespace
+
+void WriteGroup::add(Work work, Done done) {
+    held_.push_back({std::move(work), std::move(done), {}, false});
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    // Queued: the event loop first hands over the requests already waiting on
+    // the sockets, and those join this group.
+    QMetaObject::invokeMethod(this, &WriteGroup::store, Qt::QueuedConnection);
+}
+
+ApiResponse WriteGroup::runAlone(const Work& work) {
+    std::vector<Held> group;
+    group.push_back({work, {}, {}, false});
+    if (!runGroup(group))
+        return databaseFailure(context_, notStored());
+    Held& held = group.front();
+    return held.databaseFailed ? databaseFailure(context_, notStored()) : held.answer;
+}
+
+void WriteGroup::store() {
+    scheduled_ = false;
+    std::vector<Held> group;
+    group.swap(held_);
+    const bool committed = runGroup(group);
+    // One look at the connection for the whole group when its transaction failed.
+    std::optional<ApiResponse> groupFailure;
+    if (!committed)
+        groupFailure = databaseFailure(context_, notStored());
+    for (Held& held : group) {
+        if (groupFailure)
+            held.done(*groupFailure);
+        else if (held.databaseFailed)
+            held.done(databaseFailure(context_, notStored()));
+        else
+            held.done(held.answer);
+    }
+}
+
+bool WriteGroup::runGroup(std::vector<Held>& group) {
+    const QSqlDatabase db = context_.dm.connection().db();
+    try {
+        catalogue::SqlTransaction transaction(db);
+        for (Held& held : group) {
+            catalogue::runSql(db, QStringLiteral("SAVEPOINT api_write"));
+            try {
+                held.answer = held.work();
+            } catch (const catalogue::DatabaseError&) {
+                held.databaseFailed = true;
+            }
+            if (held.databaseFailed || !kept(held.answer))
+                catalogue::runSql(db, QStringLiteral("ROLLBACK TO SAVEPOINT api_write"));
+            catalogue::runSql(db, QStringLiteral("RELEASE SAVEPOINT api_write"));
+        }
+        transaction.commit();
+        return true;
+    } catch (const catalogue::DatabaseError&) {
+        return false;
+    }
+}
+
+} // namespace zendra::http
