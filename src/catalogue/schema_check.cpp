@@ -112,6 +112,9 @@ std::vector<UpgradeStep> upgradeSteps(const QString& table, int barFormat, const
     // Rows of older versions have no time: the next upload of their device is full.
     if (is("DeviceRecordDigests"))
         return {{names({"Acknowledged"}), {}, 84}};
+    // Tokens of older versions never expire.
+    if (is("ApiTokens"))
+        return {{names({"Expires"}), {}, 84}};
     return {};
 }
 

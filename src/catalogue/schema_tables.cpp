@@ -274,7 +274,7 @@ std::vector<TableDef> buildTables() {
                             {required("ID", T::Integer), required("TokenHash", T::Text, 64),
                              required("USERID", T::SmallInt), f("Label", T::Text, 100),
                              f("Created", T::DateTime), f("LastUsed", T::DateTime),
-                             f("Revoked", T::Boolean)},
+                             f("Revoked", T::Boolean), f("Expires", T::DateTime)},
                             "ID");
         t.indexes.push_back(secondary("Index2", QStringLiteral("TokenHash"), false, false, true));
         t.hasBackup = false;

@@ -108,10 +108,32 @@ class ApiTest(unittest.TestCase):
         spare_id = [line.split("\t")[0] for line in listed.splitlines() if "\tspare\t" in line][0]
         self.assertNotIn("\t-\tactive", [l for l in listed.splitlines() if "\tspare\t" in l][0])
         self.home.admin("token", "revoke", spare_id)
+        # A token made to expire works until then and is refused after.
+        later = self.token_of(self.home.admin("token", "add", "--user", "clerk", "--label",
+                                              "later", "--expires", "30"))
+        old = self.token_of(self.home.admin("token", "add", "--user", "clerk", "--label",
+                                            "old", "--expires", "1"))
+        self.assertEqual(self.api.request("GET", "/api/v1/devices", token=old).status, 200)
+        self.home.sql("update ApiTokens set Expires = '2000-01-01T00:00:00.000Z' "
+                      "where Label = 'old'" if ARGS.engine == "sqlite" else
+                      "update ApiTokens set Expires = '2000-01-01 00:00:00' where Label = 'old'")
+        self.assertEqual(self.api.request("GET", "/api/v1/devices", token=later).status, 200)
+        rows = {line.split("\t")[2]: line.split("\t")
+                for line in self.home.admin("token", "list").stdout.splitlines()}
+        self.assertEqual(rows["later"][5], "active")
+        self.assertEqual(rows["later"][6][:10], (datetime.datetime.now(datetime.timezone.utc)
+                                                 + datetime.timedelta(days=30)).date().isoformat())
+        self.assertEqual(rows["old"][5:], ["expired", "2000-01-01T00:00:00Z"])
+        self.assertEqual(rows["spare"][5], "revoked")
+        for days in ("0", "x", "3651"):
+            with self.subTest(expires=days):
+                self.assertNotEqual(self.home.admin("token", "add", "--user", "clerk",
+                                                    "--expires", days, check=False).returncode, 0)
         cases = [({}, "a bearer token is required"),
                  ({"Authorization": "Basic c3ZjeDpzdmN4"}, "a bearer token is required"),
                  ({"Authorization": "Bearer not-a-token"}, "not known"),
-                 ({"Authorization": "Bearer " + spare}, "revoked")]
+                 ({"Authorization": "Bearer " + spare}, "revoked"),
+                 ({"Authorization": "Bearer " + old}, "expired")]
         for headers, says in cases:
             with self.subTest(headers=headers):
                 answer = self.api.request("GET", "/api/v1/devices", headers=headers)
@@ -158,14 +180,26 @@ class ApiTest(unittest.TestCase):
                ("/api/v1/groups/6", {"name": "No department"}, "department"),
                ("/api/v1/departments/6", {"name": ""}, "name"),
                ("/api/v1/departments/6", {"name": "x" * 51}, "name"),
-               ("/api/v1/departments/6", {"name": "A", "colour": "red"}, "colour")]
+               ("/api/v1/departments/6", {"name": "A", "colour": "red"}, "colour"),
+               ("/api/v1/departments/6", {"name": 6}, "name"),
+               ("/api/v1/departments/6", {"name": "A", "number": 7}, "number"),
+               ("/api/v1/departments/0", {"name": "A"}, "number"),
+               ("/api/v1/groups/6", {"name": "G", "department": "5"}, "department"),
+               ("/api/v1/groups/6", {"name": "G", "department": 1.5}, "department"),
+               ("/api/v1/groups/6", {"name": "G", "department": 2 ** 31}, "department")]
         for path, body, field in bad:
             with self.subTest(body=body):
                 answer = self.put(path, body)
                 self.assertEqual(answer.status, 400, answer.body)
                 self.assertIn(field, [d["field"] for d in answer.json()["details"]])
+        for raw in (b"{", b"[]", b"", b"\xff"):
+            with self.subTest(raw=raw):
+                self.assertEqual(self.api.request("PUT", "/api/v1/departments/6", raw=raw,
+                                                  token=self.admin).status, 400)
         self.assertEqual(self.api.request("GET", "/api/v1/groups/6", token=self.admin).status,
                          404)
+        self.assertEqual(self.api.request("GET", "/api/v1/departments/6", token=self.admin)
+                         .status, 404)
         self.assertEqual(self.api.request("DELETE", "/api/v1/departments/5", token=self.admin)
                          .status, 409)
         self.assertEqual(self.api.request("DELETE", "/api/v1/groups/5", token=self.admin)
