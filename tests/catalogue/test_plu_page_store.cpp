@@ -106,6 +106,8 @@ TEST_P(PluPageStoreTest, EveryPluWriteStampsThatPluOnly) {
         std::function<bool()> write;
         qint64 stamped; // 0: the PLU the write made
     } cases[] = {
+        // First, while PLU 1 is the only one showing ingredient 4.
+        {"ingredient deleted", [&] { return ops().deletion.DetachIngredient(4); }, 1},
         {"page write",
          [&] { return store.Write(1, *store.Read(1)) == catalogue::PluWriteResult::Written; }, 1},
         {"page insert", [&] { return store.Insert(*store.Read(1)).has_value(); }, 0},
@@ -116,7 +118,6 @@ TEST_P(PluPageStoreTest, EveryPluWriteStampsThatPluOnly) {
                     ops().pluProperties.PastePluProperties(1);
          },
          1},
-        {"ingredient deleted", [&] { return ops().deletion.DetachIngredient(4); }, 1},
         {"plu set", [&] { return ops().pluEditor.SetPluFields(1, price(2)); }, 1},
         {"put",
          [&] {
