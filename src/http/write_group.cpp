@@ -5,6 +5,9 @@
 #include "catalogue/tdm1.h"
 #include "http/route_support.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 namespace zendra::http {
 namespace {
 
@@ -14,6 +17,14 @@ bool kept(const ApiResponse& answer) {
 
 QString notStored() {
     return QStringLiteral("nothing of this request was stored");
+}
+
+// A statement without parameters sent as it is: one round trip to a server
+// where a prepared one takes three.
+void runPlain(const QSqlDatabase& db, const char* sql) {
+    QSqlQuery query(db);
+    if (!query.exec(QString::fromLatin1(sql)))
+        throw catalogue::DatabaseError(query.lastError().text());
 }
 
 } // namespace
@@ -61,15 +72,15 @@ bool WriteGroup::runGroup(std::vector<Held>& group) {
     try {
         catalogue::SqlTransaction transaction(db);
         for (Held& held : group) {
-            catalogue::runSql(db, QStringLiteral("SAVEPOINT api_write"));
+            runPlain(db, "SAVEPOINT api_write");
             try {
                 held.answer = held.work();
             } catch (const catalogue::DatabaseError&) {
                 held.databaseFailed = true;
             }
             if (held.databaseFailed || !kept(held.answer))
-                catalogue::runSql(db, QStringLiteral("ROLLBACK TO SAVEPOINT api_write"));
-            catalogue::runSql(db, QStringLiteral("RELEASE SAVEPOINT api_write"));
+                runPlain(db, "ROLLBACK TO SAVEPOINT api_write");
+            runPlain(db, "RELEASE SAVEPOINT api_write");
         }
         transaction.commit();
         return true;

@@ -399,13 +399,16 @@ PluEditor::SetManyPlusInTransaction(const QList<QPair<qint64, QList<PluFieldValu
     }
     if (!missing->isEmpty())
         return PutPluResult::Refused;
+    const QDateTime changed = pluChangeTime();
     QSqlQuery stamp(db);
     if (!stamp.prepare(QStringLiteral("update TPLU set CHANGED = ? where PLUNUMBER = ?")))
         throw DatabaseError(stamp.lastError().text());
-    stamp.bindValue(0, pluChangeTime());
-    // One prepared statement per column, reused for every row.
+    stamp.bindValue(0, changed);
+    // One prepared statement per column, reused for every row; a TPLU column's
+    // statement stamps the change time too.
     std::map<QString, QSqlQuery> updates;
     for (const auto& [number, values] : rows) {
+        bool stamped = false;
         for (const PluFieldValue& value : values) {
             if (value.table == QLatin1String("TPLU2") && !withTplu2.contains(number)) {
                 runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"), {number});
@@ -413,15 +416,23 @@ PluEditor::SetManyPlusInTransaction(const QList<QPair<qint64, QList<PluFieldValu
             }
             const auto [it, added] =
                 updates.try_emplace(value.table + QLatin1Char('.') + value.column, db);
-            if (added && !it->second.prepare(QStringLiteral("update %1 set %2 = ? where "
-                                                            "PLUNUMBER = ?")
-                                                 .arg(value.table, value.column)))
+            const bool plu = value.table == QLatin1String("TPLU");
+            if (added &&
+                !it->second.prepare(QStringLiteral("update %1 set %2 = ?%3 where PLUNUMBER = ?")
+                                        .arg(value.table, value.column,
+                                             plu ? QStringLiteral(", CHANGED = ?") : QString())))
                 throw DatabaseError(it->second.lastError().text());
-            it->second.bindValue(0, value.value);
-            it->second.bindValue(1, number);
+            int index = 0;
+            it->second.bindValue(index++, value.value);
+            if (plu)
+                it->second.bindValue(index++, changed);
+            it->second.bindValue(index, number);
             if (!it->second.exec())
                 throw DatabaseError(it->second.lastError().text());
+            stamped = stamped || plu;
         }
+        if (stamped)
+            continue;
         stamp.bindValue(1, number);
         if (!stamp.exec())
             throw DatabaseError(stamp.lastError().text());
