@@ -55,7 +55,8 @@ bench_engine() {
 
     "$cli" serve --http 127.0.0.1:0 >"$work/serve.log" 2>&1 &
     server=$!
-    trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' RETURN
+    # Once: a RETURN trap would otherwise stay and fire on every later function.
+    trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true; trap - RETURN' RETURN
     local port=""
     for _ in $(seq 300); do
         port=$(sed -n 's/.*HTTP API on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$work/serve.log")
