@@ -9,6 +9,10 @@
 # Both on SQLite, and on PostgreSQL when ZENDRA_BENCH_PG_URL names a server
 # (a scratch database is made there and dropped).
 #
+# With ZENDRA_BENCH_BEFORE naming the build directory of an earlier version,
+# every figure is taken with that version's zendra-cli first ("before") and
+# then with this one ("after"), in the same call.
+#
 # Usage: bench/http_prices.sh [RUNS]     (build: $ZENDRA_BUILD_DIR or build-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,7 +55,8 @@ bench_engine() {
 
     "$cli" serve --http 127.0.0.1:0 >"$work/serve.log" 2>&1 &
     server=$!
-    trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' RETURN
+    # Once: a RETURN trap would otherwise stay and fire on every later function.
+    trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true; trap - RETURN' RETURN
     local port=""
     for _ in $(seq 300); do
         port=$(sed -n 's/.*HTTP API on http:\/\/127.0.0.1:\([0-9]*\).*/\1/p' "$work/serve.log")
@@ -110,10 +115,23 @@ LUA
     return 0
 }
 
-bench_engine sqlite
-if [ -n "${ZENDRA_BENCH_PG_URL:-}" ]; then
-    name="zendra_http_bench_$$"
-    psql -q "$ZENDRA_BENCH_PG_URL" -c "create database $name"
-    trap 'psql -q "$ZENDRA_BENCH_PG_URL" -c "drop database if exists $name"' EXIT
-    bench_engine postgresql "${ZENDRA_BENCH_PG_URL%/*}/$name"
+# Each version on each engine; on PostgreSQL a fresh scratch database each time.
+after="$cli"
+versions=(after)
+if [ -n "${ZENDRA_BENCH_BEFORE:-}" ]; then
+    before="$ZENDRA_BENCH_BEFORE/zendra-cli"
+    [ -x "$before" ] || { echo "no zendra-cli in $ZENDRA_BENCH_BEFORE" >&2; exit 2; }
+    versions=(before after)
 fi
+for version in "${versions[@]}"; do
+    if [ "$version" = before ]; then cli="$before"; else cli="$after"; fi
+    echo "== $version ($cli)"
+    bench_engine sqlite
+    if [ -n "${ZENDRA_BENCH_PG_URL:-}" ]; then
+        name="zendra_http_bench_$$_$version"
+        psql -q "$ZENDRA_BENCH_PG_URL" -c "create database $name"
+        trap 'psql -q "$ZENDRA_BENCH_PG_URL" -c "drop database if exists $name"' EXIT
+        bench_engine postgresql "${ZENDRA_BENCH_PG_URL%/*}/$name"
+        psql -q "$ZENDRA_BENCH_PG_URL" -c "drop database if exists $name"
+    fi
+done

@@ -7,6 +7,7 @@
 #include "catalogue/users_password.h"
 #include "localisation/language_convertor.h"
 
+#include <QDateTime>
 #include <QSet>
 
 #include <utility>
@@ -37,7 +38,7 @@ QStringList names(std::initializer_list<const char*> list) {
     return result;
 }
 
-std::vector<UpgradeStep> upgradeSteps(const QString& table, int barFormat) {
+std::vector<UpgradeStep> upgradeSteps(const QString& table, int barFormat, const QDateTime& now) {
     const auto is = [&table](const char* name) {
         return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     };
@@ -54,6 +55,11 @@ std::vector<UpgradeStep> upgradeSteps(const QString& table, int barFormat) {
              {{QStringLiteral("MRKR_BAR_TYPE"),
                QStringLiteral("UPDATE TPLU SET MRKR_BAR_TYPE = 0 WHERE MRKR_BAR_TYPE IS NULL"),
                {}}},
+             68},
+            // Rows older than the column count as changed now, so that no PLU is
+            // missed by a back office asking what changed since an earlier time.
+            {names({"CHANGED"}),
+             {{QStringLiteral("CHANGED"), QStringLiteral("UPDATE TPLU SET CHANGED = ?"), {now}}},
              68},
         };
     if (is("TPLU2"))
@@ -106,6 +112,9 @@ std::vector<UpgradeStep> upgradeSteps(const QString& table, int barFormat) {
     // Rows of older versions have no time: the next upload of their device is full.
     if (is("DeviceRecordDigests"))
         return {{names({"Acknowledged"}), {}, 84}};
+    // Tokens of older versions never expire.
+    if (is("ApiTokens"))
+        return {{names({"Expires"}), {}, 84}};
     return {};
 }
 
@@ -243,7 +252,8 @@ void SchemaCheck::checkTable(const TableDef& table) {
         } catch (const DatabaseError& e) {
             // Another workstation writing now: for a table with upgrades that is
             // the locked table of an upgrade.
-            const auto steps = upgradeSteps(table.name, barFormat_);
+            const auto steps =
+                upgradeSteps(table.name, barFormat_, QDateTime::currentDateTimeUtc());
             if (steps.empty())
                 throw;
             throw UpgradeFailed{e.message(), steps.front().lockedText};
@@ -275,7 +285,8 @@ void SchemaCheck::checkTable(const TableDef& table) {
             QSet<QString> present;
             for (const ColumnInfo& column : dialect.columns(db, QString(), table.name))
                 present.insert(column.name.toLower());
-            for (const UpgradeStep& step : upgradeSteps(table.name, barFormat_)) {
+            for (const UpgradeStep& step :
+                 upgradeSteps(table.name, barFormat_, QDateTime::currentDateTimeUtc())) {
                 QStringList added;
                 try {
                     for (const QString& name : step.columns) {

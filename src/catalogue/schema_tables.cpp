@@ -60,9 +60,12 @@ TableDef tplu() {
     t.fields.push_back(f("UPLDMKR", T::Boolean));
     t.fields.push_back(f("MRKR_BAR_TYPE", T::Integer));
     t.fields.push_back(f("GLAZE", T::Integer));
+    // When the PLU was last written (UTC): back offices ask what changed since.
+    t.fields.push_back(f("CHANGED", T::DateTime));
     t.indexes = {primary(QStringLiteral("PLUNUMBER")),
                  secondary("Indx2", QStringLiteral("ARTNR"), true),
-                 secondary("Indx3", QStringLiteral("WGRP"), true)};
+                 secondary("Indx3", QStringLiteral("WGRP"), true),
+                 secondary("Indx4", QStringLiteral("CHANGED"), false)};
     return t;
 }
 
@@ -271,7 +274,7 @@ std::vector<TableDef> buildTables() {
                             {required("ID", T::Integer), required("TokenHash", T::Text, 64),
                              required("USERID", T::SmallInt), f("Label", T::Text, 100),
                              f("Created", T::DateTime), f("LastUsed", T::DateTime),
-                             f("Revoked", T::Boolean)},
+                             f("Revoked", T::Boolean), f("Expires", T::DateTime)},
                             "ID");
         t.indexes.push_back(secondary("Index2", QStringLiteral("TokenHash"), false, false, true));
         t.hasBackup = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
@@ -68,5 +69,9 @@ ApiResponse errorResponse(int status, const QString& message,
 // *error set (and nullopt) when present but not such a number.
 std::optional<qint64> queryNumber(const ApiRequest& request, const QString& name, qint64 lowest,
                                   qint64 highest, QString* error);
+// The query parameter as an RFC 3339 time (2026-05-01T08:00:00Z, an offset such
+// as +04:00, fractions of a second allowed), in UTC: nullopt when absent; *error
+// set (and nullopt) when present but not such a time.
+std::optional<QDateTime> queryTime(const ApiRequest& request, const QString& name, QString* error);
 
 } // namespace zendra::http

@@ -5,7 +5,10 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QSslServer>
+
+#include <memory>
 
 namespace zendra::http {
 namespace {
@@ -83,51 +86,58 @@ bool ApiServer::start(const ListenAddress& address, const TlsFiles& tls, QString
     return true;
 }
 
-ApiResponse ApiServer::answer(ApiRequest& request, QString* routeName, QString* userName) const {
+const Route* ApiServer::admit(ApiRequest& request, QString* routeName, QString* userName,
+                              ApiResponse* refusal) const {
     const RouteMatch match = router_.match(request);
     *routeName = match.name;
-    if (!match.route)
-        return errorResponse(match.status, match.error);
+    if (!match.route) {
+        *refusal = errorResponse(match.status, match.error);
+        return nullptr;
+    }
     const Route& route = *match.route;
     const bool bearer = request.authorization.startsWith("Bearer ");
     const bool needsToken = route.access == Access::Token ||
                             (route.access == Access::Metrics && hooks_.metricsNeedToken);
-    if (route.access == Access::Metrics && !hooks_.metricsNeedToken && !request.loopbackClient)
-        return errorResponse(403, QStringLiteral("metrics are served to this machine only"));
+    if (route.access == Access::Metrics && !hooks_.metricsNeedToken && !request.loopbackClient) {
+        *refusal = errorResponse(403, QStringLiteral("metrics are served to this machine only"));
+        return nullptr;
+    }
     const QByteArray session = cookieValue(request.cookie, kSessionCookie);
     if (needsToken && !bearer && !session.isEmpty() && hooks_.checkSession) {
         int status = 401;
         QString error;
         request.user = hooks_.checkSession(request, &status, &error);
-        if (!request.user)
-            return errorResponse(status, error);
+        if (!request.user) {
+            *refusal = errorResponse(status, error);
+            return nullptr;
+        }
         *userName = request.user->name;
     } else if (needsToken) {
         if (!bearer) {
-            ApiResponse refused = errorResponse(401, QStringLiteral("a bearer token is required"));
-            refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
-            return refused;
+            *refusal = errorResponse(401, QStringLiteral("a bearer token is required"));
+            refusal->headers.append(
+                qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Bearer")));
+            return nullptr;
         }
         int status = 401;
         QString error;
         request.user = hooks_.checkToken(request.authorization.mid(7).trimmed(), &status, &error);
         if (!request.user) {
-            ApiResponse refused = errorResponse(status, error);
+            *refusal = errorResponse(status, error);
             if (status == 401)
-                refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"),
-                                                 QByteArray("Bearer error=\"invalid_token\"")));
-            return refused;
+                refusal->headers.append(qMakePair(QByteArray("WWW-Authenticate"),
+                                                  QByteArray("Bearer error=\"invalid_token\"")));
+            return nullptr;
         }
         *userName = request.user->name;
     }
-    return route.handler(request);
+    return &route;
 }
 
 bool ApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     QElapsedTimer clock;
     clock.start();
-    ConnectionGuard* guard = ConnectionGuard::of(socket);
-    if (guard)
+    if (ConnectionGuard* guard = ConnectionGuard::of(socket))
         guard->requestTaken();
 
     ApiRequest api;
@@ -146,28 +156,50 @@ bool ApiServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 
     QString routeName;
     QString userName = QStringLiteral("-");
-    ApiResponse response = answer(api, &routeName, &userName);
+    ApiResponse refusal;
+    const Route* route = admit(api, &routeName, &userName, &refusal);
+    if (route && route->grouped) {
+        // Answered when its group has been stored; the socket may be gone by then.
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        hooks_.writes->add([route, api]() mutable { return route->handler(api); },
+                           [this, responder, socket = QPointer<QTcpSocket>(socket), api, routeName,
+                            userName, clock](const ApiResponse& response) {
+                               const bool open =
+                                   socket && socket->state() == QAbstractSocket::ConnectedState;
+                               if (open)
+                                   writeResponse(*responder, response);
+                               finished(open ? socket.data() : nullptr, api, routeName, userName,
+                                        response.status, clock.nsecsElapsed());
+                           });
+        return true;
+    }
+    ApiResponse response = route ? route->handler(api) : refusal;
     if (response.takeOver && response.takeOver(socket)) {
         // The stream keeps the connection: no answer ends, no idle time-out runs.
-    } else {
-        if (response.takeOver)
-            response = errorResponse(503, QStringLiteral("too many event streams are open"));
-        QHttpServerResponder responder = makeResponder(request, socket);
-        writeResponse(responder, response);
-        if (guard)
-            guard->requestAnswered();
+        finished(nullptr, api, routeName, userName, response.status, clock.nsecsElapsed());
+        return true;
     }
+    if (response.takeOver)
+        response = errorResponse(503, QStringLiteral("too many event streams are open"));
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeResponse(responder, response);
+    finished(socket, api, routeName, userName, response.status, clock.nsecsElapsed());
+    return true;
+}
 
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+void ApiServer::finished(QTcpSocket* socket, const ApiRequest& request, const QString& routeName,
+                         const QString& userName, int status, qint64 nanoseconds) const {
+    if (ConnectionGuard* guard = socket ? ConnectionGuard::of(socket) : nullptr)
+        guard->requestAnswered();
+    const double seconds = double(nanoseconds) / 1e9;
     if (hooks_.log)
         hooks_.log(QStringLiteral("http: %1 %2 %3 %4 ms user %5")
-                       .arg(QString::fromLatin1(api.method), routeName)
-                       .arg(response.status)
+                       .arg(QString::fromLatin1(request.method), routeName)
+                       .arg(status)
                        .arg(seconds * 1000.0, 0, 'f', 1)
                        .arg(userName));
     if (hooks_.observe)
-        hooks_.observe(routeName, response.status, seconds);
-    return true;
+        hooks_.observe(routeName, status, seconds);
 }
 
 void ApiServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {

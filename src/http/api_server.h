@@ -11,6 +11,7 @@
 #include "http/connection_limits.h"
 #include "http/listen_address.h"
 #include "http/router.h"
+#include "http/write_group.h"
 
 #include <QAbstractHttpServer>
 
@@ -40,6 +41,8 @@ struct ServerHooks {
     std::function<void(const QString& line)> log;
     // Called after each answer: route name, status, seconds taken.
     std::function<void(const QString& route, int status, double seconds)> observe;
+    // Where grouped routes run; required when the router has any.
+    WriteGroup* writes = nullptr;
 };
 
 class ApiServer final : public QAbstractHttpServer {
@@ -52,14 +55,18 @@ public:
     bool start(const ListenAddress& address, const TlsFiles& tls, QString* error);
     quint16 port() const { return port_; }
 
-    // Runs one request through authentication and its route (no sockets).
-    ApiResponse answer(ApiRequest& request, QString* routeName, QString* userName) const;
-
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
+    // The route of an authorised request, or null and *refusal.
+    const Route* admit(ApiRequest& request, QString* routeName, QString* userName,
+                       ApiResponse* refusal) const;
+    // The request's log line, metrics and connection bookkeeping.
+    void finished(QTcpSocket* socket, const ApiRequest& request, const QString& routeName,
+                  const QString& userName, int status, qint64 nanoseconds) const;
+
     const Router& router_;
     ServerHooks hooks_;
     ConnectionLimits limits_;

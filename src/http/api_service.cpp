@@ -56,6 +56,7 @@ bool ApiService::start(const ApiSetup& setup, QString* error) {
             return checkWebSession(context_, request, status, message);
         };
     hooks.metricsNeedToken = setup.metricsNeedToken;
+    hooks.writes = &writes_;
     hooks.log = setup.log;
     if (context_.metrics)
         hooks.observe = [metrics = context_.metrics](const QString& route, int status,

@@ -37,7 +37,8 @@ private:
 
     ApiContext context_;
     Router router_;
-    std::unique_ptr<ApiServer> server_;
+    WriteGroup writes_{context_};
+    std::unique_ptr<ApiServer> server_; // before writes_ goes: it holds their answers
 };
 
 } // namespace zendra::http

@@ -227,6 +227,7 @@ ApiResponse getPlu(ApiContext& context, ApiRequest& request) {
     return jsonResponse(200, pluToJson(*fields));
 }
 
+// Runs in the server's write group (write_group.h): a database failure throws.
 ApiResponse putPlu(ApiContext& context, ApiRequest& request) {
     ApiResponse refusal;
     const auto body = parseJsonObject(request, &refusal);
@@ -238,24 +239,18 @@ ApiResponse putPlu(ApiContext& context, ApiRequest& request) {
     if (!values)
         return errorResponse(400, QStringLiteral("the PLU was not stored"), details);
     if (!mayAddOrDelete(context, request) &&
-        !context.ops.lookups.ObjectExists(catalogue::BindingKind::Plu, int(number)))
+        !catalogue::hasRow(context.dm.connection().db(),
+                           QStringLiteral("select 1 from TPLU where PLUNUMBER = ?"), {number}))
         return forbidden(QStringLiteral("adding a PLU"));
     QString error;
-    const catalogue::PutPluResult result = context.ops.pluEditor.PutPlu(number, *values, &error);
-    switch (result) {
-    case catalogue::PutPluResult::Refused:
+    QList<QPair<QString, QString>> stored;
+    const catalogue::PutPluResult result =
+        context.ops.pluEditor.PutPluInTransaction(number, *values, &error, &stored);
+    if (result == catalogue::PutPluResult::Refused)
         return errorResponse(400, QStringLiteral("the PLU was not stored"),
                              QJsonArray{fieldDetail(error.section(QLatin1Char(':'), 0, 0),
                                                     error.section(QLatin1Char(':'), 1).trimmed())});
-    case catalogue::PutPluResult::Failed:
-        return databaseFailure(context, QStringLiteral("the PLU was not stored"));
-    default:
-        break;
-    }
-    const auto fields = context.ops.pluEditor.PluFields(number);
-    if (!fields)
-        return databaseFailure(context, QStringLiteral("the PLU could not be read back"));
-    return jsonResponse(result == catalogue::PutPluResult::Created ? 201 : 200, pluToJson(*fields));
+    return jsonResponse(result == catalogue::PutPluResult::Created ? 201 : 200, pluToJson(stored));
 }
 
 ApiResponse deletePlu(ApiContext& context, ApiRequest& request) {
@@ -271,13 +266,14 @@ ApiResponse deletePlu(ApiContext& context, ApiRequest& request) {
     return response;
 }
 
-// GET /api/v1/plus?group=&after=&limit=: PLUs in number order after `after`.
+// GET /api/v1/plus?group=&changed_since=&after=&limit=: PLUs in number order
+// after `after`, of one group and written at or after a time if asked.
 ApiResponse listPlus(ApiContext& context, ApiRequest& request) {
     QString error;
     QJsonArray details;
     for (const auto& item : request.query.queryItems())
         if (item.first != QLatin1String("group") && item.first != QLatin1String("after") &&
-            item.first != QLatin1String("limit"))
+            item.first != QLatin1String("limit") && item.first != QLatin1String("changed_since"))
             details.append(
                 fieldDetail(item.first, QStringLiteral("unknown parameter '%1'").arg(item.first)));
     const auto group = queryNumber(request, QStringLiteral("group"), 1, 2147483647, &error);
@@ -285,17 +281,25 @@ ApiResponse listPlus(ApiContext& context, ApiRequest& request) {
     const auto limit = queryNumber(request, QStringLiteral("limit"), 1, kLargestPage, &error);
     if (!error.isEmpty())
         details.append(fieldDetail(error.section(QLatin1Char(' '), 0, 0), error));
+    QString timeError;
+    const auto changedSince = queryTime(request, QStringLiteral("changed_since"), &timeError);
+    if (!timeError.isEmpty())
+        details.append(fieldDetail(QStringLiteral("changed_since"), timeError));
     if (!details.isEmpty())
         return errorResponse(400, QStringLiteral("bad query parameters"), details);
     const qint64 pageSize = limit.value_or(kDefaultPage);
     try {
         QString sql = QStringLiteral("select PLUNUMBER, WGRP, DEP, UNITPRICE, ARTNR, EANDATA, "
-                                     "COMMODITY1, COMMODITY2, COMMODITY3, COMMODITY4 from TPLU "
-                                     "where PLUNUMBER > ?");
+                                     "COMMODITY1, COMMODITY2, COMMODITY3, COMMODITY4, CHANGED "
+                                     "from TPLU where PLUNUMBER > ?");
         QVariantList params{after.value_or(0)};
         if (group) {
             sql += QStringLiteral(" and WGRP = ?");
             params << *group;
+        }
+        if (changedSince) {
+            sql += QStringLiteral(" and CHANGED >= ?");
+            params << *changedSince;
         }
         sql += QStringLiteral(" order by PLUNUMBER limit %1").arg(pageSize + 1);
         QSqlQuery query = catalogue::runSql(context.dm.connection().db(), sql, params);
@@ -308,16 +312,21 @@ ApiResponse listPlus(ApiContext& context, ApiRequest& request) {
                 break;
             }
             last = query.value(0).toLongLong();
-            items.append(QJsonObject{{QStringLiteral("PLUNUMBER"), last},
-                                     {QStringLiteral("WGRP"), query.value(1).toInt()},
-                                     {QStringLiteral("DEP"), query.value(2).toInt()},
-                                     {QStringLiteral("UNITPRICE"), query.value(3).toDouble()},
-                                     {QStringLiteral("ARTNR"), query.value(4).toString()},
-                                     {QStringLiteral("EANDATA"), query.value(5).toString()},
-                                     {QStringLiteral("COMMODITY1"), query.value(6).toString()},
-                                     {QStringLiteral("COMMODITY2"), query.value(7).toString()},
-                                     {QStringLiteral("COMMODITY3"), query.value(8).toString()},
-                                     {QStringLiteral("COMMODITY4"), query.value(9).toString()}});
+            items.append(
+                QJsonObject{{QStringLiteral("PLUNUMBER"), last},
+                            {QStringLiteral("WGRP"), query.value(1).toInt()},
+                            {QStringLiteral("DEP"), query.value(2).toInt()},
+                            {QStringLiteral("UNITPRICE"), query.value(3).toDouble()},
+                            {QStringLiteral("ARTNR"), query.value(4).toString()},
+                            {QStringLiteral("EANDATA"), query.value(5).toString()},
+                            {QStringLiteral("COMMODITY1"), query.value(6).toString()},
+                            {QStringLiteral("COMMODITY2"), query.value(7).toString()},
+                            {QStringLiteral("COMMODITY3"), query.value(8).toString()},
+                            {QStringLiteral("COMMODITY4"), query.value(9).toString()},
+                            {QStringLiteral("CHANGED"),
+                             query.value(10).isNull()
+                                 ? QJsonValue()
+                                 : QJsonValue(catalogue::pluChangeText(query.value(10)))}});
         }
         return jsonResponse(200, QJsonObject{{QStringLiteral("items"), items},
                                              {QStringLiteral("next_after"),
@@ -334,6 +343,7 @@ void addCatalogueRoutes(Router& router, ApiContext& context) {
         const char* method;
         const char* pattern;
         ApiResponse (*handler)(ApiContext&, ApiRequest&);
+        bool grouped = false;
     };
     static constexpr Entry kEntries[] = {
         {"GET", "/api/v1/departments/{n}", getDepartment},
@@ -343,7 +353,7 @@ void addCatalogueRoutes(Router& router, ApiContext& context) {
         {"PUT", "/api/v1/groups/{n}", putGroup},
         {"DELETE", "/api/v1/groups/{n}", deleteGroup},
         {"GET", "/api/v1/plus/{n}", getPlu},
-        {"PUT", "/api/v1/plus/{n}", putPlu},
+        {"PUT", "/api/v1/plus/{n}", putPlu, true},
         {"DELETE", "/api/v1/plus/{n}", deletePlu},
         {"GET", "/api/v1/plus", listPlus},
     };
@@ -351,7 +361,8 @@ void addCatalogueRoutes(Router& router, ApiContext& context) {
         router.add({entry.method, QString::fromLatin1(entry.pattern), Access::Token,
                     [&context, handler = entry.handler](ApiRequest& request) {
                         return handler(context, request);
-                    }});
+                    },
+                    entry.grouped});
 }
 
 } // namespace zendra::http

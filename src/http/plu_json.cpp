@@ -3,6 +3,7 @@
 
 #include "catalogue/schema.h"
 
+#include <QHash>
 #include <QJsonValue>
 
 #include <cmath>
@@ -122,8 +123,9 @@ pluValuesFromJson(const QJsonObject& body, qint64 number, QJsonArray* details) {
             details->append(fieldDetail(key, QStringLiteral("unknown PLU field '%1'").arg(key)));
             continue;
         }
-        // GET shows a field never set as null; sent back, it stays as it is.
-        if (it.value().isNull())
+        // GET shows a field never set as null, and the change time, which only
+        // a write sets; sent back, they stay as they are.
+        if (it.value().isNull() || column->type == catalogue::FieldType::DateTime)
             continue;
         const std::optional<QString> textValue = textFor(it.value(), column->type);
         if (!textValue) {
@@ -146,19 +148,40 @@ pluValuesFromJson(const QJsonObject& body, qint64 number, QJsonArray* details) {
     return values;
 }
 
+namespace {
+
+// The type of each PLU field by name, made once: every PUT answers with all of them.
+const QHash<QString, catalogue::FieldType>& pluFieldTypes() {
+    static const QHash<QString, catalogue::FieldType> types = [] {
+        QHash<QString, catalogue::FieldType> made;
+        for (const char* tableName : {"TPLU2", "TPLU"})
+            if (const catalogue::TableDef* table = catalogue::findTable(QLatin1String(tableName)))
+                for (const catalogue::FieldDef& field : table->fields)
+                    made.insert(field.name, field.type);
+        return made;
+    }();
+    return types;
+}
+
+// The line (1 based) of a numbered text field such as INGRNAME12; 0 when the name is not one.
+int lineOf(const QString& name, QLatin1StringView prefix, int lines) {
+    if (!name.startsWith(prefix))
+        return 0;
+    bool ok = false;
+    const int line = QStringView(name).mid(prefix.size()).toInt(&ok);
+    return ok && line >= 1 && line <= lines ? line : 0;
+}
+
+} // namespace
+
 QJsonObject pluToJson(const QList<QPair<QString, QString>>& fields) {
     QJsonObject object;
     QStringList ingredients(15);
     QStringList messages(8);
+    const QHash<QString, catalogue::FieldType>& types = pluFieldTypes();
     for (const auto& [name, text] : fields) {
-        const catalogue::FieldDef* field = nullptr;
-        for (const char* tableName : {"TPLU", "TPLU2"}) {
-            const catalogue::TableDef* table = catalogue::findTable(QLatin1String(tableName));
-            if (!field && table)
-                field = table->field(name);
-        }
         using catalogue::FieldType;
-        const FieldType type = field ? field->type : FieldType::Text;
+        const FieldType type = types.value(name, FieldType::Text);
         if (text.isNull() && type != FieldType::Text) {
             object.insert(name, QJsonValue::Null);
         } else if (type == FieldType::Integer || type == FieldType::SmallInt ||
@@ -171,12 +194,10 @@ QJsonObject pluToJson(const QList<QPair<QString, QString>>& fields) {
         } else {
             object.insert(name, text);
         }
-        for (int line = 1; line <= 15; ++line)
-            if (name == QStringLiteral("INGRNAME%1").arg(line))
-                ingredients[line - 1] = text;
-        for (int line = 1; line <= 8; ++line)
-            if (name == QStringLiteral("MESSNAME%1").arg(line))
-                messages[line - 1] = text;
+        if (const int line = lineOf(name, QLatin1StringView("INGRNAME"), 15))
+            ingredients[line - 1] = text;
+        else if (const int message = lineOf(name, QLatin1StringView("MESSNAME"), 8))
+            messages[message - 1] = text;
     }
     const auto joined = [](QStringList lines) {
         while (!lines.isEmpty() && lines.last().isEmpty())

@@ -20,6 +20,7 @@ QJsonObject rowDetail(qsizetype index, const QJsonValue& plu, const QString& fie
     return detail;
 }
 
+// Runs in the server's write group (write_group.h): a database failure throws.
 ApiResponse postPrices(ApiContext& context, ApiRequest& request) {
     ApiResponse refusal;
     const auto document = parseJsonBody(request, &refusal);
@@ -75,14 +76,9 @@ ApiResponse postPrices(ApiContext& context, ApiRequest& request) {
 
     QList<qint64> missing;
     QString error;
-    switch (context.ops.pluEditor.SetManyPlus(changes, &missing, &error)) {
-    case catalogue::PutPluResult::Updated:
+    if (context.ops.pluEditor.SetManyPlusInTransaction(changes, &missing, &error) ==
+        catalogue::PutPluResult::Updated)
         return jsonResponse(200, QJsonObject{{QStringLiteral("updated"), changes.size()}});
-    case catalogue::PutPluResult::Failed:
-        return databaseFailure(context, QStringLiteral("no price was stored"));
-    default:
-        break;
-    }
     if (missing.isEmpty())
         return errorResponse(400, QStringLiteral("no price was stored"),
                              QJsonArray{fieldDetail(error.section(QLatin1Char(':'), 0, 0),
@@ -97,7 +93,7 @@ ApiResponse postPrices(ApiContext& context, ApiRequest& request) {
 
 void addPriceRoutes(Router& router, ApiContext& context) {
     router.add({"POST", QStringLiteral("/api/v1/prices"), Access::Token,
-                [&context](ApiRequest& request) { return postPrices(context, request); }});
+                [&context](ApiRequest& request) { return postPrices(context, request); }, true});
 }
 
 } // namespace zendra::http

@@ -23,6 +23,9 @@ struct Route {
     QString pattern; // "/api/v1/plus/{n}"
     Access access = Access::Token;
     std::function<ApiResponse(ApiRequest&)> handler;
+    // A catalogue write that runs inside a transaction the server holds and
+    // shares its commit with the writes arriving with it (write_group.h).
+    bool grouped = false;
 };
 
 struct RouteMatch {

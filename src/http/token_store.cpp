@@ -15,6 +15,15 @@ namespace {
 constexpr int kTokenBytes = 32;
 constexpr int kUsedResolutionSeconds = 60;
 
+// Times are stored in UTC; both engines hand back the UTC wall time.
+QDateTime storedUtc(const QVariant& value) {
+    if (value.isNull())
+        return QDateTime();
+    QDateTime time = value.toDateTime();
+    time.setTimeSpec(Qt::UTC);
+    return time;
+}
+
 QByteArray randomToken() {
     std::array<quint32, kTokenBytes / 4> words{};
     QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
@@ -28,7 +37,8 @@ QString TokenStore::hashOf(const QByteArray& token) {
     return QString::fromLatin1(QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<NewToken> TokenStore::add(int userId, const QString& label, QString* error) const {
+std::optional<NewToken> TokenStore::add(int userId, const QString& label, const QDateTime& expires,
+                                        QString* error) const {
     try {
         const QSqlDatabase db = connection_.db();
         catalogue::SqlTransaction transaction(db);
@@ -40,8 +50,11 @@ std::optional<NewToken> TokenStore::add(int userId, const QString& label, QStrin
         catalogue::insertRow(
             db, QStringLiteral("ApiTokens"),
             {QStringLiteral("ID"), QStringLiteral("TokenHash"), QStringLiteral("USERID"),
-             QStringLiteral("Label"), QStringLiteral("Created"), QStringLiteral("Revoked")},
-            {id, hashOf(token), userId, label.left(100), QDateTime::currentDateTime(), false});
+             QStringLiteral("Label"), QStringLiteral("Created"), QStringLiteral("Revoked"),
+             QStringLiteral("Expires")},
+            {id, hashOf(token), userId, label.left(100), QDateTime::currentDateTime(), false,
+             expires.isValid() ? QVariant(expires.toUTC())
+                               : QVariant(QMetaType(QMetaType::QDateTime))});
         transaction.commit();
         return NewToken{id, QString::fromLatin1(token)};
     } catch (const catalogue::DatabaseError& failure) {
@@ -55,14 +68,14 @@ std::optional<std::vector<TokenRow>> TokenStore::list(QString* error) const {
         QSqlQuery query = catalogue::runSql(
             connection_.db(),
             QStringLiteral("select t.ID, t.USERID, u.UserLogin, t.Label, t.Created, t.LastUsed, "
-                           "t.Revoked from ApiTokens t left join USERS u on u.USERID = t.USERID "
-                           "order by t.ID"));
+                           "t.Revoked, t.Expires from ApiTokens t left join USERS u on u.USERID "
+                           "= t.USERID order by t.ID"));
         std::vector<TokenRow> rows;
         while (query.next())
             rows.push_back(TokenRow{query.value(0).toInt(), query.value(1).toInt(),
                                     query.value(2).toString(), query.value(3).toString(),
                                     query.value(4).toDateTime(), query.value(5).toDateTime(),
-                                    query.value(6).toBool()});
+                                    storedUtc(query.value(7)), query.value(6).toBool()});
         return rows;
     } catch (const catalogue::DatabaseError& failure) {
         *error = failure.message();
@@ -92,8 +105,8 @@ TokenLookup TokenStore::find(const QByteArray& token, ApiUser* user, QString* er
         QSqlQuery query = catalogue::runSql(
             db,
             QStringLiteral("select t.ID, t.Revoked, t.LastUsed, u.USERID, u.UserLogin, "
-                           "u.UserGrants from ApiTokens t left join USERS u on u.USERID = "
-                           "t.USERID where t.TokenHash = ?"),
+                           "u.UserGrants, t.Expires from ApiTokens t left join USERS u on "
+                           "u.USERID = t.USERID where t.TokenHash = ?"),
             {hashOf(token)});
         if (!query.next() || query.value(3).isNull()) {
             *error = QStringLiteral("the token is not known");
@@ -102,6 +115,11 @@ TokenLookup TokenStore::find(const QByteArray& token, ApiUser* user, QString* er
         if (query.value(1).toBool()) {
             *error = QStringLiteral("the token was revoked");
             return TokenLookup::Revoked;
+        }
+        const QDateTime expires = storedUtc(query.value(6));
+        if (expires.isValid() && expires <= QDateTime::currentDateTimeUtc()) {
+            *error = QStringLiteral("the token expired at %1").arg(expires.toString(Qt::ISODate));
+            return TokenLookup::Expired;
         }
         const int id = query.value(0).toInt();
         const QDateTime lastUsed = query.value(2).toDateTime();

@@ -1,6 +1,7 @@
 // Bearer tokens of the HTTP API in table ApiTokens: a new token is 256 random
 // bits in URL-safe base64, shown once; only its SHA-256 is stored, with the
-// user it acts as, a label, when it was made and when it was last used.
+// user it acts as, a label, when it was made and when it was last used, and
+// when it expires (never when not given).
 //
 // Threads: belongs to the thread of the connection it is given.
 #pragma once
@@ -22,6 +23,7 @@ struct TokenRow {
     QString label;
     QDateTime created;
     QDateTime lastUsed;
+    QDateTime expires; // UTC; invalid: never
     bool revoked = false;
 };
 
@@ -30,7 +32,7 @@ struct NewToken {
     QString token; // the only time it is known
 };
 
-enum class TokenLookup { Found, Unknown, Revoked, Failed };
+enum class TokenLookup { Found, Unknown, Revoked, Expired, Failed };
 
 class TokenStore {
 public:
@@ -38,7 +40,9 @@ public:
 
     static QString hashOf(const QByteArray& token);
 
-    std::optional<NewToken> add(int userId, const QString& label, QString* error) const;
+    // `expires`: when the token stops working; invalid for never.
+    std::optional<NewToken> add(int userId, const QString& label, const QDateTime& expires,
+                                QString* error) const;
     std::optional<std::vector<TokenRow>> list(QString* error) const;
     // False and *error when there is no such token or it cannot be revoked.
     bool revoke(int id, QString* error) const;

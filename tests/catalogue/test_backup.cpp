@@ -94,7 +94,7 @@ TEST_P(BackupTest, MaintenanceKeepsDataAndIndexes) {
     count.finish();
     EXPECT_EQ(
         database().dialect().indexes(connection().db(), QString(), QStringLiteral("TPLU")).size(),
-        3);
+        qsizetype(catalogue::findTable(QStringLiteral("TPLU"))->indexes.size()));
     EXPECT_TRUE(errors().reports().empty()) << reportsText();
 }
 

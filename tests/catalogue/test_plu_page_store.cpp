@@ -3,7 +3,10 @@
 // behind by a deleted group).
 #include "catalogue_ops_fixture.h"
 
+#include "catalogue/operations/sql_support.h"
 #include "catalogue/tree/plu_page_store.h"
+
+#include <functional>
 
 namespace zendra::test {
 namespace {
@@ -83,6 +86,69 @@ TEST_P(PluPageStoreTest, InsertTakesOverASecondRowLeftBehind) {
     const auto read = PluPageStore(ops().context).Read(1);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->hi700.labelCopies, 1);
+}
+
+// Every way the editor, the tree and `plu set` write a PLU stamps that PLU's
+// change time and no other's.
+TEST_P(PluPageStoreTest, EveryPluWriteStampsThatPluOnly) {
+    addDepartment(1);
+    addGroup(1, 1);
+    addPlu(1, 1);
+    addPlu(2, 1);
+    sql(QStringLiteral("update TPLU set nINGRED = 4 where PLUNUMBER = 1"));
+    const PluPageStore store(ops().context);
+    const auto price = [](double value) {
+        return QList<catalogue::PluFieldValue>{
+            {QStringLiteral("TPLU"), QStringLiteral("UNITPRICE"), value}};
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+        qint64 stamped; // 0: the PLU the write made
+    } cases[] = {
+        // First, while PLU 1 is the only one showing ingredient 4.
+        {"ingredient deleted", [&] { return ops().deletion.DetachIngredient(4); }, 1},
+        {"page write",
+         [&] { return store.Write(1, *store.Read(1)) == catalogue::PluWriteResult::Written; }, 1},
+        {"page insert", [&] { return store.Insert(*store.Read(1)).has_value(); }, 0},
+        {"new PLU", [&] { return ops().records.NewPLU(1, 1).has_value(); }, 0},
+        {"paste",
+         [&] {
+             return ops().pluProperties.CopyPluProperties(2) &&
+                    ops().pluProperties.PastePluProperties(1);
+         },
+         1},
+        {"plu set", [&] { return ops().pluEditor.SetPluFields(1, price(2)); }, 1},
+        {"put",
+         [&] {
+             QString error;
+             return ops().pluEditor.PutPlu(1, price(3), &error) == catalogue::PutPluResult::Updated;
+         },
+         1},
+        {"price list",
+         [&] {
+             QList<qint64> missing;
+             QString error;
+             return ops().pluEditor.SetManyPlus({{1, price(4)}}, &missing, &error) ==
+                    catalogue::PutPluResult::Updated;
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql(QStringLiteral("update TPLU set CHANGED = NULL"));
+        const qint64 highest =
+            value(QStringLiteral("select max(PLUNUMBER) from TPLU")).toLongLong();
+        const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+        ASSERT_TRUE(c.write());
+        const qint64 stamped = c.stamped ? c.stamped : highest + 1;
+        EXPECT_EQ(count(QStringLiteral("TPLU"), QStringLiteral("CHANGED is not null")), 1);
+        const QString changed = catalogue::pluChangeText(
+            value(QStringLiteral("select CHANGED from TPLU where PLUNUMBER = ?"), {stamped}));
+        EXPECT_GE(QDateTime::fromString(changed, Qt::ISODateWithMs), before)
+            << changed.toStdString();
+    }
+    EXPECT_TRUE(errors().reports().empty());
 }
 
 ZENDRA_ON_BOTH_ENGINES(PluPageStoreTest);

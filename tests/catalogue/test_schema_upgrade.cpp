@@ -2,8 +2,10 @@
 // are added and filled, lost indexes come back, wrong column types and tables
 // held by another workstation fail the check without leaving half-made changes.
 #include "catalogue/operations/record_digests.h"
+#include "catalogue/operations/sql_support.h"
 #include "catalogue/schema.h"
 #include "catalogue/schema_check.h"
+#include "catalogue/schema_check_quick.h"
 #include "catalogue/users_password.h"
 #include "localisation/language_convertor.h"
 #include "schema_dump.h"
@@ -47,7 +49,7 @@ protected:
         createWithout(QStringLiteral("TPLU"),
                       {QStringLiteral("MRKR_STATUS"), QStringLiteral("BAR_TYPE"),
                        QStringLiteral("UPLDMKR"), QStringLiteral("MRKR_BAR_TYPE"),
-                       QStringLiteral("GLAZE")});
+                       QStringLiteral("GLAZE"), QStringLiteral("CHANGED")});
         sql(QStringLiteral(
             "INSERT INTO TPLU (PLUNUMBER, ARTNR, WGRP) VALUES (1, 'a', 1), (2, 'b', 1)"));
         QStringList tplu2Later = findTable(QStringLiteral("TPLU2"))->fieldNames();
@@ -111,7 +113,7 @@ TEST_P(SchemaUpgradeTest, OlderLayoutGetsTheLaterFieldsAndFills) {
     // The old tables had no indexes: they got theirs.
     EXPECT_EQ(
         database().dialect().indexes(connection().db(), QString(), QStringLiteral("TPLU")).size(),
-        3);
+        qsizetype(findTable(QStringLiteral("TPLU"))->indexes.size()));
 
     // The upgrade is done once: a second check changes nothing, also not the fills.
     sql(QStringLiteral("UPDATE TPLU2 SET APPROVED = ? WHERE PLUNUMBER = 1"), {false});
@@ -159,6 +161,34 @@ TEST_P(SchemaUpgradeTest, AcknowledgedRecordsOfAnOlderVersionGetTheirTime) {
     EXPECT_FALSE(digests.acknowledgedBefore(3, QDateTime::currentDateTime().addSecs(-60)));
 }
 
+TEST_P(SchemaUpgradeTest, PlusOfAnOlderVersionCountAsChangedAtTheUpgrade) {
+    ASSERT_TRUE(check().run());
+    sql(QStringLiteral("DROP TABLE TPLU"));
+    createWithout(QStringLiteral("TPLU"), {QStringLiteral("CHANGED")});
+    sql(QStringLiteral("INSERT INTO TPLU (PLUNUMBER, ARTNR, WGRP, BAR_TYPE) VALUES (1, 'a', 1, 0), "
+                       "(2, 'b', 1, 0)"));
+    // The quick look at start-up sees the missing column and lets the check run.
+    EXPECT_FALSE(lookAtSchema(connection()).upToDate);
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+    SchemaCheck c = check();
+    ASSERT_TRUE(c.run()) << c.failure()->details.toStdString();
+    const QDateTime after = QDateTime::currentDateTimeUtc().addMSecs(1);
+    // Every old row counts as changed now, so a back office asking for what changed
+    // since an earlier time gets them all once.
+    QSqlQuery rows = sql(QStringLiteral("SELECT CHANGED FROM TPLU ORDER BY PLUNUMBER"));
+    int count = 0;
+    while (rows.next()) {
+        ++count;
+        const QDateTime changed =
+            QDateTime::fromString(pluChangeText(rows.value(0)), Qt::ISODateWithMs);
+        EXPECT_TRUE(changed >= before && changed <= after)
+            << pluChangeText(rows.value(0)).toStdString();
+    }
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(lookAtSchema(connection()).upToDate);
+}
+
 TEST_P(SchemaUpgradeTest, TableThatLostItsIndexesGetsThemBack) {
     ASSERT_TRUE(check().run());
     sql(QStringLiteral(
@@ -170,7 +200,8 @@ TEST_P(SchemaUpgradeTest, TableThatLostItsIndexesGetsThemBack) {
 
     SchemaCheck c = check();
     ASSERT_TRUE(c.run());
-    EXPECT_EQ(database().dialect().indexes(connection().db(), QString(), tplu.name).size(), 3);
+    EXPECT_EQ(database().dialect().indexes(connection().db(), QString(), tplu.name).size(),
+              qsizetype(tplu.indexes.size()));
     EXPECT_TRUE(c.actions().contains(QStringLiteral("created the indexes of TPLU")));
     EXPECT_EQ(value(QStringLiteral("SELECT ARTNR FROM TPLU WHERE PLUNUMBER = 5")).toString(),
               QStringLiteral("x"));

@@ -7,6 +7,9 @@ connection count, a revoked token, the database going away and coming back); a
 price changed over the API reaching a simulated scale by a changed-only upload
 started over the API; /metrics scraped by the real Prometheus server."""
 
+import argparse
+import concurrent.futures
+import datetime
 import json
 import os
 import shutil
@@ -17,6 +20,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -107,10 +111,32 @@ class ApiTest(unittest.TestCase):
         spare_id = [line.split("\t")[0] for line in listed.splitlines() if "\tspare\t" in line][0]
         self.assertNotIn("\t-\tactive", [l for l in listed.splitlines() if "\tspare\t" in l][0])
         self.home.admin("token", "revoke", spare_id)
+        # A token made to expire works until then and is refused after.
+        later = self.token_of(self.home.admin("token", "add", "--user", "clerk", "--label",
+                                              "later", "--expires", "30"))
+        old = self.token_of(self.home.admin("token", "add", "--user", "clerk", "--label",
+                                            "old", "--expires", "1"))
+        self.assertEqual(self.api.request("GET", "/api/v1/devices", token=old).status, 200)
+        self.home.sql("update ApiTokens set Expires = '2000-01-01T00:00:00.000Z' "
+                      "where Label = 'old'" if ARGS.engine == "sqlite" else
+                      "update ApiTokens set Expires = '2000-01-01 00:00:00' where Label = 'old'")
+        self.assertEqual(self.api.request("GET", "/api/v1/devices", token=later).status, 200)
+        rows = {line.split("\t")[2]: line.split("\t")
+                for line in self.home.admin("token", "list").stdout.splitlines()}
+        self.assertEqual(rows["later"][5], "active")
+        self.assertEqual(rows["later"][6][:10], (datetime.datetime.now(datetime.timezone.utc)
+                                                 + datetime.timedelta(days=30)).date().isoformat())
+        self.assertEqual(rows["old"][5:], ["expired", "2000-01-01T00:00:00Z"])
+        self.assertEqual(rows["spare"][5], "revoked")
+        for days in ("0", "x", "3651"):
+            with self.subTest(expires=days):
+                self.assertNotEqual(self.home.admin("token", "add", "--user", "clerk",
+                                                    "--expires", days, check=False).returncode, 0)
         cases = [({}, "a bearer token is required"),
                  ({"Authorization": "Basic c3ZjeDpzdmN4"}, "a bearer token is required"),
                  ({"Authorization": "Bearer not-a-token"}, "not known"),
-                 ({"Authorization": "Bearer " + spare}, "revoked")]
+                 ({"Authorization": "Bearer " + spare}, "revoked"),
+                 ({"Authorization": "Bearer " + old}, "expired")]
         for headers, says in cases:
             with self.subTest(headers=headers):
                 answer = self.api.request("GET", "/api/v1/devices", headers=headers)
@@ -157,14 +183,26 @@ class ApiTest(unittest.TestCase):
                ("/api/v1/groups/6", {"name": "No department"}, "department"),
                ("/api/v1/departments/6", {"name": ""}, "name"),
                ("/api/v1/departments/6", {"name": "x" * 51}, "name"),
-               ("/api/v1/departments/6", {"name": "A", "colour": "red"}, "colour")]
+               ("/api/v1/departments/6", {"name": "A", "colour": "red"}, "colour"),
+               ("/api/v1/departments/6", {"name": 6}, "name"),
+               ("/api/v1/departments/6", {"name": "A", "number": 7}, "number"),
+               ("/api/v1/departments/0", {"name": "A"}, "number"),
+               ("/api/v1/groups/6", {"name": "G", "department": "5"}, "department"),
+               ("/api/v1/groups/6", {"name": "G", "department": 1.5}, "department"),
+               ("/api/v1/groups/6", {"name": "G", "department": 2 ** 31}, "department")]
         for path, body, field in bad:
             with self.subTest(body=body):
                 answer = self.put(path, body)
                 self.assertEqual(answer.status, 400, answer.body)
                 self.assertIn(field, [d["field"] for d in answer.json()["details"]])
+        for raw in (b"{", b"[]", b"", b"\xff"):
+            with self.subTest(raw=raw):
+                self.assertEqual(self.api.request("PUT", "/api/v1/departments/6", raw=raw,
+                                                  token=self.admin).status, 400)
         self.assertEqual(self.api.request("GET", "/api/v1/groups/6", token=self.admin).status,
                          404)
+        self.assertEqual(self.api.request("GET", "/api/v1/departments/6", token=self.admin)
+                         .status, 404)
         self.assertEqual(self.api.request("DELETE", "/api/v1/departments/5", token=self.admin)
                          .status, 409)
         self.assertEqual(self.api.request("DELETE", "/api/v1/groups/5", token=self.admin)
@@ -192,6 +230,13 @@ class ApiTest(unittest.TestCase):
         # A GET body can be sent back unchanged.
         sent_back = self.put("/api/v1/plus/201", plu)
         self.assertEqual(sent_back.status, 200, sent_back.body)
+        # A field named twice (an alias, a line of a text) is one write; keys are
+        # taken in their sorted order, so the later one wins.
+        twice = self.put("/api/v1/plus/201", {"PRICE": 1, "UNITPRICE": 2,
+                                              "INGRNAME2": "c", "ingredients": "a\nb"})
+        self.assertEqual(twice.status, 200, twice.body)
+        self.assertEqual((twice.json()["UNITPRICE"], twice.json()["INGRNAME2"]), (2, "b"))
+        self.assertEqual(self.put("/api/v1/plus/201", plu).status, 200)
         bad = [({"UNITPRICE": "3.5"}, "UNITPRICE"), ({"NOPE": 1}, "NOPE"),
                ({"UNITPRICE": -1}, "UNITPRICE"), ({"PRICE": 1000000}, "PRICE"),
                ({"UNITPRICE": 1.23456}, "UNITPRICE"), ({"GOODSTYPE": 9}, "GOODSTYPE"),
@@ -243,6 +288,109 @@ class ApiTest(unittest.TestCase):
             with self.subTest(query=query):
                 self.assertEqual(self.api.request("GET", "/api/v1/plus?" + query,
                                                   token=self.admin).status, 400)
+
+    # What changed since a time: every way of writing a PLU stamps it, the filter
+    # pages like the whole list, and a time must carry its offset.
+    def test_changed_since(self):
+        self.catalogue(11, 11)
+        for number in (1101, 1102, 1103, 1104):
+            self.assertEqual(self.put(f"/api/v1/plus/{number}", {"WGRP": 11}).status, 201)
+
+        def changed(number):
+            return self.api.request("GET", f"/api/v1/plus/{number}", token=self.admin
+                                    ).json()["CHANGED"]
+
+        def listed(query):
+            seen, after = [], 0
+            while after is not None:
+                answer = self.api.request("GET", f"/api/v1/plus?group=11&limit=1&after={after}&"
+                                          + query, token=self.admin)
+                self.assertEqual(answer.status, 200, answer.body)
+                seen += [item["PLUNUMBER"] for item in answer.json()["items"]]
+                after = answer.json()["next_after"]
+            return seen
+
+        created = changed(1104)
+        time.sleep(0.05)
+        # A PUT, a price list and `plu set` each count as a change.
+        self.assertEqual(self.put("/api/v1/plus/1102", {"PRICE": 2.5}).status, 200)
+        since = changed(1102)
+        self.assertGreater(since, created)
+        answer = self.api.request("POST", "/api/v1/prices", [{"plu": 1103, "price": 1.25}],
+                                  token=self.admin)
+        self.assertEqual(answer.status, 200, answer.body)
+        self.home.cli("plu", "set", "1104", "NAME1=Renamed")
+        self.assertEqual(listed("changed_since=" + since), [1102, 1103, 1104])
+        # The same instant written with another offset, and with finer fractions.
+        stamp = datetime.datetime.fromisoformat(since.replace("Z", "+00:00"))
+        east = stamp.astimezone(datetime.timezone(datetime.timedelta(hours=4)))
+        for text in (east.isoformat(timespec="milliseconds"),
+                     since.replace("Z", "000Z"), since.replace("T", "t").replace("Z", "z")):
+            with self.subTest(since=text):
+                self.assertEqual(listed("changed_since=" + urllib.parse.quote(text)),
+                                 [1102, 1103, 1104])
+        self.assertEqual(listed("changed_since=2000-01-01T00:00:00Z"), [1101, 1102, 1103, 1104])
+        self.assertEqual(listed("changed_since=2999-01-01T00:00:00Z"), [])
+        bad = ("yesterday", "2026-05-01", "2026-05-01T08:00:00", "2026-13-01T08:00:00Z",
+               "2026-02-30T08:00:00Z", "2026-05-01T08:00:00+4", "")
+        for text in bad:
+            with self.subTest(bad=text):
+                answer = self.api.request("GET", "/api/v1/plus?changed_since="
+                                          + urllib.parse.quote(text), token=self.admin)
+                self.assertEqual(answer.status, 400, answer.body)
+                self.assertEqual([d["field"] for d in answer.json()["details"]],
+                                 ["changed_since"])
+
+    # PUTs arriving together share a commit: the rows and statuses are those of
+    # the same PUTs sent one at a time, and a bad PUT among them fails alone.
+    def test_concurrent_puts(self):
+        self.catalogue(12, 12)
+        fields = ([f"INGRNAME{i}" for i in range(1, 16)] + [f"MESSNAME{i}" for i in range(1, 9)]
+                  + [f"COMMODITY{i}" for i in range(1, 5)]
+                  + ["EANDATA", "ARTNR", "SELLDATE", "USEDDATE", "PACKEDDATE"])
+
+        def requests(base):
+            # 32 new PLUs, 32 writes of one PLU (each its own field, so that a
+            # lost write shows), and bad PUTs: a refused value, a missing group.
+            sent = [(base + i, {"WGRP": 12, "PRICE": i + 0.25, "NAME1": f"P{i}"})
+                    for i in range(1, 33)]
+            sent += [(base + 50, {"WGRP": 12, field: 7 + i if field.endswith("DATE") else f"v{i}"})
+                     for i, field in enumerate(fields)]
+            sent += [(base + 60, {"WGRP": 12, "GOODSTYPE": 9}), (base + 61, {"WGRP": 99}),
+                     (base + 1, {"WGRP": 12, "PRICE": -1})]
+            return sent
+
+        def run(sent, together):
+            def one(item):
+                number, body = item
+                return self.put(f"/api/v1/plus/{number}", body).status
+            if not together:
+                return [one(item) for item in sent]
+            with concurrent.futures.ThreadPoolExecutor(len(sent)) as pool:
+                return list(pool.map(one, sent))
+
+        def stored(base):
+            rows = {}
+            for number in list(range(base + 1, base + 33)) + [base + 50, base + 60, base + 61]:
+                answer = self.api.request("GET", f"/api/v1/plus/{number}", token=self.admin)
+                row = answer.json() if answer.status == 200 else answer.status
+                if isinstance(row, dict):
+                    for varying in ("PLUNUMBER", "CHANGED", "ARTNR", "EANDATA"):
+                        row.pop(varying, None)
+                rows[number - base] = row
+            return rows
+
+        alone = run(requests(1200), together=False)
+        together = run(requests(1300), together=True)
+        # The first write of the shared PLU creates it, whichever it is.
+        self.assertEqual(sorted(alone), sorted(together))
+        self.assertEqual(alone[:32], together[:32])
+        self.assertEqual(alone[-3:], [400, 400, 400])
+        self.assertEqual(together[-3:], [400, 400, 400])
+        self.assertEqual(stored(1200), stored(1300))
+        shared = self.api.request("GET", "/api/v1/plus/1350", token=self.admin).json()
+        self.assertEqual([shared[field] for field in fields[:27]],
+                         [f"v{i}" for i in range(27)])
 
     # Many prices in one transaction: 10,000 rows work, any refused row stores none.
     def test_prices(self):
@@ -411,6 +559,8 @@ class ApiTest(unittest.TestCase):
         imported = self.api.request("GET", "/api/v1/plus?group=8", token=self.admin).json()
         self.assertEqual([(plu["UNITPRICE"], plu["COMMODITY1"]) for plu in imported["items"]],
                          [(6.4, "Imported")])
+        # An imported PLU counts as changed too.
+        self.assertIsNotNone(imported["items"][0]["CHANGED"])
 
     def run_job(self, body):
         started = self.api.request("POST", "/api/v1/jobs", body, token=self.clerk)
@@ -482,6 +632,9 @@ class ApiTest(unittest.TestCase):
         if ARGS.engine != "postgresql":
             self.skipTest("an SQLite file does not go away")
         name = self.home.pg_name
+        self.catalogue(13, 13)
+        writes = [("PUT", "/api/v1/plus/1401", {"WGRP": 13, "PRICE": 1.5}),
+                  ("POST", "/api/v1/prices", [{"plu": 1401, "price": 2.5}])]
         self.home.psql(f"alter database {name} allow_connections false")
         self.home.psql("select pg_terminate_backend(pid) from pg_stat_activity "
                        f"where datname = '{name}'")
@@ -489,10 +642,21 @@ class ApiTest(unittest.TestCase):
             gone = self.api.request("GET", "/api/v1/plus/1", token=self.admin)
             self.assertEqual(gone.status, 503, gone.body)
             self.assertEqual(self.api.request("GET", "/api/v1/health").status, 503)
+            for method, path, body in writes:
+                with self.subTest(gone=path):
+                    answer = self.api.request(method, path, body, token=self.admin)
+                    self.assertEqual(answer.status, 503, answer.body)
         finally:
             self.home.psql(f"alter database {name} allow_connections true")
         back = self.api.request("GET", "/api/v1/devices", token=self.admin)
         self.assertEqual(back.status, 200, back.body)
+        # Writes work again, and nothing of the refused ones was stored.
+        self.assertEqual(self.api.request("GET", "/api/v1/plus/1401", token=self.admin).status,
+                         404)
+        for (method, path, body), status in zip(writes, (201, 200)):
+            with self.subTest(back=path):
+                answer = self.api.request(method, path, body, token=self.admin)
+                self.assertEqual(answer.status, status, answer.body)
 
 
 class ListenTest(unittest.TestCase):

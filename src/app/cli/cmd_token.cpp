@@ -12,8 +12,9 @@
 namespace zendra::cli {
 namespace {
 
-constexpr char kUsage[] = "usage: token add --user LOGIN [--label TEXT] | token list | "
-                          "token revoke ID";
+constexpr char kUsage[] = "usage: token add --user LOGIN [--label TEXT] [--expires DAYS] | "
+                          "token list | token revoke ID";
+constexpr qint64 kLongestDays = 3650;
 
 // The user with this login (exact), or nullopt.
 std::optional<int> userByLogin(CliSession& session, const QString& login) {
@@ -26,13 +27,14 @@ std::optional<int> userByLogin(CliSession& session, const QString& login) {
     return query.value(0).toInt();
 }
 
-int add(CliSession& session, const QString& login, const QString& label) {
+int add(CliSession& session, const QString& login, const QString& label, const QDateTime& expires) {
     try {
         const auto user = userByLogin(session, login);
         if (!user)
             return session.fail(QStringLiteral("there is no user with login '%1'").arg(login));
         QString error;
-        const auto token = http::TokenStore(session.dm().connection()).add(*user, label, &error);
+        const auto token =
+            http::TokenStore(session.dm().connection()).add(*user, label, expires, &error);
         if (!token)
             return session.fail(error);
         QTextStream& out = session.context().out;
@@ -56,7 +58,14 @@ int list(CliSession& session) {
         out << row.id << "\t" << row.userName << "\t" << row.label << "\t"
             << row.created.toString(Qt::ISODate) << "\t"
             << (row.lastUsed.isValid() ? row.lastUsed.toString(Qt::ISODate) : QStringLiteral("-"))
-            << "\t" << (row.revoked ? "revoked" : "active") << "\n";
+            << "\t"
+            << (row.revoked ? "revoked"
+                : row.expires.isValid() && row.expires <= QDateTime::currentDateTimeUtc()
+                    ? "expired"
+                    : "active")
+            << "\t"
+            << (row.expires.isValid() ? row.expires.toString(Qt::ISODate) : QStringLiteral("-"))
+            << "\n";
     out.flush();
     return kExitOk;
 }
@@ -82,10 +91,20 @@ int runTokenCommand(CliContext& context, const QStringList& arguments) {
     bool missingLabel = false;
     const auto user = takeOption(args, QStringLiteral("--user"), &missingUser);
     const auto label = takeOption(args, QStringLiteral("--label"), &missingLabel);
+    bool missingDays = false;
+    const auto days = takeOption(args, QStringLiteral("--expires"), &missingDays);
     const bool isAdd = command == QLatin1String("add");
-    if (missingUser || missingLabel || (isAdd && (!user || !args.isEmpty())) ||
-        (!isAdd && (user || label)))
+    if (missingUser || missingLabel || missingDays || (isAdd && (!user || !args.isEmpty())) ||
+        (!isAdd && (user || label || days)))
         return context.usageError(QString::fromLatin1(kUsage));
+    QDateTime expires;
+    if (days) {
+        const auto count = parseNumber(*days, 1, kLongestDays);
+        if (!count)
+            return context.usageError(
+                QStringLiteral("--expires takes a number of days from 1 to %1").arg(kLongestDays));
+        expires = QDateTime::currentDateTimeUtc().addDays(*count);
+    }
     if (command == QLatin1String("list")     ? !args.isEmpty()
         : command == QLatin1String("revoke") ? args.size() != 1
                                              : !isAdd)
@@ -94,7 +113,7 @@ int runTokenCommand(CliContext& context, const QStringList& arguments) {
         if (!session.dm().currentUser().administrator)
             return session.fail(QStringLiteral("tokens need an administrator's login (--login)"));
         if (isAdd)
-            return add(session, *user, label.value_or(QString()));
+            return add(session, *user, label.value_or(QString()), expires);
         if (command == QLatin1String("list"))
             return list(session);
         return revoke(session, args.first());

@@ -52,7 +52,8 @@ constexpr CommandGroup kGroups[] = {
      "or SIGINT; with --http also the HTTP API",
      runServeCommand},
     {"token",
-     "token add --user LOGIN [--label TEXT] | list | revoke ID   keep the HTTP API's tokens",
+     "token add --user LOGIN [--label TEXT] [--expires DAYS] | list | revoke ID   keep the HTTP "
+     "API's tokens",
      runTokenCommand},
     {"signal", "signal NAME   pass a request (ZENDRAStartUpload_Event, ...) to the running engine",
      runSignalCommand},

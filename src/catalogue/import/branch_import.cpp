@@ -7,6 +7,7 @@
 #include "catalogue/import/exchange_files.h"
 #include "catalogue/import/line_text.h"
 #include "catalogue/import/store_context.h"
+#include "catalogue/operations/sql_support.h"
 #include "catalogue/operations/sql_transaction.h"
 #include "platform/codepages.h"
 
@@ -45,11 +46,13 @@ public:
 
     explicit BranchFileApplier(const QSqlDatabase& db) : db_(db) {
         const QStringList columns = updatedColumns();
+        // One change time for the whole file.
+        const QString changedSet = QStringLiteral("CHANGED = ") + pluChangeLiteral(pluChangeTime());
         if (db.driverName() == QLatin1String("QPSQL")) {
             held_ = std::make_unique<HeldRows>(db, HeldRows::OnRefusal::KeepOthers);
             const std::vector<QString> types = arrayElementTypes(
                 QStringLiteral("TPLU"), QStringList(columns) << QStringLiteral("PLUNUMBER"));
-            QStringList sets;
+            QStringList sets{changedSet};
             for (qsizetype i = 0; i < columns.size(); ++i)
                 sets << QStringLiteral("%1 = u.c%2").arg(columns[i]).arg(i);
             deleteTarget_ = held_->addTarget(
@@ -64,7 +67,7 @@ public:
             return;
         }
         deletePlu_ = prepareStatement(db_, QStringLiteral("DELETE FROM TPLU WHERE PLUNUMBER = ?"));
-        QStringList sets;
+        QStringList sets{changedSet};
         for (const QString& column : columns)
             sets << column + QStringLiteral(" = ?");
         updatePlu_ = prepareStatement(db_, QStringLiteral("UPDATE TPLU SET %1 WHERE PLUNUMBER = ?")

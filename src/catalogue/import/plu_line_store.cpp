@@ -5,6 +5,7 @@
 
 #include "catalogue/import/keyed_writes.h"
 
+#include "catalogue/operations/sql_support.h"
 #include "catalogue/operations/sql_transaction.h"
 
 namespace zendra::catalogue::import {
@@ -22,6 +23,8 @@ bool storeMessages(const StoreContext& context, const std::vector<SourceFile>& f
         QStringList columns;
         for (int i = 1; i <= kMessageLines; ++i)
             columns << QStringLiteral("MESSNAME%1").arg(i);
+        columns << QStringLiteral("CHANGED");
+        const QDateTime changed = pluChangeTime();
         KeyedWrites& messages =
             held.emplace(context.db(), QStringLiteral("TPLU"), QStringLiteral("PLUNUMBER"), columns,
                          KeyedWrites::Mode::UpdateOnly);
@@ -32,6 +35,7 @@ bool storeMessages(const StoreContext& context, const std::vector<SourceFile>& f
                 QVariantList texts;
                 for (const QString& text : message.lines)
                     texts << textValue(text);
+                texts << changed;
                 messages.write(message.pluNumber, texts, lineTag(fileIndex, line));
             }
         }
@@ -65,6 +69,9 @@ bool storeDeletionsAndBlocks(const StoreContext& context, const std::vector<Sour
             prepareStatement(db, QStringLiteral("DELETE FROM plu2mark WHERE PLUNUMBER = ?"))};
         QSqlQuery block = prepareStatement(
             db, QStringLiteral("UPDATE TPLU2 SET BLOCKLOAD = ? WHERE PLUNUMBER = ?"));
+        QSqlQuery stamp =
+            prepareStatement(db, QStringLiteral("UPDATE TPLU SET CHANGED = ? WHERE PLUNUMBER = ?"));
+        stamp.bindValue(0, pluChangeTime());
         for (std::size_t f = 0; f < files.size(); ++f) {
             fileIndex = static_cast<int>(f);
             const ImportLines& lines = files[f].parse.lines;
@@ -80,6 +87,8 @@ bool storeDeletionsAndBlocks(const StoreContext& context, const std::vector<Sour
                 block.bindValue(0, record.block);
                 block.bindValue(1, record.pluNumber);
                 execPrepared(block);
+                stamp.bindValue(1, record.pluNumber);
+                execPrepared(stamp);
             }
         }
         transaction.commit();

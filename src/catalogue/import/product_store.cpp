@@ -11,6 +11,7 @@
 #include "catalogue/import/insert_batches.h"
 #include "catalogue/import/line_text.h"
 
+#include "catalogue/operations/sql_support.h"
 #include "catalogue/operations/sql_transaction.h"
 #include "catalogue/transient_retry.h"
 #include "platform/progress_throttle.h"
@@ -178,6 +179,8 @@ private:
     QSet<qint64> marked_;
     QSet<int> groups_;
     qint64 highest_ = 0;
+    // Every PLU this step writes gets the same change time.
+    const QDateTime changed_ = pluChangeTime();
 
     std::unique_ptr<BoundStatement> insertPlu_;
     std::unique_ptr<BoundStatement> insertPluPlain_;
@@ -290,11 +293,11 @@ void ProductStore::prepareInserts() {
                    "PriceBase, L1Format, SELLDATE, SELLTIME, USEDDATE, PLUTARE, COMMODITY1, "
                    "COMMODITY2, COMMODITY3, COMMODITY4, %1, DEP, BAR_TYPE, MAINGRCODE, "
                    "PACKEDDATE, PACKEDTIME, QUANTITY, QUANTSYM, nSPECMESS, nINGRED, %2, "
-                   "MRKR_STATUS, UPLDMKR, MRKR_BAR_TYPE) VALUES (%3, %4, ?, ?, 1, 0, 0, 0, '0', "
-                   "%5, %5, %6, %7, %8, 0)")
+                   "MRKR_STATUS, UPLDMKR, MRKR_BAR_TYPE, CHANGED) VALUES (%3, %4, ?, ?, 1, 0, 0, "
+                   "0, '0', %5, %5, %6, %7, %8, 0, %9)")
             .arg(columnList("INGRNAME", kIngredientLines), columnList("MESSNAME", kMessageLines),
                  placeholders(16), ingredients, QString::number(s_.autoProp ? 1 : 0), blanks,
-                 d.boolLiteral(true), d.boolLiteral(s_.markImport));
+                 d.boolLiteral(true), d.boolLiteral(s_.markImport), pluChangeLiteral(changed_));
     };
     insertPlu_ = batches_.prepare(insertSql(true));
     insertPluPlain_ = batches_.prepare(insertSql(false));
@@ -476,6 +479,7 @@ void ProductStore::updateExisting(qint64 plu, const ProductRecord& record,
     set.set("QUANTSYM", QStringLiteral("0"));
     set.set("DEP", record.department);
     set.set("MRKR_STATUS", unchanged);
+    set.set("CHANGED", changed_);
     if (s_.importSellTime)
         set.set("SELLTIME", record.sellTime);
     if (s_.importBarcodeFormat && ownsNames)

@@ -180,6 +180,8 @@ void CatalogueRecords::InsertNewPlu(const QSqlDatabase& db, const Settings& sett
         columns << QStringLiteral("MESSNAME%1").arg(line);
         values << emptyText();
     }
+    columns << QStringLiteral("CHANGED");
+    values << pluChangeTime();
     insertRow(db, QStringLiteral("TPLU"), columns, values);
 
     if (!hasRow(db, QStringLiteral("select 1 from TPLU2 where PLUNUMBER = ?"), {number})) {

@@ -83,8 +83,9 @@ bool Deletion::DeleteUser(int userId) const {
 
 bool Deletion::DetachIngredient(int ingredient) const {
     try {
-        runSql(context_.db(), QStringLiteral("update tplu set nINGRED = 0 where nINGRED = ?"),
-               {ingredient});
+        runSql(context_.db(),
+               QStringLiteral("update tplu set nINGRED = 0, CHANGED = ? where nINGRED = ?"),
+               {pluChangeTime(), ingredient});
         return true;
     } catch (const DatabaseError&) {
         return false;

@@ -146,13 +146,20 @@ QString textOf(const QVariant& value, FieldType type) {
         return platform::Fixed4::fromDouble(value.toDouble()).toString();
     if (type == FieldType::Boolean)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (type == FieldType::DateTime)
+        return pluChangeText(value);
     return value.toString();
 }
 
-// Writes the values into the existing PLU's rows; throws DatabaseError. False
-// and *error when a value refers to a group that does not exist.
+// Writes the values into the existing PLU's rows, one statement per table, and
+// stamps the PLU's change time; throws DatabaseError. False and *error when a
+// value refers to a group that does not exist.
 bool writeFields(const QSqlDatabase& db, qint64 pluNumber, const QList<PluFieldValue>& values,
-                 QString* error) {
+                 const QDateTime& changed, QString* error) {
+    QStringList pluColumns;
+    QVariantList pluParams;
+    QStringList plu2Columns;
+    QVariantList plu2Params;
     for (const PluFieldValue& value : values) {
         if (value.column == QLatin1String("WGRP") &&
             !hasRow(db, QStringLiteral("select 1 from TMGROUP where MGROUPCODE=?"),
@@ -160,16 +167,61 @@ bool writeFields(const QSqlDatabase& db, qint64 pluNumber, const QList<PluFieldV
             *error = QStringLiteral("group %1 does not exist").arg(value.value.toLongLong());
             return false;
         }
-        if (value.table == QLatin1String("TPLU2") &&
-            !hasRow(db, QStringLiteral("select 1 from TPLU2 where PLUNUMBER=?"), {pluNumber}))
-            runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"), {pluNumber});
-        // Table and column come from the schema, never from the caller's text.
-        runSql(db,
-               QStringLiteral("update %1 set %2 = ? where PLUNUMBER = ?")
-                   .arg(value.table, value.column),
-               {value.value, pluNumber});
+        // Columns come from the schema, never from the caller's text. A column
+        // named twice (PRICE and UNITPRICE) takes the later value.
+        const bool plu2 = value.table == QLatin1String("TPLU2");
+        QStringList& columns = plu2 ? plu2Columns : pluColumns;
+        QVariantList& params = plu2 ? plu2Params : pluParams;
+        const QString assignment = value.column + QStringLiteral(" = ?");
+        const qsizetype earlier = columns.indexOf(assignment);
+        if (earlier >= 0) {
+            params[earlier] = value.value;
+            continue;
+        }
+        columns << assignment;
+        params << value.value;
     }
+    if (!plu2Columns.isEmpty()) {
+        if (!hasRow(db, QStringLiteral("select 1 from TPLU2 where PLUNUMBER=?"), {pluNumber}))
+            runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"), {pluNumber});
+        runSql(db,
+               QStringLiteral("update TPLU2 set %1 where PLUNUMBER = ?")
+                   .arg(plu2Columns.join(QLatin1Char(','))),
+               plu2Params << pluNumber);
+    }
+    pluColumns << QStringLiteral("CHANGED = ?");
+    runSql(db,
+           QStringLiteral("update TPLU set %1 where PLUNUMBER = ?")
+               .arg(pluColumns.join(QLatin1Char(','))),
+           pluParams << changed << pluNumber);
     return true;
+}
+
+// Every field of the PLU and its TPLU2 row as (FIELD, text); empty when the PLU
+// does not exist. Throws DatabaseError.
+QList<QPair<QString, QString>> readFields(const QSqlDatabase& db, qint64 pluNumber) {
+    QList<QPair<QString, QString>> fields;
+    for (const char* tableName : {"TPLU", "TPLU2"}) {
+        const TableDef* table = findTable(QLatin1String(tableName));
+        // The number in the text: one round trip instead of a prepared statement's three.
+        QSqlQuery query =
+            runSql(db, QStringLiteral("select %1 from %2 where PLUNUMBER=%3")
+                           .arg(table->fieldNames().join(QLatin1Char(',')), table->name)
+                           .arg(pluNumber));
+        if (!query.next()) {
+            if (table->name == QLatin1String("TPLU"))
+                return {};
+            continue;
+        }
+        for (int i = 0; i < int(table->fields.size()); ++i) {
+            const FieldDef& field = table->fields[std::size_t(i)];
+            const QString& name = field.name;
+            if (table->name == QLatin1String("TPLU2") && name == QLatin1String("PLUNUMBER"))
+                continue;
+            fields.append({name, textOf(query.value(i), field.type)});
+        }
+    }
+    return fields;
 }
 
 std::optional<int> groupOf(const QList<PluFieldValue>& values) {
@@ -231,7 +283,7 @@ bool PluEditor::SetPluFields(qint64 pluNumber, const QList<PluFieldValue>& value
         if (!hasRow(db, QStringLiteral("select 1 from TPLU where PLUNUMBER=?"), {pluNumber}))
             return fail(QStringLiteral("PLU %1 does not exist").arg(pluNumber));
         QString refused;
-        if (!writeFields(db, pluNumber, values, &refused))
+        if (!writeFields(db, pluNumber, values, pluChangeTime(), &refused))
             return fail(refused);
         transaction.commit();
         return true;
@@ -243,6 +295,22 @@ bool PluEditor::SetPluFields(qint64 pluNumber, const QList<PluFieldValue>& value
 
 PutPluResult PluEditor::PutPlu(qint64 pluNumber, const QList<PluFieldValue>& values,
                                QString* error) const {
+    try {
+        SqlTransaction transaction(context_.db());
+        const PutPluResult result = PutPluInTransaction(pluNumber, values, error);
+        if (result != PutPluResult::Refused)
+            transaction.commit();
+        return result;
+    } catch (const DatabaseError& failure) {
+        context_.reportDatabaseError(46, "Working with PLU table", failure.message());
+        *error = failure.message();
+        return PutPluResult::Failed;
+    }
+}
+
+PutPluResult PluEditor::PutPluInTransaction(qint64 pluNumber, const QList<PluFieldValue>& values,
+                                            QString* error,
+                                            QList<QPair<QString, QString>>* stored) const {
     const bool groupToDvc = context_.settings.Communication.GroupToDVC;
     const std::optional<int> group = groupOf(values);
     if (group && groupToDvc &&
@@ -252,98 +320,48 @@ PutPluResult PluEditor::PutPlu(qint64 pluNumber, const QList<PluFieldValue>& val
                      .arg(*group);
         return PutPluResult::Refused;
     }
-    try {
-        const QSqlDatabase db = context_.db();
-        SqlTransaction transaction(db);
-        const bool exists =
-            hasRow(db, QStringLiteral("select 1 from TPLU where PLUNUMBER=?"), {pluNumber});
-        if (!exists) {
-            if (!group) {
-                *error = QStringLiteral("WGRP: required for a new PLU");
-                return PutPluResult::Refused;
-            }
-            if (pluNumber < 1 || pluNumber % (groupToDvc ? 100000 : 1000000) == 0) {
-                *error =
-                    QStringLiteral("PLUNUMBER: %1 cannot be shown by the devices").arg(pluNumber);
-                return PutPluResult::Refused;
-            }
-            const std::optional<QVariant> department = singleValue(
-                db, QStringLiteral("select LNKDEPCODE from TMGROUP where MGROUPCODE=?"), {*group});
-            if (!department) {
-                *error = QStringLiteral("WGRP: group %1 does not exist").arg(*group);
-                return PutPluResult::Refused;
-            }
-            CatalogueRecords::InsertNewPlu(db, context_.settings, pluNumber, department->toInt(),
-                                           *group);
-        }
-        QString refused;
-        if (!writeFields(db, pluNumber, values, &refused)) {
-            *error = QStringLiteral("WGRP: ") + refused;
+    const QSqlDatabase db = context_.db();
+    const bool exists =
+        hasRow(db, QStringLiteral("select 1 from TPLU where PLUNUMBER=?"), {pluNumber});
+    if (!exists) {
+        if (!group) {
+            *error = QStringLiteral("WGRP: required for a new PLU");
             return PutPluResult::Refused;
         }
-        transaction.commit();
-        return exists ? PutPluResult::Updated : PutPluResult::Created;
-    } catch (const DatabaseError& failure) {
-        context_.reportDatabaseError(46, "Working with PLU table", failure.message());
-        *error = failure.message();
-        return PutPluResult::Failed;
+        if (pluNumber < 1 || pluNumber % (groupToDvc ? 100000 : 1000000) == 0) {
+            *error = QStringLiteral("PLUNUMBER: %1 cannot be shown by the devices").arg(pluNumber);
+            return PutPluResult::Refused;
+        }
+        const std::optional<QVariant> department = singleValue(
+            db, QStringLiteral("select LNKDEPCODE from TMGROUP where MGROUPCODE=?"), {*group});
+        if (!department) {
+            *error = QStringLiteral("WGRP: group %1 does not exist").arg(*group);
+            return PutPluResult::Refused;
+        }
+        CatalogueRecords::InsertNewPlu(db, context_.settings, pluNumber, department->toInt(),
+                                       *group);
     }
+    QString refused;
+    if (!writeFields(db, pluNumber, values, pluChangeTime(), &refused)) {
+        *error = QStringLiteral("WGRP: ") + refused;
+        return PutPluResult::Refused;
+    }
+    if (stored) {
+        *stored = readFields(db, pluNumber);
+        if (stored->isEmpty())
+            throw DatabaseError(QStringLiteral("PLU %1 was not stored").arg(pluNumber));
+    }
+    return exists ? PutPluResult::Updated : PutPluResult::Created;
 }
 
 PutPluResult PluEditor::SetManyPlus(const QList<QPair<qint64, QList<PluFieldValue>>>& rows,
                                     QList<qint64>* missing, QString* error) const {
     try {
-        const QSqlDatabase db = context_.db();
-        SqlTransaction transaction(db);
-        QSet<qint64> known;
-        QSet<qint64> withTplu2;
-        for (const char* table : {"TPLU", "TPLU2"}) {
-            QSqlQuery query =
-                runSql(db, QStringLiteral("select PLUNUMBER from %1").arg(QLatin1String(table)));
-            QSet<qint64>& numbers = table[4] == '2' ? withTplu2 : known;
-            while (query.next())
-                numbers.insert(query.value(0).toLongLong());
-        }
-        QSet<qint64> groups;
-        QSqlQuery groupQuery = runSql(db, QStringLiteral("select MGROUPCODE from TMGROUP"));
-        while (groupQuery.next())
-            groups.insert(groupQuery.value(0).toLongLong());
-        for (const auto& [number, values] : rows) {
-            if (!known.contains(number))
-                missing->append(number);
-            for (const PluFieldValue& value : values)
-                if (value.column == QLatin1String("WGRP") &&
-                    !groups.contains(value.value.toLongLong())) {
-                    *error = QStringLiteral("WGRP: group %1 does not exist")
-                                 .arg(value.value.toLongLong());
-                    return PutPluResult::Refused;
-                }
-        }
-        if (!missing->isEmpty())
-            return PutPluResult::Refused;
-        // One prepared statement per column, reused for every row.
-        std::map<QString, QSqlQuery> updates;
-        for (const auto& [number, values] : rows) {
-            for (const PluFieldValue& value : values) {
-                if (value.table == QLatin1String("TPLU2") && !withTplu2.contains(number)) {
-                    runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"),
-                           {number});
-                    withTplu2.insert(number);
-                }
-                const auto [it, added] =
-                    updates.try_emplace(value.table + QLatin1Char('.') + value.column, db);
-                if (added && !it->second.prepare(QStringLiteral("update %1 set %2 = ? where "
-                                                                "PLUNUMBER = ?")
-                                                     .arg(value.table, value.column)))
-                    throw DatabaseError(it->second.lastError().text());
-                it->second.bindValue(0, value.value);
-                it->second.bindValue(1, number);
-                if (!it->second.exec())
-                    throw DatabaseError(it->second.lastError().text());
-            }
-        }
-        transaction.commit();
-        return PutPluResult::Updated;
+        SqlTransaction transaction(context_.db());
+        const PutPluResult result = SetManyPlusInTransaction(rows, missing, error);
+        if (result != PutPluResult::Refused)
+            transaction.commit();
+        return result;
     } catch (const DatabaseError& failure) {
         context_.reportDatabaseError(46, "Working with PLU table", failure.message());
         *error = failure.message();
@@ -351,30 +369,82 @@ PutPluResult PluEditor::SetManyPlus(const QList<QPair<qint64, QList<PluFieldValu
     }
 }
 
+PutPluResult
+PluEditor::SetManyPlusInTransaction(const QList<QPair<qint64, QList<PluFieldValue>>>& rows,
+                                    QList<qint64>* missing, QString* error) const {
+    const QSqlDatabase db = context_.db();
+    QSet<qint64> known;
+    QSet<qint64> withTplu2;
+    for (const char* table : {"TPLU", "TPLU2"}) {
+        QSqlQuery query =
+            runSql(db, QStringLiteral("select PLUNUMBER from %1").arg(QLatin1String(table)));
+        QSet<qint64>& numbers = table[4] == '2' ? withTplu2 : known;
+        while (query.next())
+            numbers.insert(query.value(0).toLongLong());
+    }
+    QSet<qint64> groups;
+    QSqlQuery groupQuery = runSql(db, QStringLiteral("select MGROUPCODE from TMGROUP"));
+    while (groupQuery.next())
+        groups.insert(groupQuery.value(0).toLongLong());
+    for (const auto& [number, values] : rows) {
+        if (!known.contains(number))
+            missing->append(number);
+        for (const PluFieldValue& value : values)
+            if (value.column == QLatin1String("WGRP") &&
+                !groups.contains(value.value.toLongLong())) {
+                *error =
+                    QStringLiteral("WGRP: group %1 does not exist").arg(value.value.toLongLong());
+                return PutPluResult::Refused;
+            }
+    }
+    if (!missing->isEmpty())
+        return PutPluResult::Refused;
+    const QDateTime changed = pluChangeTime();
+    QSqlQuery stamp(db);
+    if (!stamp.prepare(QStringLiteral("update TPLU set CHANGED = ? where PLUNUMBER = ?")))
+        throw DatabaseError(stamp.lastError().text());
+    stamp.bindValue(0, changed);
+    // One prepared statement per column, reused for every row; a TPLU column's
+    // statement stamps the change time too.
+    std::map<QString, QSqlQuery> updates;
+    for (const auto& [number, values] : rows) {
+        bool stamped = false;
+        for (const PluFieldValue& value : values) {
+            if (value.table == QLatin1String("TPLU2") && !withTplu2.contains(number)) {
+                runSql(db, QStringLiteral("insert into TPLU2 (PLUNUMBER) values (?)"), {number});
+                withTplu2.insert(number);
+            }
+            const auto [it, added] =
+                updates.try_emplace(value.table + QLatin1Char('.') + value.column, db);
+            const bool plu = value.table == QLatin1String("TPLU");
+            if (added &&
+                !it->second.prepare(QStringLiteral("update %1 set %2 = ?%3 where PLUNUMBER = ?")
+                                        .arg(value.table, value.column,
+                                             plu ? QStringLiteral(", CHANGED = ?") : QString())))
+                throw DatabaseError(it->second.lastError().text());
+            int index = 0;
+            it->second.bindValue(index++, value.value);
+            if (plu)
+                it->second.bindValue(index++, changed);
+            it->second.bindValue(index, number);
+            if (!it->second.exec())
+                throw DatabaseError(it->second.lastError().text());
+            stamped = stamped || plu;
+        }
+        if (stamped)
+            continue;
+        stamp.bindValue(1, number);
+        if (!stamp.exec())
+            throw DatabaseError(stamp.lastError().text());
+    }
+    return PutPluResult::Updated;
+}
+
 std::optional<QList<QPair<QString, QString>>> PluEditor::PluFields(qint64 pluNumber) const {
     try {
-        const QSqlDatabase db = context_.db();
-        QList<QPair<QString, QString>> fields;
-        for (const char* tableName : {"TPLU", "TPLU2"}) {
-            const TableDef* table = findTable(QLatin1String(tableName));
-            // The number in the text: one round trip instead of a prepared statement's three.
-            QSqlQuery query =
-                runSql(db, QStringLiteral("select %1 from %2 where PLUNUMBER=%3")
-                               .arg(table->fieldNames().join(QLatin1Char(',')), table->name)
-                               .arg(pluNumber));
-            if (!query.next()) {
-                if (table->name == QLatin1String("TPLU"))
-                    return std::nullopt;
-                continue;
-            }
-            for (int i = 0; i < int(table->fields.size()); ++i) {
-                const FieldDef& field = table->fields[std::size_t(i)];
-                const QString& name = field.name;
-                if (table->name == QLatin1String("TPLU2") && name == QLatin1String("PLUNUMBER"))
-                    continue;
-                fields.append({name, textOf(query.value(i), field.type)});
-            }
-        }
+        QList<QPair<QString, QString>> fields = readFields(context_.db(), pluNumber);
+        if (fields.isEmpty())
+            return std::nullopt;
         return fields;
     } catch (const DatabaseError& failure) {
         context_.reportDatabaseError(46, "Working with PLU table", failure.message());

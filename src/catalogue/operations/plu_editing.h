@@ -53,11 +53,20 @@ public:
     // writes the values, all in one transaction. Refused: nothing stored, *error is
     // "FIELD: message".
     PutPluResult PutPlu(qint64 pluNumber, const QList<PluFieldValue>& values, QString* error) const;
+    // PutPlu inside a transaction the caller holds, so that many requests share
+    // one commit: throws DatabaseError; after Refused the caller undoes what was
+    // written (a savepoint). *stored, when given, receives the PLU as GET shows it.
+    PutPluResult PutPluInTransaction(qint64 pluNumber, const QList<PluFieldValue>& values,
+                                     QString* error,
+                                     QList<QPair<QString, QString>>* stored = nullptr) const;
     // Writes the values of many existing PLUs in one transaction, all or nothing.
     // Refused: *missing holds the numbers that do not exist, or *error says which
     // group does not exist; nothing stored then.
     PutPluResult SetManyPlus(const QList<QPair<qint64, QList<PluFieldValue>>>& rows,
                              QList<qint64>* missing, QString* error) const;
+    // SetManyPlus inside a transaction the caller holds; throws DatabaseError.
+    PutPluResult SetManyPlusInTransaction(const QList<QPair<qint64, QList<PluFieldValue>>>& rows,
+                                          QList<qint64>* missing, QString* error) const;
     // Every field of the PLU and its TPLU2 row as (FIELD, text); nullopt when
     // the PLU does not exist or on an error.
     std::optional<QList<QPair<QString, QString>>> PluFields(qint64 pluNumber) const;

@@ -115,7 +115,8 @@ bool PluProperties::paste(const QString& where, const QVariant& key, int context
         assignments << QStringLiteral("nINGRED=?");
         values << int(buffer_.ingredientNumber);
     }
-    values << key;
+    assignments << QStringLiteral("CHANGED=?");
+    values << pluChangeTime() << key;
     try {
         const QSqlDatabase db = context_.db();
         SqlTransaction transaction(db);

@@ -6,6 +6,7 @@
 #include "catalogue/dialect.h"
 #include "catalogue/operations/sql_transaction.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
@@ -17,6 +18,27 @@ namespace zendra::catalogue {
 // An empty text, not NULL.
 inline QString emptyText() {
     return QStringLiteral("");
+}
+
+// The time a write stamps into TPLU.CHANGED: UTC, so that the text SQLite
+// keeps sorts as time does. One write of many PLUs takes one time.
+inline QDateTime pluChangeTime() {
+    return QDateTime::currentDateTimeUtc();
+}
+// The same instant as an SQL constant, for statements that carry their
+// constants in the text (bulk inserts); stored as a bound value would be.
+inline QString pluChangeLiteral(const QDateTime& time) {
+    return QLatin1Char('\'') + time.toUTC().toString(Qt::ISODateWithMs) + QLatin1Char('\'');
+}
+
+// A stored change time as ISO 8601 UTC text; a null text for NULL. Both
+// engines keep the UTC wall time, whatever zone the value comes back in.
+inline QString pluChangeText(const QVariant& stored) {
+    if (stored.isNull())
+        return QString();
+    QDateTime time = stored.toDateTime();
+    time.setTimeSpec(Qt::UTC);
+    return time.toString(Qt::ISODateWithMs);
 }
 
 // insert into TABLE (columns) values (?, ...).

@@ -28,7 +28,7 @@ QStringList tpluColumns() {
         QStringLiteral("PriceBase"),  QStringLiteral("GOODSTYPE"),     QStringLiteral("L1Format"),
         QStringLiteral("BAR_TYPE"),   QStringLiteral("MRKR_BAR_TYPE"), QStringLiteral("GLAZE"),
         QStringLiteral("nSPECMESS"),  QStringLiteral("nINGRED"),       QStringLiteral("MAINGRCODE"),
-        QStringLiteral("QUANTSYM"),   QStringLiteral("PACKEDTIME")};
+        QStringLiteral("QUANTSYM"),   QStringLiteral("PACKEDTIME"),    QStringLiteral("CHANGED")};
 }
 
 QVariantList tpluValues(const PluPageRecord& r) {
@@ -54,7 +54,8 @@ QVariantList tpluValues(const PluPageRecord& r) {
             r.ingredientNumber,
             1,
             QStringLiteral("0"),
-            0};
+            0,
+            pluChangeTime()};
 }
 
 // TPLU2 columns bound as values (the booleans are written as literals).

@@ -4,11 +4,14 @@
 #include "support/import_harness.h"
 
 #include "catalogue/import/insert_batches.h"
+#include "catalogue/operations/sql_support.h"
+#include "catalogue/schema.h"
 #include "platform/codepages.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -182,6 +185,43 @@ TEST_P(ImportStore, LabellerMarksStayOnIdenticalDataAndGoOnAChange) {
     EXPECT_FALSE(value("SELECT MRKR_STATUS FROM TPLU WHERE PLUNUMBER = 5").toBool());
 }
 
+// Each step stamps the PLUs it writes with one time, so that a back office asking
+// what changed since a time finds imported PLUs too.
+TEST_P(ImportStore, EveryStepStampsThePlusItWritesWithOneTime) {
+    const auto changed = [this](int plu) {
+        return catalogue::pluChangeText(
+            value("SELECT CHANGED FROM TPLU WHERE PLUNUMBER = ?", {plu}));
+    };
+    const QString before = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    harness->drop("a.txt", "A,2300001,5,1,1,0,0,1,0,0,Milk\nA,2300002,6,1,1,0,0,1,0,0,Kefir\n");
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    const QString inserted = changed(5);
+    EXPECT_GE(inserted, before);
+    EXPECT_EQ(changed(6), inserted);
+
+    struct Step {
+        const char* name;
+        QByteArray file;
+        int stamped;
+        int kept;
+    };
+    const Step steps[] = {
+        {"update", "A,2300002,6,1,1,0,0,1.10,0,0,Kefir\n", 6, 5},
+        {"message", "M,5,0,1,Keep cold\n", 5, 6},
+        {"block", "S,1,6,1\n", 6, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QString kept = changed(step.kept);
+        const QString previous = changed(step.stamped);
+        QThread::msleep(5);
+        harness->drop(QStringLiteral("%1.txt").arg(QLatin1String(step.name)), step.file);
+        ASSERT_TRUE(harness->run()) << harness->describe();
+        EXPECT_GT(changed(step.stamped), previous);
+        EXPECT_EQ(changed(step.kept), kept);
+    }
+}
+
 TEST_P(ImportStore, ExistingPluFieldRulesFollowTheSettings) {
     harness->drop("a.txt", "A,1,5,1,1,0,0,1,4,0,Old name\n");
     ASSERT_TRUE(harness->run()) << harness->describe();
@@ -279,7 +319,8 @@ TEST_P(ImportStore, PluTableKeepsItsIndexesWhetherTheProductStepFailsOrSucceeds)
         return connection().dialect().indexes(connection().db(), QString(), "TPLU");
     };
     const QStringList before = indexes();
-    ASSERT_EQ(before.size(), 3);
+    ASSERT_EQ(before.size(),
+              qsizetype(catalogue::findTable(QStringLiteral("TPLU"))->indexes.size()));
     // The second line names no usable PLU number: the step stops and rolls back.
     harness->drop("a.txt", "A,1,1,1,1,0,0,1,0,0,One\nA,9,0,1,1,0,0,1,0,0,Bad\n");
     EXPECT_FALSE(harness->run());
