@@ -293,11 +293,11 @@ bool PluEditor::SetPluFields(qint64 pluNumber, const QList<PluFieldValue>& value
     }
 }
 
-PutPluResult PluEditor::PutPlu(qint64 pluNumber, const QList<PluFieldValue>& values,
-                               QString* error) const {
+PutPluResult PluEditor::inOwnTransaction(const std::function<PutPluResult()>& work,
+                                         QString* error) const {
     try {
         SqlTransaction transaction(context_.db());
-        const PutPluResult result = PutPluInTransaction(pluNumber, values, error);
+        const PutPluResult result = work();
         if (result != PutPluResult::Refused)
             transaction.commit();
         return result;
@@ -306,6 +306,11 @@ PutPluResult PluEditor::PutPlu(qint64 pluNumber, const QList<PluFieldValue>& val
         *error = failure.message();
         return PutPluResult::Failed;
     }
+}
+
+PutPluResult PluEditor::PutPlu(qint64 pluNumber, const QList<PluFieldValue>& values,
+                               QString* error) const {
+    return inOwnTransaction([&] { return PutPluInTransaction(pluNumber, values, error); }, error);
 }
 
 PutPluResult PluEditor::PutPluInTransaction(qint64 pluNumber, const QList<PluFieldValue>& values,
@@ -356,17 +361,7 @@ PutPluResult PluEditor::PutPluInTransaction(qint64 pluNumber, const QList<PluFie
 
 PutPluResult PluEditor::SetManyPlus(const QList<QPair<qint64, QList<PluFieldValue>>>& rows,
                                     QList<qint64>* missing, QString* error) const {
-    try {
-        SqlTransaction transaction(context_.db());
-        const PutPluResult result = SetManyPlusInTransaction(rows, missing, error);
-        if (result != PutPluResult::Refused)
-            transaction.commit();
-        return result;
-    } catch (const DatabaseError& failure) {
-        context_.reportDatabaseError(46, "Working with PLU table", failure.message());
-        *error = failure.message();
-        return PutPluResult::Failed;
-    }
+    return inOwnTransaction([&] { return SetManyPlusInTransaction(rows, missing, error); }, error);
 }
 
 PutPluResult

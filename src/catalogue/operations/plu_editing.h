@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace zendra::catalogue {
@@ -74,6 +75,9 @@ public:
     std::optional<QList<PluSummary>> ListPlus(std::optional<int> group) const;
 
 private:
+    // Runs `work` in a transaction of its own, committed unless it refused; a
+    // database error is reported and gives Failed.
+    PutPluResult inOwnTransaction(const std::function<PutPluResult()>& work, QString* error) const;
     const OperationContext& context_;
 };
 
