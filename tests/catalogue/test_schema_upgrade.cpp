@@ -156,9 +156,10 @@ TEST_P(SchemaUpgradeTest, AcknowledgedRecordsOfAnOlderVersionGetTheirTime) {
     EXPECT_TRUE(hasColumn(QStringLiteral("DeviceRecordDigests"), QStringLiteral("Acknowledged")));
     // When the old row was acknowledged is unknown: the device's next upload is whole.
     const DeviceRecordDigests digests(connection().db());
-    EXPECT_TRUE(digests.acknowledgedBefore(3, QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
-    digests.store({3, QStringLiteral("127.0.0.3"), 0}, {{17, QByteArray("bb")}});
-    EXPECT_FALSE(digests.acknowledgedBefore(3, QDateTime::currentDateTime().addSecs(-60)));
+    const DeviceRecordDigests::Device scale{3, QStringLiteral("127.0.0.3"), 0};
+    EXPECT_TRUE(digests.load(scale, QDateTime(QDate(2000, 1, 1), QTime(0, 0))).empty());
+    digests.store(scale, {{17, QByteArray("bb")}});
+    EXPECT_EQ(digests.load(scale, QDateTime::currentDateTime().addSecs(-60)).size(), 1u);
 }
 
 TEST_P(SchemaUpgradeTest, PlusOfAnOlderVersionCountAsChangedAtTheUpgrade) {

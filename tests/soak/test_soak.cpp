@@ -120,7 +120,8 @@ public:
         QSqlDatabase::database(name_, false).close();
         QSqlDatabase::removeDatabase(name_);
     }
-    // Every row as one line of its values, in the order the query gives.
+    // Every row as one line of its values, in the order the query gives; the
+    // time a PLU was last written differs between any two runs and is left out.
     QStringList rows(const QString& sql) const {
         QSqlQuery query(QSqlDatabase::database(name_, false));
         EXPECT_TRUE(query.exec(sql))
@@ -129,7 +130,10 @@ public:
         while (query.next()) {
             QStringList values;
             for (int i = 0; i < query.record().count(); ++i)
-                values << (query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+                if (query.record().fieldName(i).compare(QLatin1String("changed"),
+                                                        Qt::CaseInsensitive) != 0)
+                    values << (query.isNull(i) ? QStringLiteral("NULL")
+                                               : query.value(i).toString());
             result << values.join(QLatin1Char('|'));
         }
         return result;
