@@ -62,29 +62,29 @@ TEST(LoginThrottle, LimitsPerUserAndPerAddress) {
     FakeClock clock;
     LoginThrottle throttle({3, 5, 100}, clock.function());
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(throttle.retryAfter(QStringLiteral("anna"), QStringLiteral("10.0.0.1")));
-        throttle.failed(QStringLiteral("anna"), QStringLiteral("10.0.0.1"));
+        EXPECT_FALSE(throttle.retryAfter(QStringLiteral("anna"), QStringLiteral("127.0.0.11")));
+        throttle.failed(QStringLiteral("anna"), QStringLiteral("127.0.0.11"));
         clock.now = clock.now.addSecs(10);
     }
     // Three failures at 0, 10 and 20 s; now is 30 s: the first leaves at 100 s.
-    EXPECT_EQ(throttle.retryAfter(QStringLiteral("anna"), QStringLiteral("10.0.0.9")), 70);
-    EXPECT_FALSE(throttle.retryAfter(QStringLiteral("boris"), QStringLiteral("10.0.0.1")));
+    EXPECT_EQ(throttle.retryAfter(QStringLiteral("anna"), QStringLiteral("127.0.0.19")), 70);
+    EXPECT_FALSE(throttle.retryAfter(QStringLiteral("boris"), QStringLiteral("127.0.0.11")));
     clock.now = clock.now.addSecs(70);
-    EXPECT_FALSE(throttle.retryAfter(QStringLiteral("anna"), QStringLiteral("10.0.0.9")));
+    EXPECT_FALSE(throttle.retryAfter(QStringLiteral("anna"), QStringLiteral("127.0.0.19")));
 
     // One address guessing many names.
     for (int i = 0; i < 5; ++i)
-        throttle.failed(QStringLiteral("guess%1").arg(i), QStringLiteral("10.0.0.2"));
-    EXPECT_TRUE(throttle.retryAfter(QStringLiteral("carla"), QStringLiteral("10.0.0.2")));
-    EXPECT_FALSE(throttle.retryAfter(QStringLiteral("carla"), QStringLiteral("10.0.0.3")));
+        throttle.failed(QStringLiteral("guess%1").arg(i), QStringLiteral("127.0.0.12"));
+    EXPECT_TRUE(throttle.retryAfter(QStringLiteral("carla"), QStringLiteral("127.0.0.12")));
+    EXPECT_FALSE(throttle.retryAfter(QStringLiteral("carla"), QStringLiteral("127.0.0.13")));
 
     // A success clears the user's count, not the address's.
-    throttle.failed(QStringLiteral("dora"), QStringLiteral("10.0.0.4"));
-    throttle.failed(QStringLiteral("dora"), QStringLiteral("10.0.0.4"));
+    throttle.failed(QStringLiteral("dora"), QStringLiteral("127.0.0.14"));
+    throttle.failed(QStringLiteral("dora"), QStringLiteral("127.0.0.14"));
     throttle.succeeded(QStringLiteral("dora"));
-    throttle.failed(QStringLiteral("dora"), QStringLiteral("10.0.0.5"));
-    throttle.failed(QStringLiteral("dora"), QStringLiteral("10.0.0.5"));
-    EXPECT_FALSE(throttle.retryAfter(QStringLiteral("dora"), QStringLiteral("10.0.0.6")));
+    throttle.failed(QStringLiteral("dora"), QStringLiteral("127.0.0.15"));
+    throttle.failed(QStringLiteral("dora"), QStringLiteral("127.0.0.15"));
+    EXPECT_FALSE(throttle.retryAfter(QStringLiteral("dora"), QStringLiteral("127.0.0.16")));
 }
 
 } // namespace
