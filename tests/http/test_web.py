@@ -233,6 +233,10 @@ class WebTest(unittest.TestCase):
         self.wait(lambda: "პასუხობს" in self.rows()[81].text, what="a Georgian state")
         self.assertIn("დავალება დასრულდა", self.find("#outcome").text)
         self.shot("web-fleet-ka.png")
+        Select(self.find("#lang")).select_by_value("ru")
+        self.wait(lambda: self.find("#title").text == "Устройства Zendra", what="Russian texts")
+        self.assertEqual(self.find("html").get_attribute("lang"), "ru")
+        self.shot("web-fleet-ru.png")
         Select(self.find("#lang")).select_by_value("en")
         self.wait(lambda: self.find("#title").text == "Zendra devices", what="English again")
 
