@@ -11,6 +11,21 @@ QString metricLabel(const QString& value) {
     return escaped;
 }
 
+namespace {
+
+// A counter with a line for failures and one for successes.
+QString outcomeCounter(const char* name, const char* help, const char* success,
+                       const std::array<std::uint64_t, 2>& counts) {
+    return QStringLiteral("# HELP %1 %2\n# TYPE %1 counter\n%1{result=\"failed\"} %3\n"
+                          "%1{result=\"%4\"} %5\n")
+        .arg(QLatin1String(name), QLatin1String(help))
+        .arg(counts[0])
+        .arg(QLatin1String(success))
+        .arg(counts[1]);
+}
+
+} // namespace
+
 void ApiMetrics::observeRequest(const QString& route, int status, double) {
     std::lock_guard lock(mutex_);
     ++requests_[{route, status}];
@@ -82,18 +97,9 @@ QByteArray ApiMetrics::render() const {
                            "zendra_records_skipped_total %2\n")
                 .arg(recordsSent_)
                 .arg(recordsSkipped_);
-    text += QStringLiteral("# HELP zendra_import_runs_total Imports of the exchange directory by "
-                           "result.\n# TYPE zendra_import_runs_total counter\n"
-                           "zendra_import_runs_total{result=\"failed\"} %1\n"
-                           "zendra_import_runs_total{result=\"done\"} %2\n")
-                .arg(imports_[0])
-                .arg(imports_[1]);
-    text += QStringLiteral("# HELP zendra_mails_total Notice mails by result.\n"
-                           "# TYPE zendra_mails_total counter\n"
-                           "zendra_mails_total{result=\"failed\"} %1\n"
-                           "zendra_mails_total{result=\"sent\"} %2\n")
-                .arg(mails_[0])
-                .arg(mails_[1]);
+    text += outcomeCounter("zendra_import_runs_total",
+                           "Imports of the exchange directory by result.", "done", imports_);
+    text += outcomeCounter("zendra_mails_total", "Notice mails by result.", "sent", mails_);
     return text.toUtf8();
 }
 
