@@ -5,6 +5,7 @@
 #include "platform/fixed4.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -341,6 +342,63 @@ QString xmlCarriable(const QString& text, int* dropped) {
     return result;
 }
 
+CharacterReferences::CharacterReferences(const QByteArray& encoding) : encoding_(encoding) {
+    const auto known = QStringConverter::encodingForName(encoding.constData());
+    if (known)
+        unicode_ = *known != QStringConverter::Latin1 && *known != QStringConverter::System;
+    else // a code page; one no converter knows is written as UTF-8 (encodeAs)
+        unicode_ = !QStringEncoder(encoding.constData()).isValid();
+}
+
+bool CharacterReferences::encodable(char32_t c) {
+    const auto found = known_.constFind(c);
+    if (found != known_.constEnd())
+        return *found;
+    const QString text = QString::fromUcs4(&c, 1);
+    QStringEncoder encoder(encoding_.constData());
+    QStringDecoder decoder(encoding_.constData());
+    const QByteArray bytes = encoder.encode(text);
+    const QString back = decoder.decode(bytes);
+    const bool result = !encoder.hasError() && !decoder.hasError() && back == text;
+    known_.insert(c, result);
+    return result;
+}
+
+void CharacterReferences::apply(QString& text, qsizetype from) {
+    if (unicode_)
+        return;
+    qsizetype i = from;
+    const qsizetype size = text.size();
+    while (i < size && text.at(i).unicode() < 0x80)
+        ++i;
+    if (i == size)
+        return;
+    const qsizetype first = i;
+    QString tail;
+    tail.reserve(size - i + 16);
+    for (; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            tail += c;
+            continue;
+        }
+        char32_t point = c.unicode();
+        qsizetype units = 1;
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(c, text.at(i + 1));
+            units = 2;
+        }
+        if (encodable(point))
+            tail += QStringView(text).mid(i, units);
+        else
+            tail += QStringLiteral("&#x") + QString::number(uint(point), 16).toUpper() +
+                    QLatin1Char(';');
+        i += units - 1;
+    }
+    text.truncate(first);
+    text += tail;
+}
+
 QString ingredientRow(std::int64_t pluNumber, const std::array<QString, 15>& lines, int* dropped) {
     static const QString kLineBreak = QStringLiteral("&#013;&#010;");
     QString row = QStringLiteral("<ROW Number=\"") + number(pluNumber) + QLatin1Char('"');
@@ -358,10 +416,12 @@ QString ingredientRow(std::int64_t pluNumber, const std::array<QString, 15>& lin
 }
 
 IngredientDocument::IngredientDocument(QByteArray prefix)
-    : prefix_(std::move(prefix)), encoding_(declaredEncoding(prefix_)) {}
+    : prefix_(std::move(prefix)), encoding_(declaredEncoding(prefix_)), references_(encoding_) {}
 
 void IngredientDocument::append(const QString& row) {
-    body_ += encodeAs(encoding_, row);
+    QString text = row;
+    references_.apply(text);
+    body_ += encodeAs(encoding_, text);
     ++rows_;
 }
 
@@ -460,6 +520,7 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
         t.document_.removeChild(first);
     }
     t.encoding_ = declaredEncoding(bytes);
+    t.references_ = CharacterReferences(t.encoding_);
     return t;
 }
 
@@ -480,7 +541,9 @@ void TemplateDocument::appendRow(int index, const Attributes& attributes, int* d
         rows_ += QLatin1Char(' ');
         rows_ += name;
         rows_ += QLatin1String("=\"");
+        const qsizetype start = rows_.size();
         appendAttributeText(rows_, xmlCarriable(value, dropped));
+        references_.apply(rows_, start);
         rows_ += QLatin1Char('"');
     }
     rows_ += rowTemplate.tail;

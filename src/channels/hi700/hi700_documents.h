@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDomDocument>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -91,6 +92,23 @@ Attributes totalRowAttributes(const PluData& plu, int row);
 // The text without the characters XML 1.0 cannot carry; *dropped counts them.
 QString xmlCarriable(const QString& text, int* dropped = nullptr);
 
+// Characters a document's encoding cannot hold, written as character references:
+// the encoder would put a substitute byte there (0x1A for the code pages), which
+// is not XML. Applied to markup-free or escaped text; markup itself is ASCII.
+class CharacterReferences {
+public:
+    explicit CharacterReferences(const QByteArray& encoding);
+    // From `from` on, in place.
+    void apply(QString& text, qsizetype from = 0);
+
+private:
+    bool encodable(char32_t c);
+
+    QByteArray encoding_;
+    bool unicode_ = true;
+    QHash<char32_t, bool> known_;
+};
+
 // One ingredient row as text, in the text encoding of the document it joins.
 // `lines` are INGRNAME1..15. Characters XML cannot carry are dropped and counted.
 QString ingredientRow(std::int64_t number, const std::array<QString, 15>& lines,
@@ -111,6 +129,7 @@ private:
     QByteArray prefix_;
     QByteArray body_;
     QByteArray encoding_;
+    CharacterReferences references_;
     int rows_ = 0;
 };
 
@@ -153,6 +172,7 @@ private:
     std::vector<RowTemplate> templates_;
     QString rows_;
     QByteArray encoding_;
+    CharacterReferences references_{QByteArray("UTF-8")};
     int appended_ = 0;
 };
 

@@ -443,6 +443,34 @@ TEST(Hi700Documents, DocumentsAreEncodedAsTheirDeclarationSays) {
     EXPECT_FALSE(bytes.contains(word.toUtf8()));
 }
 
+// A Georgian or emoji name in a code-page template: the encoder alone would put
+// its substitute byte 0x1A there, which no XML reader takes.
+TEST(Hi700Documents, CharactersTheEncodingLacksGoAsCharacterReferences) {
+    const QString name = QString::fromUtf8("Сыр ყველი & 😀");
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+    QString error;
+    auto plu = TemplateDocument::parse(
+        declaration + "<Write><DATAPACKET><ROWDATA><ROW/></ROWDATA></DATAPACKET></Write>",
+        QStringLiteral("hi700/PLU0.xml"), TemplateDocument::Rows::FirstRow, &error);
+    ASSERT_TRUE(plu) << error.toStdString();
+    plu->appendRow(0, {{QStringLiteral("Commodityname1"), name}});
+    const QByteArray bytes = plu->serialise();
+    EXPECT_FALSE(bytes.contains('\x1A')) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("\xD1\xFB\xF0 &#x10E7;")) << bytes.toStdString();
+    const auto rows = rowsOf(bytes);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("Commodityname1")), name);
+
+    IngredientDocument ingredients(declaration + "<Write><DATAPACKET><ROWDATA>");
+    std::array<QString, 15> lines;
+    lines[0] = name;
+    ingredients.append(ingredientRow(1, lines));
+    const QByteArray document = ingredients.finish();
+    EXPECT_FALSE(document.contains('\x1A')) << document.toStdString();
+    EXPECT_TRUE(document.contains("&#x1F600;")) << document.toStdString();
+    EXPECT_EQ(rowsOf(document).size(), 1u);
+}
+
 TEST(Hi700Documents, ClearCommandsAreFixedDocuments) {
     EXPECT_EQ(deselectCommand(), "<?xml version=\"1.0\" standalone=\"yes\"?><DeSelectOnly/>");
     EXPECT_EQ(deleteNewPluCommand(),
