@@ -3,6 +3,7 @@
 
 #include "catalogue/dialect.h"
 #include "catalogue/sql_inline.h"
+#include "catalogue/sqlite_handle.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -94,20 +95,11 @@ private:
     QSqlQuery query_;
 };
 
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    if (!db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.data());
-}
-
 } // namespace
 
 std::unique_ptr<RowReader> RowReader::open(const QSqlDatabase& db, const QString& sql,
                                            const QList<std::int64_t>& parameters) {
-    if (sqlite3* handle = sqliteHandle(db))
+    if (sqlite3* handle = catalogue::sqliteHandle(db))
         return std::make_unique<SqliteRowReader>(handle, sql, parameters);
     return std::make_unique<QueryRowReader>(db, sql, parameters);
 }

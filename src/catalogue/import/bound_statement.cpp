@@ -2,6 +2,7 @@
 #include "catalogue/import/bound_statement.h"
 
 #include "catalogue/dialect.h"
+#include "catalogue/sqlite_handle.h"
 #include "catalogue/transient_retry.h"
 
 #include <QSqlDriver>
@@ -110,15 +111,6 @@ private:
     sqlite3_stmt* statement_ = nullptr;
     std::vector<QByteArray> texts_;
 };
-
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    if (db.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 } // namespace
 

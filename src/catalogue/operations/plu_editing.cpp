@@ -6,6 +6,7 @@
 #include "catalogue/operations/sql_support.h"
 #include "catalogue/schema.h"
 #include "catalogue/settings.h"
+#include "catalogue/sqlite_handle.h"
 #include "platform/fixed4.h"
 
 #include <QSqlError>
@@ -197,31 +198,65 @@ bool writeFields(const QSqlDatabase& db, qint64 pluNumber, const QList<PluFieldV
     return true;
 }
 
+// Both tables' columns in one statement; TPLU2's PLUNUMBER tells whether it
+// has a row.
+const QString& readFieldsSql() {
+    static const QString sql = [] {
+        QStringList columns;
+        for (const char* tableName : {"TPLU", "TPLU2"}) {
+            const TableDef* table = findTable(QLatin1String(tableName));
+            const QString alias =
+                table->name == QLatin1String("TPLU") ? QStringLiteral("p.") : QStringLiteral("q.");
+            for (const FieldDef& field : table->fields)
+                columns << alias + field.name;
+        }
+        return QStringLiteral("select %1 from TPLU p left join TPLU2 q on "
+                              "q.PLUNUMBER=p.PLUNUMBER where p.PLUNUMBER=")
+            .arg(columns.join(QLatin1Char(',')));
+    }();
+    return sql;
+}
+
 // Every field of the PLU and its TPLU2 row as (FIELD, text); empty when the PLU
-// does not exist. Throws DatabaseError.
+// does not exist. Throws DatabaseError. On SQLite through the engine's own
+// statement: QtSql's column set-up for a hundred columns cost more than the read.
 QList<QPair<QString, QString>> readFields(const QSqlDatabase& db, qint64 pluNumber) {
-    QList<QPair<QString, QString>> fields;
-    for (const char* tableName : {"TPLU", "TPLU2"}) {
-        const TableDef* table = findTable(QLatin1String(tableName));
-        // The number in the text: one round trip instead of a prepared statement's three.
-        QSqlQuery query =
-            runSql(db, QStringLiteral("select %1 from %2 where PLUNUMBER=%3")
-                           .arg(table->fieldNames().join(QLatin1Char(',')), table->name)
-                           .arg(pluNumber));
-        if (!query.next()) {
-            if (table->name == QLatin1String("TPLU"))
-                return {};
-            continue;
+    const TableDef* plu = findTable(QStringLiteral("TPLU"));
+    const TableDef* plu2 = findTable(QStringLiteral("TPLU2"));
+    const int plu2Start = int(plu->fields.size());
+    const auto fieldsOf = [&](const auto& value) {
+        QList<QPair<QString, QString>> fields;
+        fields.reserve(plu2Start + int(plu2->fields.size()));
+        for (int i = 0; i < plu2Start; ++i) {
+            const FieldDef& field = plu->fields[std::size_t(i)];
+            fields.append({field.name, textOf(value(i), field.type)});
         }
-        for (int i = 0; i < int(table->fields.size()); ++i) {
-            const FieldDef& field = table->fields[std::size_t(i)];
-            const QString& name = field.name;
-            if (table->name == QLatin1String("TPLU2") && name == QLatin1String("PLUNUMBER"))
+        int plu2Number = -1;
+        for (int i = 0; i < int(plu2->fields.size()); ++i)
+            if (plu2->fields[std::size_t(i)].name == QLatin1String("PLUNUMBER"))
+                plu2Number = i;
+        if (plu2Number < 0 || value(plu2Start + plu2Number).isNull())
+            return fields;
+        for (int i = 0; i < int(plu2->fields.size()); ++i) {
+            if (i == plu2Number)
                 continue;
-            fields.append({name, textOf(query.value(i), field.type)});
+            const FieldDef& field = plu2->fields[std::size_t(i)];
+            fields.append({field.name, textOf(value(plu2Start + i), field.type)});
         }
+        return fields;
+    };
+    if (sqlite3* handle = sqliteHandle(db)) {
+        SqliteStatement statement(handle, readFieldsSql() + QLatin1Char('?'));
+        statement.bind(1, pluNumber);
+        if (!statement.next())
+            return {};
+        return fieldsOf([&statement](int column) { return statement.value(column); });
     }
-    return fields;
+    // The number in the text: one round trip instead of a prepared statement's three.
+    QSqlQuery query = runSql(db, readFieldsSql() + QString::number(pluNumber));
+    if (!query.next())
+        return {};
+    return fieldsOf([&query](int column) { return query.value(column); });
 }
 
 std::optional<int> groupOf(const QList<PluFieldValue>& values) {

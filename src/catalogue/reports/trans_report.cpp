@@ -7,6 +7,8 @@
 // open sessions in a heap gives the same pairs in one pass.
 #include "catalogue/reports/trans_report.h"
 
+#include "catalogue/sqlite_handle.h"
+
 #include <QHash>
 #include <QSqlDriver>
 #include <QTimeZone>
@@ -38,16 +40,6 @@ struct Session {
     qint64 login;
     qint64 logout;
 };
-
-// The SQLite handle under a QtSql connection, or null on other engines.
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    if (db.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 struct Lookups {
     QHash<qint64, QString> pluNames;
