@@ -8,6 +8,7 @@
 //   --runs N repeats the two timed steps N times over the one database.
 //   --keep DIR leaves the database in DIR (orvane.db), so that a plain sqlite3
 //   run of the same grouping can be timed against it (bench/run does).
+//   --reuse takes the database left in the --keep DIR as it is, without filling.
 #include "catalogue/database.h"
 #include "catalogue/reports/trans_report_output.h"
 #include "catalogue/schema_check.h"
@@ -117,8 +118,11 @@ int main(int argc, char** argv) {
     int sales = 1000000;
     int runs = 1;
     QString keep;
+    bool reuse = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--keep" && i + 1 < argc)
+        if (std::string_view(argv[i]) == "--reuse")
+            reuse = true;
+        else if (std::string_view(argv[i]) == "--keep" && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
         else if (std::string_view(argv[i]) == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
@@ -128,7 +132,9 @@ int main(int argc, char** argv) {
     QTemporaryDir temporary;
     const QString directory = keep.isEmpty() ? temporary.path() : keep;
     qputenv("XDG_CONFIG_HOME", (temporary.path() + QStringLiteral("/config")).toUtf8());
-    QFile::remove(directory + QStringLiteral("/orvane.db"));
+    reuse = reuse && !keep.isEmpty() && QFile::exists(directory + QStringLiteral("/orvane.db"));
+    if (!reuse)
+        QFile::remove(directory + QStringLiteral("/orvane.db"));
     const catalogue::Database database(catalogue::DatabaseLocation::sqliteIn(directory));
     QString error;
     const auto connection = database.connect(&error);
@@ -145,7 +151,8 @@ int main(int argc, char** argv) {
     const QDateTime start(QDate(2026, 11, 1), QTime(0, 0));
     try {
         const Step step;
-        fill(*connection, sales, start);
+        if (!reuse)
+            fill(*connection, sales, start);
         step.print("Filling", sales);
     } catch (const catalogue::DatabaseError& e) {
         std::fprintf(stderr, "filling failed: %s\n", qPrintable(e.message()));

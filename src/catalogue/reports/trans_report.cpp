@@ -7,6 +7,7 @@
 // open sessions in a heap gives the same pairs in one pass.
 #include "catalogue/reports/trans_report.h"
 
+#include "catalogue/reports/stored_time.h"
 #include "catalogue/sqlite_handle.h"
 
 #include <QHash>
@@ -96,20 +97,40 @@ Lookups readLookups(const Connection& connection) {
     return lookups;
 }
 
+// The sales by device, then time, keeping the read order of equal times (a
+// stable sort). Rows come from the table mostly in time order already, so each
+// device's run is usually sorted as it stands and is not sorted again.
+std::vector<Sale> byDeviceAndTime(std::vector<Sale> sales) {
+    std::map<int, std::vector<Sale>> byDevice;
+    for (Sale& sale : sales)
+        byDevice[sale.scale].push_back(sale);
+    const auto earlier = [](const Sale& a, const Sale& b) { return a.time < b.time; };
+    std::size_t at = 0;
+    for (auto& [scale, run] : byDevice) {
+        if (!std::is_sorted(run.begin(), run.end(), earlier))
+            std::stable_sort(run.begin(), run.end(), earlier);
+        std::copy(run.begin(), run.end(), sales.begin() + std::ptrdiff_t(at));
+        at += run.size();
+        run = {};
+    }
+    return sales;
+}
+
 // Sales of the window whose PLU is in the catalogue, by device and time (stable,
 // so sales of the same time keep their stored order). They are read straight
 // from the sales table with the window's bounds: copying a million rows into the
 // session table and out again cost more than the rest of the report.
 std::vector<Sale> readSales(const Connection& connection, const TransOptions& options,
                             const TransWindow& window, const Lookups& lookups) {
-    QString sql = QStringLiteral("select ScaleID, TRANS_PLU, TRANS_QTY, TRANS_WT, TRANS_TP, %1 "
-                                 "from PLUTotal where LogDateTime >= ? and LogDateTime <= ?")
-                      .arg(connection.dialect().epochMilliseconds(QStringLiteral("LogDateTime")));
-    QVariantList params{window.start, window.end};
-    if (options.device) {
-        sql += QStringLiteral(" and (ScaleID = ?)");
-        params << *options.device;
-    }
+    const auto salesSql = [&](const QString& time, const QString& compared) {
+        QString sql = QStringLiteral("select ScaleID, TRANS_PLU, TRANS_QTY, TRANS_WT, TRANS_TP, %1 "
+                                     "from PLUTotal where %2 >= ? and %2 <= ?")
+                          .arg(time, compared);
+        if (options.device)
+            sql += QStringLiteral(" and (ScaleID = ?)");
+        return sql;
+    };
+    const QString epochOf = connection.dialect().epochMilliseconds(QStringLiteral("%1"));
     std::vector<Sale> sales;
     const auto keep = [&](int scale, qint64 plu, qint64 quantity, double weight, double price,
                           qint64 time) {
@@ -119,14 +140,39 @@ std::vector<Sale> readSales(const Connection& connection, const TransOptions& op
     };
     if (sqlite3* handle = sqliteHandle(connection.db())) {
         // SQLite's own statement interface: a million rows without a QVariant
-        // per value. Dates are bound in the text form QtSql stores them in.
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) !=
-            SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw,
-                                                                              &sqlite3_finalize);
+        // per value. Dates are bound in the text form QtSql stores them in, and
+        // read back as that text: parsing it here costs a fraction of the
+        // engine's date functions; any other form goes through them.
+        const auto prepare = [handle](const QString& sql) {
+            const QByteArray text = sql.toUtf8();
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) !=
+                SQLITE_OK)
+                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+            return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(raw, &sqlite3_finalize);
+        };
+        // "+LogDateTime" has no affinity: the column's numeric one had the engine
+        // try each stored text and the bounds as numbers on every comparison. The
+        // texts compare the same either way (none of them reads as a number).
+        const auto statement =
+            prepare(salesSql(QStringLiteral("LogDateTime"), QStringLiteral("+LogDateTime")));
+        sqlite3_stmt* raw = statement.get();
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> convert(nullptr, &sqlite3_finalize);
+        const auto timeOf = [&](int column) -> qint64 {
+            if (sqlite3_column_type(raw, column) == SQLITE_TEXT) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+                if (const auto ms = storedTimeMilliseconds(
+                        std::string_view(text, std::size_t(sqlite3_column_bytes(raw, column)))))
+                    return *ms;
+            }
+            if (!convert)
+                convert = prepare(QStringLiteral("select ") + epochOf.arg(QStringLiteral("?")));
+            sqlite3_reset(convert.get());
+            sqlite3_bind_value(convert.get(), 1, sqlite3_column_value(raw, column));
+            if (sqlite3_step(convert.get()) != SQLITE_ROW)
+                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+            return sqlite3_column_int64(convert.get(), 0);
+        };
         const QByteArray start = window.start.toString(Qt::ISODateWithMs).toUtf8();
         const QByteArray end = window.end.toString(Qt::ISODateWithMs).toUtf8();
         sqlite3_bind_text(raw, 1, start.constData(), int(start.size()), SQLITE_TRANSIENT);
@@ -137,19 +183,22 @@ std::vector<Sale> readSales(const Connection& connection, const TransOptions& op
         while ((step = sqlite3_step(raw)) == SQLITE_ROW)
             keep(sqlite3_column_int(raw, 0), sqlite3_column_int64(raw, 1),
                  sqlite3_column_int64(raw, 2), sqlite3_column_double(raw, 3),
-                 sqlite3_column_double(raw, 4), sqlite3_column_int64(raw, 5));
+                 sqlite3_column_double(raw, 4), timeOf(5));
         if (step != SQLITE_DONE)
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
     } else {
-        QSqlQuery query = runSql(connection.db(), sql, params);
+        QVariantList params{window.start, window.end};
+        if (options.device)
+            params << *options.device;
+        QSqlQuery query = runSql(
+            connection.db(),
+            salesSql(epochOf.arg(QStringLiteral("LogDateTime")), QStringLiteral("LogDateTime")),
+            params);
         while (query.next())
             keep(query.value(0).toInt(), query.value(1).toLongLong(), query.value(2).toLongLong(),
                  query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toLongLong());
     }
-    std::stable_sort(sales.begin(), sales.end(), [](const Sale& a, const Sale& b) {
-        return std::tie(a.scale, a.time) < std::tie(b.scale, b.time);
-    });
-    return sales;
+    return byDeviceAndTime(std::move(sales));
 }
 
 std::vector<Session> readSessions(const Connection& connection, const QString& sessionId) {

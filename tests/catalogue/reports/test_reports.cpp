@@ -255,6 +255,13 @@ TEST_P(ReportsTest, TransactionalWindowSessionsAndDi90) {
     sale(2, 5, at(5, 2, 7, 45, 36), 1, 0.5, 2.0); // last second of the window
     sale(2, 5, at(5, 2, 7, 45, 37));              // after it
     sale(2, 99, at(5, 1, 10));                    // PLU not in the catalogue
+    sale(1, 6, at(5, 1, 9, 30), 1, 0.5, 1.0);     // stored after later sales
+    if (connection().dialect().engine() == Engine::SQLite) {
+        // A time in a form the program does not write still counts where it falls.
+        sql(QStringLiteral("update PLUTotal set LogDateTime = '2026-05-01T11:00:00+00:00' "
+                           "where LogDateTime = ?"),
+            {at(5, 1, 11)});
+    }
 
     auto data = trans(mayFirst(TransGrouping::Devices));
     ASSERT_TRUE(data);
@@ -266,7 +273,7 @@ TEST_P(ReportsTest, TransactionalWindowSessionsAndDi90) {
                      .arg(l.plu)
                      .arg(l.quantity)
                      .arg(l.weight.toString(), l.price.toString());
-    EXPECT_EQ(lines, (QStringList{"1/3/5:1:0.25:1.5", "1/3/6:2:1:3", "2/4/5:1:0.5:2"}));
+    EXPECT_EQ(lines, (QStringList{"1/3/5:1:0.25:1.5", "1/3/6:3:1.5:4", "2/4/5:1:0.5:2"}));
     EXPECT_EQ(data->lines.front().operatorName, QStringLiteral("Olga"));
     EXPECT_EQ(data->lines.back().scaleName, QStringLiteral("Device 2"));
 
@@ -276,17 +283,18 @@ TEST_P(ReportsTest, TransactionalWindowSessionsAndDi90) {
     QStringList times;
     for (const TransLine& l : data->lines)
         times << transSaleTime(l.timeMs);
-    EXPECT_EQ(times, (QStringList{"01.05.2026 08:00:00", "01.05.2026 11:00:00",
-                                  "01.05.2026 13:00:00", "02.05.2026 07:45:36"}));
+    EXPECT_EQ(times,
+              (QStringList{"01.05.2026 08:00:00", "01.05.2026 09:30:00", "01.05.2026 11:00:00",
+                           "01.05.2026 13:00:00", "02.05.2026 07:45:36"}));
     const ReportDocument doc = transDocument(language_, *data);
-    EXPECT_EQ(column(doc, 1), (QStringList{"-", "-", "-", "-"}));
-    EXPECT_EQ(column(doc, 2), (QStringList{"-", "-", "-", "-"}));
+    EXPECT_EQ(column(doc, 1), (QStringList{"-", "-", "-", "-", "-"}));
+    EXPECT_EQ(column(doc, 2), (QStringList{"-", "-", "-", "-", "-"}));
     EXPECT_EQ(doc.title, QStringLiteral("Transactional report from 01.05.2026 to 01.05.2026"));
 
     // Not grouped, normal: the sale at 13:00 is in no session.
     data = trans(mayFirst(TransGrouping::None));
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->lines.size(), 3u);
+    EXPECT_EQ(data->lines.size(), 4u);
 
     // By operators, with one device chosen.
     TransOptions options = mayFirst(TransGrouping::Operators);
