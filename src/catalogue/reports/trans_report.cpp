@@ -98,23 +98,38 @@ Lookups readLookups(const Connection& connection) {
 }
 
 // The sales by device, then time, keeping the read order of equal times (a
-// stable sort). Rows come from the table mostly in time order already, so each
-// device's run is usually sorted as it stands and is not sorted again.
-std::vector<Sale> byDeviceAndTime(std::vector<Sale> sales) {
-    std::map<int, std::vector<Sale>> byDevice;
-    for (Sale& sale : sales)
-        byDevice[sale.scale].push_back(sale);
-    const auto earlier = [](const Sale& a, const Sale& b) { return a.time < b.time; };
-    std::size_t at = 0;
-    for (auto& [scale, run] : byDevice) {
-        if (!std::is_sorted(run.begin(), run.end(), earlier))
-            std::stable_sort(run.begin(), run.end(), earlier);
-        std::copy(run.begin(), run.end(), sales.begin() + std::ptrdiff_t(at));
-        at += run.size();
-        run = {};
+// stable sort). Each device's sales are gathered as they are read; they come
+// from the table mostly in time order already, so a device's run is usually
+// sorted as it stands and is not sorted again.
+class SalesByDevice {
+public:
+    void add(const Sale& sale) {
+        if (!last_ || lastScale_ != sale.scale) {
+            last_ = &byDevice_[sale.scale];
+            lastScale_ = sale.scale;
+        }
+        last_->push_back(sale);
+        ++count_;
     }
-    return sales;
-}
+    std::vector<Sale> ordered() {
+        const auto earlier = [](const Sale& a, const Sale& b) { return a.time < b.time; };
+        std::vector<Sale> sales;
+        sales.reserve(count_);
+        for (auto& [scale, run] : byDevice_) {
+            if (!std::is_sorted(run.begin(), run.end(), earlier))
+                std::stable_sort(run.begin(), run.end(), earlier);
+            sales.insert(sales.end(), run.begin(), run.end());
+            run = {};
+        }
+        return sales;
+    }
+
+private:
+    std::map<int, std::vector<Sale>> byDevice_;
+    std::vector<Sale>* last_ = nullptr;
+    int lastScale_ = 0;
+    std::size_t count_ = 0;
+};
 
 // Sales of the window whose PLU is in the catalogue, by device and time (stable,
 // so sales of the same time keep their stored order). They are read straight
@@ -131,12 +146,12 @@ std::vector<Sale> readSales(const Connection& connection, const TransOptions& op
         return sql;
     };
     const QString epochOf = connection.dialect().epochMilliseconds(QStringLiteral("%1"));
-    std::vector<Sale> sales;
+    SalesByDevice sales;
     const auto keep = [&](int scale, qint64 plu, qint64 quantity, double weight, double price,
                           qint64 time) {
         if (lookups.pluNames.contains(plu))
-            sales.push_back({scale, plu, quantity, Fixed4::fromDouble(weight),
-                             Fixed4::fromDouble(price), time});
+            sales.add({scale, plu, quantity, Fixed4::fromDouble(weight), Fixed4::fromDouble(price),
+                       time});
     };
     if (sqlite3* handle = sqliteHandle(connection.db())) {
         // SQLite's own statement interface: a million rows without a QVariant
@@ -198,7 +213,7 @@ std::vector<Sale> readSales(const Connection& connection, const TransOptions& op
             keep(query.value(0).toInt(), query.value(1).toLongLong(), query.value(2).toLongLong(),
                  query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toLongLong());
     }
-    return byDeviceAndTime(std::move(sales));
+    return sales.ordered();
 }
 
 std::vector<Session> readSessions(const Connection& connection, const QString& sessionId) {
