@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -159,7 +160,7 @@ private:
             const bool label = bold && leadingLabel && i == 0;
             const qreal left = std::max(columnX_[i] + pad, minX);
             qreal right = columnX_[i] + columnW_[i] - pad;
-            qreal advance = metrics.horizontalAdvance(value);
+            qreal advance = widthOf(value, bold);
             if (label)
                 right = std::max(right, left + advance);
             if (right <= left)
@@ -177,6 +178,18 @@ private:
         y_ += rowHeight_;
     }
 
+    // Names, devices and amounts repeat down a long report: each text is measured
+    // once per font.
+    qreal widthOf(const QString& text, bool bold) {
+        QHash<QString, qreal>& widths = bold ? boldWidths_ : bodyWidths_;
+        const auto found = widths.constFind(text);
+        if (found != widths.constEnd())
+            return *found;
+        const qreal width = (bold ? boldMetrics_ : bodyMetrics_).horizontalAdvance(text);
+        widths.insert(text, width);
+        return width;
+    }
+
     const ReportDocument& doc_;
     QPagedPaintDevice& device_;
     QPainter& painter_;
@@ -185,6 +198,8 @@ private:
     QFont title_;
     QFontMetricsF bodyMetrics_{body_};
     QFontMetricsF boldMetrics_{bold_};
+    QHash<QString, qreal> bodyWidths_;
+    QHash<QString, qreal> boldWidths_;
     qreal rowHeight_ = 0;
     qreal width_ = 0;
     qreal height_ = 0;
