@@ -364,6 +364,23 @@ bool CharacterReferences::encodable(char32_t c) {
     return result;
 }
 
+bool CharacterReferences::holds(QStringView text) {
+    if (unicode_)
+        return true;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80)
+            continue;
+        char32_t point = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+            point = QChar::surrogateToUcs4(c, text.at(++i));
+        if (!encodable(point))
+            return false;
+    }
+    return true;
+}
+
 void CharacterReferences::apply(QString& text, qsizetype from) {
     if (unicode_)
         return;
@@ -462,6 +479,15 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
                                     .arg(name, message)
                                     .arg(line)
                                     .arg(column));
+    // Bytes the declared encoding cannot read come back from the encoder as its
+    // substitute byte, which no XML reader takes.
+    t.encoding_ = declaredEncoding(bytes);
+    t.references_ = CharacterReferences(t.encoding_);
+    QStringDecoder decoder(t.encoding_.constData());
+    const QString text = decoder.isValid() ? decoder.decode(bytes) : QString::fromUtf8(bytes);
+    if (!t.references_.holds(text))
+        return fail(loadError + QStringLiteral(" %1: bytes that are not %2 text")
+                                    .arg(name, QString::fromLatin1(t.encoding_)));
     // The DOM takes names as written; the device needs every prefix declared.
     if (const QString problem = namespaceError(bytes); !problem.isEmpty())
         return fail(loadError + QStringLiteral(" %1: %2").arg(name, problem));
@@ -519,8 +545,6 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
                              QStringLiteral("?>");
         t.document_.removeChild(first);
     }
-    t.encoding_ = declaredEncoding(bytes);
-    t.references_ = CharacterReferences(t.encoding_);
     return t;
 }
 

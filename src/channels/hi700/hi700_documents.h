@@ -100,6 +100,8 @@ public:
     explicit CharacterReferences(const QByteArray& encoding);
     // From `from` on, in place.
     void apply(QString& text, qsizetype from = 0);
+    // Whether the encoding holds every character of the text.
+    bool holds(QStringView text);
 
 private:
     bool encodable(char32_t c);

@@ -300,6 +300,10 @@ TEST(Hi700Documents, BrokenTemplatesAreRefusedWithTheirMessage) {
         {"<Write xmlns:a=\"u\" xmlns:b=\"u\"><DATAPACKET><ROWDATA><ROW a:c=\"1\" b:c=\"2\"/>"
          "</ROWDATA></DATAPACKET></Write>",
          "Ошибка шаблона загрузки шаблона"},
+        // Bytes its declared encoding cannot read (a comment in another code page).
+        {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><!-- \x81\xff --><Write><DATAPACKET>"
+         "<ROWDATA><ROW/></ROWDATA></DATAPACKET></Write>",
+         "Ошибка шаблона загрузки шаблона hi700/PLU1.xml: bytes that are not US-ASCII text"},
     };
     for (const Case& c : cases) {
         QString error;
