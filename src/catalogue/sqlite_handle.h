@@ -33,6 +33,8 @@ public:
     // The column as QtSql's SQLite driver gives it: qlonglong, double, QString,
     // QByteArray, or a null QVariant.
     QVariant value(int column) const;
+    // For reading columns with the engine's own functions.
+    sqlite3_stmt* raw() const { return statement_; }
 
 private:
     [[noreturn]] void fail() const;

@@ -17,48 +17,30 @@ namespace {
 class SqliteRowReader final : public RowReader {
 public:
     SqliteRowReader(sqlite3* handle, const QString& sql, const QList<std::int64_t>& parameters)
-        : handle_(handle) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle_, text.constData(), static_cast<int>(text.size()),
-                               &statement_, nullptr) != SQLITE_OK)
-            fail();
+        : statement_(handle, sql) {
         for (qsizetype i = 0; i < parameters.size(); ++i)
-            if (sqlite3_bind_int64(statement_, static_cast<int>(i) + 1, parameters[i]) != SQLITE_OK)
-                fail();
+            statement_.bind(static_cast<int>(i) + 1, parameters[i]);
     }
-    ~SqliteRowReader() override { sqlite3_finalize(statement_); }
 
-    bool next() override {
-        const int result = sqlite3_step(statement_);
-        if (result == SQLITE_ROW)
-            return true;
-        if (result != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    bool isNull(int column) override {
-        return sqlite3_column_type(statement_, column) == SQLITE_NULL;
-    }
+    bool next() override { return statement_.next(); }
+    bool isNull(int column) override { return sqlite3_column_type(raw(), column) == SQLITE_NULL; }
     std::int64_t integer(int column) override {
-        if (sqlite3_column_type(statement_, column) == SQLITE_TEXT)
+        if (sqlite3_column_type(raw(), column) == SQLITE_TEXT)
             return text(column).trimmed().toLongLong();
-        return sqlite3_column_int64(statement_, column);
+        return sqlite3_column_int64(raw(), column);
     }
-    double real(int column) override { return sqlite3_column_double(statement_, column); }
+    double real(int column) override { return sqlite3_column_double(raw(), column); }
     QString text(int column) override {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(raw(), column));
         if (!data)
             return {};
-        return QString::fromUtf8(data, sqlite3_column_bytes(statement_, column));
+        return QString::fromUtf8(data, sqlite3_column_bytes(raw(), column));
     }
 
 private:
-    [[noreturn]] void fail() {
-        throw catalogue::DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle_)));
-    }
+    sqlite3_stmt* raw() const { return statement_.raw(); }
 
-    sqlite3* handle_;
-    sqlite3_stmt* statement_ = nullptr;
+    catalogue::SqliteStatement statement_;
 };
 
 class QueryRowReader final : public RowReader {
