@@ -34,10 +34,11 @@ std::int64_t grams(const std::optional<double>& kilograms) {
     return kilograms ? std::llround(*kilograms * 1000.0) : 0;
 }
 
-// The encoding an XML declaration names ("UTF-8" when it names none).
+// The encoding an XML declaration names ("UTF-8" when it names none); an
+// instruction whose name only begins with "xml" is no declaration.
 QByteArray declaredEncoding(const QByteArray& bytes) {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
+        QStringLiteral(R"(^\s*<\?xml\s[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
     const QRegularExpressionMatch match =
         pattern.match(QString::fromLatin1(bytes.left(200).constData(), qMin(bytes.size(), 200)));
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray("UTF-8");

@@ -475,6 +475,22 @@ TEST(Hi700Documents, CharactersTheEncodingLacksGoAsCharacterReferences) {
     EXPECT_EQ(rowsOf(document).size(), 1u);
 }
 
+// Only the XML declaration names the encoding: an instruction that merely
+// begins with "xml" and says "UTF-7" must not have the rows written in it.
+TEST(Hi700Documents, AnInstructionNamedLikeTheDeclarationNamesNoEncoding) {
+    QString error;
+    auto plu = TemplateDocument::parse(
+        "<?xmlwind version=\"1.0\" encoding=\"UTF-7\"?><!-- 1+1 --><!-- a+-->"
+        "<Write><DATAPACKET><ROWDATA><ROW/></ROWDATA></DATAPACKET></Write>",
+        QStringLiteral("hi700/PLU0.xml"), TemplateDocument::Rows::FirstRow, &error);
+    ASSERT_TRUE(plu) << error.toStdString();
+    const QString name = QString::fromUtf8("Сыр & \"Jerry\" <x>");
+    plu->appendRow(0, {{QStringLiteral("Commodityname1"), name}});
+    const auto rows = rowsOf(plu->serialise());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value(QStringLiteral("Commodityname1")), name);
+}
+
 TEST(Hi700Documents, ClearCommandsAreFixedDocuments) {
     EXPECT_EQ(deselectCommand(), "<?xml version=\"1.0\" standalone=\"yes\"?><DeSelectOnly/>");
     EXPECT_EQ(deleteNewPluCommand(),
