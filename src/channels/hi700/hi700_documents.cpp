@@ -489,6 +489,12 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
     if (!t.references_.holds(text))
         return fail(loadError + QStringLiteral(" %1: bytes that are not %2 text")
                                     .arg(name, QString::fromLatin1(t.encoding_)));
+    // The DOM keeps what its reader let pass (a NUL in an instruction); written
+    // back, no reader takes it.
+    int forbidden = 0;
+    (void)xmlCarriable(text, &forbidden);
+    if (forbidden > 0)
+        return fail(loadError + QStringLiteral(" %1: characters XML does not allow").arg(name));
     // The DOM takes names as written; the device needs every prefix declared.
     if (const QString problem = namespaceError(bytes); !problem.isEmpty())
         return fail(loadError + QStringLiteral(" %1: %2").arg(name, problem));

@@ -283,6 +283,8 @@ TEST(Hi700Documents, TotalsTakesUpToFourTemplateRowsOrNone) {
 
 TEST(Hi700Documents, BrokenTemplatesAreRefusedWithTheirMessage) {
     const QString name = QStringLiteral("hi700/PLU1.xml");
+    static constexpr char kNulInInstruction[] =
+        "<?h\0nc?><Write><DATAPACKET><ROWDATA><ROW/></ROWDATA></DATAPACKET></Write>";
     struct Case {
         QByteArray bytes;
         const char* messageStart;
@@ -304,6 +306,9 @@ TEST(Hi700Documents, BrokenTemplatesAreRefusedWithTheirMessage) {
         {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><!-- \x81\xff --><Write><DATAPACKET>"
          "<ROWDATA><ROW/></ROWDATA></DATAPACKET></Write>",
          "Ошибка шаблона загрузки шаблона hi700/PLU1.xml: bytes that are not US-ASCII text"},
+        // A NUL, which XML does not allow, inside an instruction.
+        {QByteArray(kNulInInstruction, sizeof kNulInInstruction - 1),
+         "Ошибка шаблона загрузки шаблона hi700/PLU1.xml: characters XML does not allow"},
     };
     for (const Case& c : cases) {
         QString error;
