@@ -33,6 +33,16 @@ void SqliteStatement::bind(int position, std::int64_t value) {
         fail();
 }
 
+void SqliteStatement::bind(int position, const QByteArray& utf8) {
+    if (sqlite3_bind_text(statement_, position, utf8.constData(), int(utf8.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
+        fail();
+}
+
+void SqliteStatement::reset() {
+    sqlite3_reset(statement_);
+}
+
 bool SqliteStatement::next() {
     const int result = sqlite3_step(statement_);
     if (result == SQLITE_ROW)

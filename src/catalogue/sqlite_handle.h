@@ -28,7 +28,9 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     void bind(int position, std::int64_t value); // positions count from 1
-    bool next();                                 // false when there is no further row
+    void bind(int position, const QByteArray& utf8);
+    void reset(); // to run again; bound values stay
+    bool next();  // false when there is no further row
     int columnCount() const;
     // The column as QtSql's SQLite driver gives it: qlonglong, double, QString,
     // QByteArray, or a null QVariant.

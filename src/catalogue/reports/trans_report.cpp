@@ -16,7 +16,7 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
+#include <optional>
 #include <tuple>
 
 #include <sqlite3.h>
@@ -158,21 +158,13 @@ std::vector<Sale> readSales(const Connection& connection, const TransOptions& op
         // per value. Dates are bound in the text form QtSql stores them in, and
         // read back as that text: parsing it here costs a fraction of the
         // engine's date functions; any other form goes through them.
-        const auto prepare = [handle](const QString& sql) {
-            const QByteArray text = sql.toUtf8();
-            sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) !=
-                SQLITE_OK)
-                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
-            return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(raw, &sqlite3_finalize);
-        };
         // "+LogDateTime" has no affinity: the column's numeric one had the engine
         // try each stored text and the bounds as numbers on every comparison. The
         // texts compare the same either way (none of them reads as a number).
-        const auto statement =
-            prepare(salesSql(QStringLiteral("LogDateTime"), QStringLiteral("+LogDateTime")));
-        sqlite3_stmt* raw = statement.get();
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> convert(nullptr, &sqlite3_finalize);
+        SqliteStatement statement(
+            handle, salesSql(QStringLiteral("LogDateTime"), QStringLiteral("+LogDateTime")));
+        sqlite3_stmt* raw = statement.raw();
+        std::optional<SqliteStatement> convert;
         const auto timeOf = [&](int column) -> qint64 {
             if (sqlite3_column_type(raw, column) == SQLITE_TEXT) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
@@ -181,26 +173,22 @@ std::vector<Sale> readSales(const Connection& connection, const TransOptions& op
                     return *ms;
             }
             if (!convert)
-                convert = prepare(QStringLiteral("select ") + epochOf.arg(QStringLiteral("?")));
-            sqlite3_reset(convert.get());
-            sqlite3_bind_value(convert.get(), 1, sqlite3_column_value(raw, column));
-            if (sqlite3_step(convert.get()) != SQLITE_ROW)
-                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
-            return sqlite3_column_int64(convert.get(), 0);
+                convert.emplace(handle,
+                                QStringLiteral("select ") + epochOf.arg(QStringLiteral("?")));
+            convert->reset();
+            sqlite3_bind_value(convert->raw(), 1, sqlite3_column_value(raw, column));
+            if (!convert->next())
+                throw DatabaseError(QStringLiteral("no time for a stored sale"));
+            return sqlite3_column_int64(convert->raw(), 0);
         };
-        const QByteArray start = window.start.toString(Qt::ISODateWithMs).toUtf8();
-        const QByteArray end = window.end.toString(Qt::ISODateWithMs).toUtf8();
-        sqlite3_bind_text(raw, 1, start.constData(), int(start.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(raw, 2, end.constData(), int(end.size()), SQLITE_TRANSIENT);
+        statement.bind(1, window.start.toString(Qt::ISODateWithMs).toUtf8());
+        statement.bind(2, window.end.toString(Qt::ISODateWithMs).toUtf8());
         if (options.device)
-            sqlite3_bind_int64(raw, 3, *options.device);
-        int step = SQLITE_ROW;
-        while ((step = sqlite3_step(raw)) == SQLITE_ROW)
+            statement.bind(3, std::int64_t(*options.device));
+        while (statement.next())
             keep(sqlite3_column_int(raw, 0), sqlite3_column_int64(raw, 1),
                  sqlite3_column_int64(raw, 2), sqlite3_column_double(raw, 3),
                  sqlite3_column_double(raw, 4), timeOf(5));
-        if (step != SQLITE_DONE)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
     } else {
         QVariantList params{window.start, window.end};
         if (options.device)
