@@ -4,7 +4,14 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <openssl/evp.h>
+// The low-level digest calls are marked deprecated in OpenSSL 3 but remain part of
+// it; they let the two padded key states be computed once instead of every round.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+
+#include <array>
+#include <cstring>
 
 namespace zendra::catalogue {
 namespace {
@@ -16,17 +23,60 @@ constexpr int kIterations = 10000;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 
-// OpenSSL's PBKDF2 rather than Qt's: Qt builds a new HMAC for every round, which
-// made each login wait about 80 ms for 10,000 rounds; the derived key is the same.
+// PBKDF2-HMAC-SHA256 with the inner and outer padded key states hashed once and
+// copied for each round: a round is then two one-block digests. OpenSSL's own
+// PBKDF2 sets the HMAC up again every round and, at the first call, loads its
+// configuration; together about a tenth of a one-PLU upload's start-up.
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
-    const QByteArray secret = password.toUtf8();
-    QByteArray key(kKeyBytes, Qt::Uninitialized);
-    if (iterations <= 0 ||
-        PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
-                          reinterpret_cast<unsigned char*>(key.data())) != 1)
+    if (iterations <= 0)
         return {};
+    const QByteArray secret = password.toUtf8();
+    std::array<unsigned char, SHA256_CBLOCK> padded{};
+    if (secret.size() > qsizetype(padded.size()))
+        SHA256(reinterpret_cast<const unsigned char*>(secret.constData()), size_t(secret.size()),
+               padded.data());
+    else
+        std::memcpy(padded.data(), secret.constData(), size_t(secret.size()));
+    SHA256_CTX inner;
+    SHA256_CTX outer;
+    SHA256_Init(&inner);
+    SHA256_Init(&outer);
+    std::array<unsigned char, SHA256_CBLOCK> pad{};
+    for (size_t i = 0; i < pad.size(); ++i)
+        pad[i] = padded[i] ^ 0x36;
+    SHA256_Update(&inner, pad.data(), pad.size());
+    for (size_t i = 0; i < pad.size(); ++i)
+        pad[i] = padded[i] ^ 0x5c;
+    SHA256_Update(&outer, pad.data(), pad.size());
+
+    // One block of output is all a 32-byte key needs.
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> u{};
+    const auto hmac = [&](const unsigned char* data, size_t size, const unsigned char* tail,
+                          size_t tailSize) {
+        SHA256_CTX context = inner;
+        SHA256_Update(&context, data, size);
+        if (tailSize > 0)
+            SHA256_Update(&context, tail, tailSize);
+        SHA256_Final(u.data(), &context);
+        context = outer;
+        SHA256_Update(&context, u.data(), u.size());
+        SHA256_Final(u.data(), &context);
+    };
+    static_assert(kKeyBytes == SHA256_DIGEST_LENGTH);
+    const unsigned char blockIndex[4] = {0, 0, 0, 1};
+    hmac(reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size()), blockIndex,
+         sizeof blockIndex);
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
+    std::memcpy(key.data(), u.data(), u.size());
+    for (int round = 1; round < iterations; ++round) {
+        hmac(u.data(), u.size(), nullptr, 0);
+        for (size_t i = 0; i < u.size(); ++i)
+            key[qsizetype(i)] = char(key[qsizetype(i)] ^ u[i]);
+    }
+    OPENSSL_cleanse(padded.data(), padded.size());
+    OPENSSL_cleanse(pad.data(), pad.size());
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
     return key;
 }
 

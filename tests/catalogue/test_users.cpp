@@ -38,6 +38,10 @@ TEST(PasswordHash, StoredHashesOfKnownValuesVerify) {
          "pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$OgsuLjcCkJENneTiyVEnW55VMEBhKrON9CiV+"
          "v2kNbQ=",
          true},
+        // Longer than a digest block: the key is hashed before padding.
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u0436",
+         "pbkdf2-sha256$3$c2FsdA==$btYgA/uVdM9gZPKrI4yuD1Y5NEdukvO/8dpa6PJVsbY=", true},
+        {"", "pbkdf2-sha256$3$c2FsdA==$Xd+DmvotX7S+VuGg9IkXYXVZvvYewSK/yhx/dayPQB0=", true},
         {"password",
          "pbkdf2-sha256$0$c2FsdA==$xeR41ZKIyEGqUw22hFxMjZYok6ABzk4RpJY4c6qYE0o=", false},
         {"password", "password", false},
