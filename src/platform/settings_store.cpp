@@ -3,13 +3,13 @@
 #include "platform/settings_store.h"
 
 #include "platform/paths.h"
+#include "platform/settings_snapshot.h"
 #include "platform/settings_value_forms.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStringDecoder>
 
 #include <cmath>
 #include <cstring>
@@ -35,33 +35,6 @@ QString describeStatus(QSettings::Status status, const QString& path) {
     return {};
 }
 
-// The whole file; null when it cannot be opened.
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray bytes = file.readAll();
-    return bytes.isNull() ? QByteArray("") : bytes;
-}
-
-// False when the file holds NUL bytes or is not valid UTF-8.
-bool isText(const QByteArray& bytes) {
-    if (bytes.isNull() || bytes.contains('\0'))
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    return !decoder.hasError() && !text.isNull();
-}
-
-// Finds a name in a list without regard to case; empty when absent.
-QString matchName(const QStringList& names, const QString& wanted) {
-    for (const QString& name : names) {
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    return {};
-}
-
 // An open settings file positioned in a key's group. The group path is made of
 // the stored spellings of the existing parts, so "Plu" finds "PLU".
 class OpenKey {
@@ -71,9 +44,10 @@ public:
         : settings_(filePath, QSettings::IniFormat), filePath_(filePath), problems_(problems) {
         problems_.clear();
         const QFileInfo info(filePath);
-        const QByteArray bytes = info.exists() ? fileBytes(filePath) : QByteArray("");
+        const QByteArray bytes =
+            info.exists() ? SettingsSnapshot::fileBytes(filePath) : QByteArray("");
         if (checked.bytes.isNull() || checked.bytes != bytes)
-            checked = {bytes, holdsStreamedValues(bytes), isText(bytes)};
+            checked = {bytes, holdsStreamedValues(bytes), SettingsSnapshot::isText(bytes)};
         if (info.exists() && (!info.isFile() || !info.isReadable())) {
             problems_.append(QStringLiteral("settings file %1 cannot be read").arg(filePath));
             blocked_ = true;
@@ -104,7 +78,8 @@ public:
         exists_ = true;
         const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (const QString& part : parts) {
-            const QString stored = exists_ ? matchName(settings_.childGroups(), part) : QString();
+            const QString stored =
+                exists_ ? SettingsSnapshot::storedName(settings_.childGroups(), part) : QString();
             if (stored.isEmpty())
                 exists_ = false;
             settings_.beginGroup(stored.isEmpty() ? part : stored);
@@ -119,7 +94,7 @@ public:
 
     // The stored spelling of a value name, empty when the value is absent.
     QString storedName(const QString& name) {
-        return exists_ ? matchName(settings_.childKeys(), name) : QString();
+        return exists_ ? SettingsSnapshot::storedName(settings_.childKeys(), name) : QString();
     }
 
     void set(const QString& name, const QString& text) {
@@ -207,24 +182,49 @@ QString SettingsStore::defaultFilePath() {
     return configDir() + QStringLiteral("/Orvane.conf");
 }
 
+const SettingsSnapshot* SettingsStore::snapshot() const {
+    if (!snapshot_ || !snapshot_->current(filePath_))
+        snapshot_ = SettingsSnapshot::take(filePath_);
+    if (snapshot_)
+        problems_.clear();
+    return snapshot_.get();
+}
+
 bool SettingsStore::keyExists(const QString& key) const {
+    if (const SettingsSnapshot* file = snapshot())
+        return file->find(key) != nullptr;
     OpenKey open(filePath_, key, problems_, checked_);
     return open.keyExists();
 }
 
 bool SettingsStore::valueExists(const QString& key, const QString& name) const {
+    if (const SettingsSnapshot* file = snapshot()) {
+        const SettingsSnapshot::Group* group = file->find(key);
+        return group && !SettingsSnapshot::storedName(group->childKeys, name).isEmpty();
+    }
     OpenKey open(filePath_, key, problems_, checked_);
     return !open.storedName(name).isEmpty();
 }
 
 QStringList SettingsStore::valueNames(const QString& key) const {
+    if (const SettingsSnapshot* file = snapshot()) {
+        const SettingsSnapshot::Group* group = file->find(key);
+        return group ? group->childKeys : QStringList();
+    }
     OpenKey open(filePath_, key, problems_, checked_);
     return open.keyExists() ? open.settings().childKeys() : QStringList();
 }
 
 SettingsKey SettingsStore::readKey(const QString& key) const {
-    OpenKey open(filePath_, key, problems_, checked_);
     SettingsKey result;
+    if (const SettingsSnapshot* file = snapshot()) {
+        if (const SettingsSnapshot::Group* group = file->find(key)) {
+            result.exists_ = true;
+            result.values_ = group->values;
+        }
+        return result;
+    }
+    OpenKey open(filePath_, key, problems_, checked_);
     result.exists_ = open.keyExists();
     if (!result.exists_)
         return result;
@@ -311,6 +311,7 @@ bool SettingsStore::writeValues(const QString& key, const QList<StoredValue>& va
 bool SettingsStore::writeKeys(const QList<KeyValues>& keys) {
     if (keys.isEmpty())
         return true;
+    snapshot_.reset();
     OpenKey open(filePath_, keys.first().key, problems_, checked_);
     if (open.blocked())
         return false;
@@ -323,6 +324,7 @@ bool SettingsStore::writeKeys(const QList<KeyValues>& keys) {
 }
 
 bool SettingsStore::deleteValue(const QString& key, const QString& name) {
+    snapshot_.reset();
     OpenKey open(filePath_, key, problems_, checked_);
     const QString stored = open.storedName(name);
     if (stored.isEmpty())
@@ -332,6 +334,7 @@ bool SettingsStore::deleteValue(const QString& key, const QString& name) {
 }
 
 bool SettingsStore::deleteKey(const QString& key) {
+    snapshot_.reset();
     OpenKey open(filePath_, key, problems_, checked_);
     if (!open.keyExists())
         return !open.blocked();

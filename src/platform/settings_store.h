@@ -4,8 +4,9 @@
 // (mode 0600). Reads never fail hard: a missing, unreadable or wrongly typed value
 // is reported in the result, and file-level trouble is listed by problems().
 //
-// Threads: any thread; each call opens the file on its own (QSettings is
-// reentrant), so separate objects on the same file may be used concurrently.
+// Reads come from the file as last parsed by this object (or the copy it was made
+// from) while the file is unchanged; any change on disk is read again.
+// Threads: any thread; separate objects on the same file may be used concurrently.
 #pragma once
 
 #include <QDateTime>
@@ -15,9 +16,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 namespace zendra::platform {
+
+class SettingsSnapshot;
 
 enum class ReadStatus { Ok, Missing, WrongType };
 
@@ -118,9 +122,13 @@ public:
     };
 
 private:
+    // The file as last parsed, when it is unchanged and was read without trouble.
+    const SettingsSnapshot* snapshot() const;
+
     QString filePath_;
     mutable QStringList problems_;
     mutable CheckedContents checked_;
+    mutable std::shared_ptr<const SettingsSnapshot> snapshot_;
 };
 
 } // namespace zendra::platform

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace zendra::platform {
@@ -222,6 +225,49 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedAndKeptBeforeRewrite) {
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), damaged);
     EXPECT_EQ(store.readInteger(QStringLiteral("PSWD"), QStringLiteral("PSWD1")).value, 1);
+}
+
+// A store keeps what it parsed while the file is unchanged; every way another
+// writer can change the file must show in the next read of a store that read before.
+TEST_F(SettingsStoreTest, ChangesByOtherWritersShowInTheNextRead) {
+    const QString key = QStringLiteral("SHOP");
+    const QString name = QStringLiteral("FontSize1");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        ReadStatus status;
+        int value;
+        bool problems;
+    };
+    const Case cases[] = {
+        {"another store writes",
+         [&] { SettingsStore(store.filePath()).writeInteger(key, name, 12); }, ReadStatus::Ok, 12,
+         false},
+        {"rewritten in place", [&] { writeFile("[Shop]\nfontsize1=345\n"); }, ReadStatus::Ok, 345,
+         false},
+        {"removed", [&] { QFile::remove(store.filePath()); }, ReadStatus::Missing, 0, false},
+        {"damaged", [&] { writeFile(QByteArray("[SHOP]\0\xff\n", 10)); }, ReadStatus::Missing, 0,
+         true},
+        {"streamed values", [&] { writeFile("[SHOP]\nFontSize1=@Variant(\\0)\n"); },
+         ReadStatus::Missing, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(store.filePath());
+        ASSERT_TRUE(store.writeInteger(key, name, 7));
+        ASSERT_EQ(store.readInteger(key, name).value, 7);
+        const SettingsStore copy = store; // copies share what was parsed
+        c.change();
+        for (const SettingsStore* reader : std::array<const SettingsStore*, 2>{&store, &copy}) {
+            const auto read = reader->readInteger(key, name);
+            EXPECT_EQ(read.status, c.status);
+            if (c.status == ReadStatus::Ok) {
+                EXPECT_EQ(read.value, c.value);
+            }
+            EXPECT_EQ(!reader->problems().isEmpty(), c.problems)
+                << reader->problems().join(QLatin1Char('|')).toStdString();
+        }
+    }
 }
 
 TEST(SettingsStoreText, LegacyDayNumbers) {
