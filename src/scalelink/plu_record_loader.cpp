@@ -2,6 +2,7 @@
 #include "scalelink/plu_record_loader.h"
 
 #include "catalogue/dialect.h"
+#include "scalelink/plu_record_batches.h"
 #include "scalelink/row_reader.h"
 
 #include <QHash>
@@ -159,25 +160,24 @@ PluRecordList loadPluRecords(const QSqlDatabase& db, const ScaleDevice& device,
         const auto reader = RowReader::open(db, pluQueryText(), {device.number, kGroupTag});
         const PluStatusBytes deviceBytes = deviceStatusBytes(settings.status, device.type);
         bool anyPlu = false;
-        PluRow row;
-        RecordText scratch(1024);
+        PluRecordBatches batches(settings, deviceBytes, encoder);
+        while (reader->next()) {
+            anyPlu = true;
+            readRow(*reader, tares, batches.next());
+        }
+        PluRecordBatches::Built built = batches.finish();
+        if (!built.error.isEmpty()) {
+            list.error = QStringLiteral("PLU %1: %2").arg(built.errorPlu).arg(built.error);
+            return list;
+        }
         // PLU numbers of the records, to put them in PLU order once they are built:
         // cheaper than letting the database sort whole rows.
         std::vector<std::pair<std::int64_t, std::size_t>> order;
-        while (reader->next()) {
-            anyPlu = true;
-            readRow(*reader, tares, row);
-            if (isPluSkipped(row, settings))
-                continue;
-            const QString error = buildPluRecordInto(scratch, row, settings, deviceBytes, encoder);
-            if (!error.isEmpty()) {
-                list.records.clear();
-                list.error = QStringLiteral("PLU %1: %2").arg(row.pluNumber).arg(error);
-                return list;
-            }
-            // An exact copy: the scratch buffer keeps its room for the next record.
-            order.emplace_back(row.pluNumber, list.records.size());
-            list.records.emplace_back(scratch.digits().constData(), scratch.digits().size());
+        order.reserve(built.records.size());
+        list.records.reserve(built.records.size());
+        for (auto& [plu, record] : built.records) {
+            order.emplace_back(plu, list.records.size());
+            list.records.push_back(std::move(record));
         }
         inPluOrder(list.records, order);
         if (!anyPlu)
