@@ -180,7 +180,7 @@ std::vector<Attributes> rowDataAttributes(const QByteArray& bytes) {
 
 // Why an XML reader that knows namespaces refuses the bytes (an undeclared
 // prefix, a prefixed attribute given twice, ...); empty when it reads them.
-QString namespaceError(const QByteArray& bytes) {
+QString readerError(const QByteArray& bytes) {
     QXmlStreamReader reader(bytes);
     while (!reader.atEnd())
         reader.readNext();
@@ -496,7 +496,7 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
     if (forbidden > 0)
         return fail(loadError + QStringLiteral(" %1: characters XML does not allow").arg(name));
     // The DOM takes names as written; the device needs every prefix declared.
-    if (const QString problem = namespaceError(bytes); !problem.isEmpty())
+    if (const QString problem = readerError(bytes); !problem.isEmpty())
         return fail(loadError + QStringLiteral(" %1: %2").arg(name, problem));
     const QDomElement root = t.document_.documentElement();
     const QDomElement packet = root.tagName() == QLatin1String("Write")
@@ -552,6 +552,14 @@ TemplateDocument::parse(const QByteArray& bytes, const QString& name, Rows rows,
                              QStringLiteral("?>");
         t.document_.removeChild(first);
     }
+    // What the DOM took must still read as XML once written back: its writer
+    // puts a blank after an instruction's target, and a target the reader let
+    // pass without one (`<?a@b?>`) is refused with it.
+    TemplateDocument written = t;
+    for (int k = 0; k < written.templateCount(); ++k)
+        written.appendRow(k, {});
+    if (const QString problem = readerError(written.serialise()); !problem.isEmpty())
+        return fail(loadError + QStringLiteral(" %1: not XML once written: %2").arg(name, problem));
     return t;
 }
 

@@ -309,6 +309,9 @@ TEST(Hi700Documents, BrokenTemplatesAreRefusedWithTheirMessage) {
         // A NUL, which XML does not allow, inside an instruction.
         {QByteArray(kNulInInstruction, sizeof kNulInInstruction - 1),
          "Ошибка шаблона загрузки шаблона hi700/PLU1.xml: characters XML does not allow"},
+        // An instruction target that is no XML name, read only while nothing follows it.
+        {"<?d@ows?><Write><DATAPACKET><ROWDATA><ROW/></ROWDATA></DATAPACKET></Write>",
+         "Ошибка шаблона загрузки шаблона hi700/PLU1.xml: not XML once written"},
     };
     for (const Case& c : cases) {
         QString error;
