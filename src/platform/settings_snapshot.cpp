@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 namespace zendra::platform {
 namespace {
 
@@ -26,19 +28,26 @@ SettingsSnapshot::Stamp stampOf(const QString& filePath) {
     return stamp;
 }
 
-void collect(QSettings& settings, const QString& path,
-             QHash<QString, SettingsSnapshot::Group>& groups) {
-    SettingsSnapshot::Group group;
-    group.childGroups = settings.childGroups();
-    group.childKeys = settings.childKeys();
-    for (const QString& name : group.childKeys)
-        group.values.insert(name.toLower(), settings.value(name));
-    for (const QString& child : group.childGroups) {
-        settings.beginGroup(child);
-        collect(settings, path.isEmpty() ? child : path + QLatin1Char('/') + child, groups);
-        settings.endGroup();
+// Every group of the file by its stored path; a loop rather than recursion, so
+// that however deep a damaged file nests its groups, the stack does not grow.
+void collect(QSettings& settings, QHash<QString, SettingsSnapshot::Group>& groups) {
+    std::vector<QString> paths{QString()};
+    while (!paths.empty()) {
+        const QString path = std::move(paths.back());
+        paths.pop_back();
+        if (!path.isEmpty())
+            settings.beginGroup(path);
+        SettingsSnapshot::Group group;
+        group.childGroups = settings.childGroups();
+        group.childKeys = settings.childKeys();
+        for (const QString& name : group.childKeys)
+            group.values.insert(name.toLower(), settings.value(name));
+        if (!path.isEmpty())
+            settings.endGroup();
+        for (const QString& child : group.childGroups)
+            paths.push_back(path.isEmpty() ? child : path + QLatin1Char('/') + child);
+        groups.insert(path, std::move(group));
     }
-    groups.insert(path, std::move(group));
 }
 
 } // namespace
@@ -54,7 +63,7 @@ std::shared_ptr<const SettingsSnapshot> SettingsSnapshot::take(const QString& fi
     QSettings settings(filePath, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return nullptr;
-    collect(settings, QString(), snapshot->groups_);
+    collect(settings, snapshot->groups_);
     return snapshot;
 }
 
