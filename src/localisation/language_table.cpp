@@ -89,9 +89,19 @@ public:
         const QByteArrayView line = trimmed(rawLine);
         if (line.isEmpty())
             return;
-        if (utf8_ && !decodeUtf8(line))
-            return; // a broken line must not show garbage: its texts keep their defaults
         const char kind = line[0];
+        // Entries of the other language, or before any section, are never used:
+        // left before any decoding (about half the lines of a two-language file).
+        if ((kind == 'R' || kind == 'G') && (languageOf(kind) != mode_ || current_ == nullptr))
+            return;
+        // A UTF-8 line is decoded once, checked and split as text: the blank that
+        // ends a key is ASCII and never part of a longer sequence.
+        std::optional<QString> text;
+        if (utf8_) {
+            text = decodeUtf8(line);
+            if (!text)
+                return; // a broken line must not show garbage: its texts keep their defaults
+        }
         const QByteArrayView rest = line.sliced(1);
         switch (kind) {
         case '!':
@@ -103,13 +113,14 @@ public:
                 mode_ = LanguageMode::Russian;
             break;
         case '@':
-            selectSection(decode(rest, LanguageMode::Russian));
+            selectSection(text ? text->sliced(1) : decode(rest, LanguageMode::Russian));
             break;
         case 'R':
-            addEntry(rest, LanguageMode::Russian);
-            break;
         case 'G':
-            addEntry(rest, LanguageMode::Georgian);
+            if (text)
+                addEntry(QStringView(*text).sliced(1));
+            else
+                addEntry(rest, languageOf(kind));
             break;
         default:
             break;
@@ -120,8 +131,6 @@ public:
 
 private:
     QString decode(QByteArrayView bytes, LanguageMode language) const {
-        if (utf8_)
-            return *decodeUtf8(bytes); // the whole line was checked already
         return language == LanguageMode::Georgian ? platform::fromGeorgianPs(bytes)
                                                   : platform::fromWindows1251(bytes);
     }
@@ -135,15 +144,26 @@ private:
         current_ = &table_.sections[folded];
     }
 
+    static LanguageMode languageOf(char kind) {
+        return kind == 'G' ? LanguageMode::Georgian : LanguageMode::Russian;
+    }
+
+    // An entry of an 8-bit file, decoded by its language's code page.
     void addEntry(QByteArrayView rest, LanguageMode language) {
-        if (language != mode_ || current_ == nullptr)
-            return;
         const qsizetype blank = rest.indexOf(' ');
         if (blank <= 0)
             return; // no text, or no key
         // The split is on bytes: the blank is ASCII in every encoding read here.
         const QString key = decode(rest.first(blank), language).toLower();
         current_->insert(key, decode(rest.sliced(blank + 1), language));
+    }
+
+    // An entry of a UTF-8 file, already decoded.
+    void addEntry(QStringView rest) {
+        const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+        if (blank <= 0)
+            return; // no text, or no key
+        current_->insert(rest.first(blank).toString().toLower(), rest.sliced(blank + 1).toString());
     }
 
     LanguageTable& table_;
