@@ -1,7 +1,8 @@
 // Times the transactional report on SQLite over 1,000,000 sales and 10,000
 // operator sessions (10 devices, 10 operators, 500 PLUs, 30 days): from
 // "Show report" (staging, matching, grouping, the preview document) to the
-// painted pages of the preview, and the CSV file of the "by devices" grouping.
+// painted pages of the desktop's print preview, the same to the pages of a PDF
+// file, and the CSV file of the "by devices" grouping.
 // Prints wall-clock and processor milliseconds of each step.
 //
 // Usage: bench_trans_report [SALES] [--runs N] [--keep DIR]
@@ -16,10 +17,12 @@
 #include "platform/safe_file.h"
 #include "printing/report_painter.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPdfWriter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -114,7 +117,7 @@ void fill(const catalogue::Connection& connection, int sales, const QDateTime& s
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     int sales = 1000000;
     int runs = 1;
     QString keep;
@@ -175,13 +178,31 @@ int main(int argc, char** argv) {
         }
         const reports::ReportDocument doc = reports::transDocument(language, *data);
         step.print("Report data and document", long(data->lines.size()));
-        // The preview paints every page before it shows the first one.
+        // As the desktop's preview does it: the printer's preview engine records
+        // every page before the first is shown.
+        QPrinter printer(QPrinter::HighResolution);
+        printing::preparePage(doc, printer);
+        QPrintPreviewWidget preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                         [&doc](QPrinter* pages) { printing::paintReport(doc, *pages); });
+        preview.updatePreview();
+        step.print("Show report to the painted preview pages", preview.pageCount());
+    }
+    for (int run = 0; run < runs; ++run) {
+        const Step step;
+        reports::TransFailure failure;
+        const auto data = reports::runTransReport(*connection, options, tag,
+                                                  QDateTime::currentDateTime(), &failure);
+        if (!data)
+            return 1;
+        const reports::ReportDocument doc = reports::transDocument(language, *data);
+        // The same pages written as a PDF (compressed pages, embedded fonts).
         QFile sink(temporary.filePath(QStringLiteral("preview.pdf")));
         sink.open(QIODevice::WriteOnly);
         QPdfWriter pages(&sink);
         printing::preparePage(doc, pages);
         const int count = printing::paintReport(doc, pages);
-        step.print("Show report to the painted preview pages", count);
+        step.print("Report data to PDF pages", count);
     }
     for (int run = 0; run < runs; ++run) {
         const Step step;
