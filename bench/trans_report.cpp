@@ -167,15 +167,19 @@ int main(int argc, char** argv) {
     options.to = start.date().addDays(kDays - 1);
     options.grouping = reports::TransGrouping::Devices;
     const QString tag = QStringLiteral("vozod-bench");
+    const auto reportData = [&] {
+        reports::TransFailure failure;
+        auto data = reports::runTransReport(*connection, options, tag, QDateTime::currentDateTime(),
+                                            &failure);
+        if (!data)
+            std::fprintf(stderr, "report failed: %s\n", qPrintable(failure.message));
+        return data;
+    };
     for (int run = 0; run < runs; ++run) {
         const Step step;
-        reports::TransFailure failure;
-        const auto data = reports::runTransReport(*connection, options, tag,
-                                                  QDateTime::currentDateTime(), &failure);
-        if (!data) {
-            std::fprintf(stderr, "report failed: %s\n", qPrintable(failure.message));
+        const auto data = reportData();
+        if (!data)
             return 1;
-        }
         const reports::ReportDocument doc = reports::transDocument(language, *data);
         step.print("Report data and document", long(data->lines.size()));
         // As the desktop's preview does it: the printer's preview engine records
@@ -190,9 +194,7 @@ int main(int argc, char** argv) {
     }
     for (int run = 0; run < runs; ++run) {
         const Step step;
-        reports::TransFailure failure;
-        const auto data = reports::runTransReport(*connection, options, tag,
-                                                  QDateTime::currentDateTime(), &failure);
+        const auto data = reportData();
         if (!data)
             return 1;
         const reports::ReportDocument doc = reports::transDocument(language, *data);
@@ -206,9 +208,7 @@ int main(int argc, char** argv) {
     }
     for (int run = 0; run < runs; ++run) {
         const Step step;
-        reports::TransFailure failure;
-        const auto data = reports::runTransReport(*connection, options, tag,
-                                                  QDateTime::currentDateTime(), &failure);
+        const auto data = reportData();
         if (!data)
             return 1;
         // As the program saves it: a temporary file, fsync and rename.
