@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 
@@ -203,6 +204,8 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
     try {
         const SqliteBulkSettings bulk(c_);
         SqlTransaction transaction(db_);
+        // A piece still being written ends before the transaction does.
+        const auto settle = qScopeGuard([this] { batches_.settle(); });
         loadIndexes();
         plus_.reserve(plus_.size() + qsizetype(total));
         plu2Rows_.reserve(plu2Rows_.size() + qsizetype(total));
@@ -359,6 +362,7 @@ void ProductStore::store(const ProductRecord& record) {
 }
 
 void ProductStore::ensureGroup(int group, int department, const QString& name, std::uint16_t code) {
+    batches_.flush(); // the connection is idle again
     insertGroup_.bindValue(0, group);
     insertGroup_.bindValue(1, department);
     insertGroup_.bindValue(2, textValue(name.left(50)));
@@ -374,9 +378,10 @@ void ProductStore::ensureGroup(int group, int department, const QString& name, s
 }
 
 qint64 ProductStore::numberFor(const ProductRecord& record, bool& isNew, QString& article) {
-    const QString stripped = stripLeadingZeros(record.article);
+    const QStringView stripped = stripLeadingZeros(QStringView(record.article));
     if (s_.articleNumbers) {
-        const auto found = byArticle_.constFind(stripped);
+        const QString key = stripped.toString();
+        const auto found = byArticle_.constFind(key);
         if (found != byArticle_.constEnd()) {
             isNew = false;
             return found.value();
@@ -385,7 +390,7 @@ qint64 ProductStore::numberFor(const ProductRecord& record, bool& isNew, QString
         if (number % reservedModulus() == 0)
             ++number;
         isNew = true;
-        article = stripped.left(15);
+        article = key.left(15);
         return number;
     }
     bool ok = false;
