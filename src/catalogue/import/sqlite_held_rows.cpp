@@ -128,7 +128,13 @@ SqliteHeldRows::~SqliteHeldRows() {
 int SqliteHeldRows::addTarget(const QString& head, const QString& values) {
     auto target = std::make_unique<Target>();
     target->one = prepare(db_, head + QStringLiteral("VALUES ") + values);
-    QString many = head + QStringLiteral("VALUES ") + values;
+    // The piece's savepoint undoes a refused statement, so it needs no statement
+    // journal of its own: without OR FAIL the engine would copy every page an
+    // insert of many rows touches before changing it.
+    QString many = head;
+    if (many.startsWith(QLatin1String("INSERT INTO "), Qt::CaseInsensitive))
+        many.replace(0, 6, QStringLiteral("INSERT OR FAIL"));
+    many += QStringLiteral("VALUES ") + values;
     for (int i = 1; i < kRows; ++i)
         many += QLatin1Char(',') + values;
     target->many = prepare(db_, many);
