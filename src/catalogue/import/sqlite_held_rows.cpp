@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <limits>
+
 namespace zendra::catalogue::import {
 namespace {
 
@@ -35,10 +38,12 @@ void step(sqlite3* db, sqlite3_stmt* statement) {
 struct Cell {
     enum class Kind : std::uint8_t { Null, Integer, Real, Text };
     Kind kind = Kind::Null;
-    qint64 integer = 0;
-    double real = 0;
-    qsizetype offset = 0;
-    qsizetype size = 0;
+    qint32 size = 0; // of a text
+    union {
+        qint64 integer = 0;
+        double real;
+        qsizetype offset; // of a text
+    };
 };
 
 } // namespace
@@ -89,8 +94,8 @@ struct SqliteHeldRows::Target {
                 sqlite3_bind_double(statement, at, value.real);
                 break;
             case Cell::Kind::Text:
-                sqlite3_bind_text(statement, at, held.texts.constData() + value.offset,
-                                  int(value.size), SQLITE_STATIC);
+                sqlite3_bind_text(statement, at, held.texts.constData() + value.offset, value.size,
+                                  SQLITE_STATIC);
                 break;
             }
         }
@@ -162,20 +167,33 @@ void SqliteHeldRows::set(int target, int position, const QString& value) {
     Cell& cell = held.cell(position);
     QByteArray& text = held.currentTexts[std::size_t(position)];
     encodeUtf8(value, text);
+    if (text.size() > std::numeric_limits<qint32>::max())
+        throw DatabaseError(QStringLiteral("text too long to store"));
     cell.kind = Cell::Kind::Text;
-    cell.size = text.size();
+    cell.size = qint32(text.size());
 }
 
 void SqliteHeldRows::hold(int target, qint64 tag) {
     Target& held = *targets_.at(std::size_t(target));
     Rows& rows = held.rows;
+    qsizetype textSize = 0;
+    for (const Cell& cell : held.current) {
+        if (cell.kind == Cell::Kind::Text)
+            textSize += cell.size;
+    }
+    qsizetype offset = rows.texts.size();
+    rows.texts.resize(offset + textSize);
+    char* texts = rows.texts.data();
+    const std::size_t first = rows.cells.size();
+    rows.cells.insert(rows.cells.end(), held.current.begin(), held.current.end());
     for (int c = 0; c < held.columns; ++c) {
-        Cell cell = held.current[std::size_t(c)];
-        if (cell.kind == Cell::Kind::Text) {
-            cell.offset = rows.texts.size();
-            rows.texts.append(held.currentTexts[std::size_t(c)]);
-        }
-        rows.cells.push_back(cell);
+        Cell& cell = rows.cells[first + std::size_t(c)];
+        if (cell.kind != Cell::Kind::Text)
+            continue;
+        std::memcpy(texts + offset, held.currentTexts[std::size_t(c)].constData(),
+                    std::size_t(cell.size));
+        cell.offset = offset;
+        offset += cell.size;
     }
     order_.push_back({target, rows.count++, tag});
 }
