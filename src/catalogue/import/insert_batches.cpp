@@ -204,6 +204,26 @@ private:
     int target_ = 0;
 };
 
+// A statement run at once on SQLite, after the piece being written in the
+// background, if any, has settled: the connection is the writer's until then.
+class InsertBatches::AfterSent final : public BoundStatement {
+public:
+    AfterSent(InsertBatches& owner, std::unique_ptr<BoundStatement> statement)
+        : owner_(owner), statement_(std::move(statement)) {}
+    void bind(int position, qint64 value) override { statement_->bind(position, value); }
+    void bind(int position, double value) override { statement_->bind(position, value); }
+    void bind(int position, bool value) override { statement_->bind(position, value); }
+    void bind(int position, const QString& value) override { statement_->bind(position, value); }
+    void exec() override {
+        owner_.sqliteRows_->wait();
+        statement_->exec();
+    }
+
+private:
+    InsertBatches& owner_;
+    std::unique_ptr<BoundStatement> statement_;
+};
+
 InsertBatches::InsertBatches(const QSqlDatabase& db) : db_(db) {
     if (db.driverName() == QLatin1String("QPSQL"))
         rows_ = std::make_unique<HeldRows>(db, HeldRows::OnRefusal::StopAtFirst);
@@ -227,8 +247,12 @@ InsertBatches::prepareUpdate(const QString& table, const QStringList& columns, c
         QStringList sets;
         for (const QString& column : columns)
             sets << column + QStringLiteral(" = ?");
-        return BoundStatement::prepare(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                                .arg(table, sets.join(QStringLiteral(", ")), key));
+        auto statement =
+            BoundStatement::prepare(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                             .arg(table, sets.join(QStringLiteral(", ")), key));
+        if (!sqliteRows_)
+            return statement;
+        return std::make_unique<AfterSent>(*this, std::move(statement));
     }
     return std::make_unique<UpdateBatch>(*this, table, columns, key);
 }

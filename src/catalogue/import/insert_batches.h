@@ -45,7 +45,8 @@ public:
     // `insertSql` is "INSERT INTO table (columns) VALUES (values)" with positional
     // placeholders and constants; the statement must not outlive this object.
     std::unique_ptr<BoundStatement> prepare(const QString& insertSql);
-    // "UPDATE table SET columns... = ? WHERE key = ?", held like the inserts.
+    // "UPDATE table SET columns... = ? WHERE key = ?", held like the inserts on
+    // a server; on SQLite run at once, after a piece being written has settled.
     std::unique_ptr<BoundStatement> prepareUpdate(const QString& table, const QStringList& columns,
                                                   const QString& key);
 
@@ -73,12 +74,14 @@ public:
     class Batch;
     class UpdateBatch;
     class SqliteBatch;
+    class AfterSent;
 
 private:
     friend class HeldBatch;
     friend class Batch;
     friend class UpdateBatch;
     friend class SqliteBatch;
+    friend class AfterSent;
     void held();
 
     QSqlDatabase db_;

@@ -59,6 +59,12 @@ public:
     // Writes every held row in the background (see above); throws
     // DatabaseError for a piece sent before that was refused.
     void send();
+    // Waits for a piece still being written, before a statement of the
+    // owner's; throws DatabaseError when it was refused (as flush() does).
+    void wait() {
+        failedTag_.reset();
+        waitForSent();
+    }
     // Waits for a piece still being written, throwing nothing and running no
     // statement: on the way out of a failed step.
     void settle() noexcept;

@@ -393,18 +393,31 @@ TEST_P(ImportStore, LongFilesStoreEveryRowAndARefusedRowNamesItsLine) {
     EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE UNITPRICE = 77").toInt(), 0);
 }
 
-// Long files go in pieces of many rows, each piece while the next is read on a
-// server: every row must come out as a row written alone would, apart from
-// its own number, article, barcode and name.
+// Long files go in pieces of many rows, each piece written while the next is
+// read: every row must come out as a row written alone would, apart from its
+// own number, article, barcode and name, and PLUs that existed before are
+// updated in between.
 TEST_P(ImportStore, RowsWrittenInPiecesAreTheRowsOfTheirLines) {
     const int lines = catalogue::import::InsertBatches::kBatchRows / 2 * 2 + 37;
+    const int existing[] = {50001, 50002};
+    for (int plu : existing)
+        addPlu(plu, QStringLiteral("I%1").arg(plu, 14, 10, QLatin1Char('0')), 9.0);
     QString text;
-    for (int i = 1; i <= lines; ++i)
+    for (int i = 1; i <= lines; ++i) {
         text += QStringLiteral("A,23%1,%2,2,3,1,0,1.25,5,4,Сыр №%2\r\n")
                     .arg(i, 10, 10, QLatin1Char('0'))
                     .arg(i);
+        if (i % 1000 == 0)
+            text += QStringLiteral("A,1,%1,1,1,0,0,2.75,0,0,Milk\r\n").arg(existing[i / 1000 - 1]);
+    }
     harness->drop("a.txt", platform::toWindows1251(text));
     ASSERT_TRUE(harness->run()) << harness->describe();
+    for (int plu : existing)
+        EXPECT_DOUBLE_EQ(value("SELECT UNITPRICE FROM TPLU WHERE PLUNUMBER = ?", {plu}).toDouble(),
+                         2.75)
+            << plu;
+    sql("DELETE FROM TPLU WHERE PLUNUMBER > 50000");
+    sql("DELETE FROM TPLU2 WHERE PLUNUMBER > 50000");
     const auto distinctRows = [&](const char* table, const QStringList& own) {
         QStringList columns;
         for (const catalogue::FieldDef& field :
