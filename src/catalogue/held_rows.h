@@ -67,6 +67,12 @@ public:
     // Writes every held row, in the background where it can (see above);
     // throws DatabaseError for a piece sent before that was refused.
     void send();
+    // Waits for the piece sent in the background, if any, before a statement
+    // of the owner's; throws DatabaseError when it was refused (as flush()).
+    void wait() {
+        failedTag_.reset();
+        waitForSent();
+    }
     // Waits for the piece sent in the background, if any, without a statement
     // of its own and without throwing: for the way out of a failed step, whose
     // transaction is rolled back anyway.

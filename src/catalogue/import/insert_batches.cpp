@@ -194,7 +194,7 @@ public:
     void exec() override {
         owner_.sqliteRows_->hold(target_, owner_.tag_);
         if (owner_.sqliteRows_->full()) {
-            owner_.heldKeys_.clear();
+            ++owner_.piece_;
             owner_.sqliteRows_->send();
         }
     }
@@ -233,7 +233,15 @@ InsertBatches::InsertBatches(const QSqlDatabase& db) : db_(db) {
 
 InsertBatches::~InsertBatches() = default;
 
+void InsertBatches::wait() {
+    if (rows_)
+        rows_->wait();
+    if (sqliteRows_)
+        sqliteRows_->wait();
+}
+
 std::unique_ptr<BoundStatement> InsertBatches::prepare(const QString& insertSql) {
+    wait(); // preparing talks to the connection
     if (sqliteRows_)
         return std::make_unique<SqliteBatch>(*this, insertSql);
     if (!rows_)
@@ -243,6 +251,7 @@ std::unique_ptr<BoundStatement> InsertBatches::prepare(const QString& insertSql)
 
 std::unique_ptr<BoundStatement>
 InsertBatches::prepareUpdate(const QString& table, const QStringList& columns, const QString& key) {
+    wait(); // preparing talks to the connection
     if (!rows_) {
         QStringList sets;
         for (const QString& column : columns)
@@ -260,12 +269,12 @@ InsertBatches::prepareUpdate(const QString& table, const QStringList& columns, c
 void InsertBatches::held() {
     if (rows_->heldRows() < kBatchRows)
         return;
-    heldKeys_.clear();
+    ++piece_;
     rows_->send();
 }
 
 void InsertBatches::flush() {
-    heldKeys_.clear();
+    ++piece_;
     if (rows_)
         rows_->flush();
     if (sqliteRows_)

@@ -19,7 +19,6 @@
 
 #include "catalogue/import/bound_statement.h"
 
-#include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <memory>
@@ -50,18 +49,19 @@ public:
     std::unique_ptr<BoundStatement> prepareUpdate(const QString& table, const QStringList& columns,
                                                   const QString& key);
 
-    // Held writes of one key must not meet in one piece: the owner marks the
-    // keys it wrote and flushes before writing a held one again.
-    bool holds(qint64 key) const { return heldKeys_.contains(key); }
-    void markHeld(qint64 key) {
-        if (rows_ || sqliteRows_)
-            heldKeys_.insert(key);
-    }
+    // Held writes of one key must not meet in one piece: the owner notes the
+    // piece a key's rows went into and flushes before writing the key again
+    // while that piece is still the one being held. The number changes
+    // whenever held rows are sent.
+    quint32 piece() const { return piece_; }
 
     // The tag kept with each row inserted from now on (the caller's source line).
     void setRowTag(qint64 tag) { tag_ = tag; }
     qint64 rowTag() const { return tag_; }
 
+    // Waits for a piece being written, before a statement of the owner's;
+    // throws DatabaseError when it was refused.
+    void wait();
     // Sends every held row and waits for the server; throws DatabaseError.
     void flush();
     // Waits for a piece still being written, throwing nothing: before a
@@ -87,7 +87,7 @@ private:
     QSqlDatabase db_;
     std::unique_ptr<HeldRows> rows_; // PostgreSQL
     std::unique_ptr<SqliteHeldRows> sqliteRows_;
-    QSet<qint64> heldKeys_;
+    quint32 piece_ = 1;
     qint64 tag_ = 0;
 };
 

@@ -232,7 +232,7 @@ void SqliteHeldRows::send() {
     sent_ = std::move(sent);
     Sent* piece = sent_.get();
     piece->writer.start([this, piece] {
-        for (std::size_t t = 0; t < targets_.size(); ++t)
+        for (std::size_t t = 0; t < piece->rows.size(); ++t)
             targets_[t]->write(db_, piece->rows[t]);
     });
 }
