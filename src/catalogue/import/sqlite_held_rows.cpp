@@ -281,6 +281,11 @@ void SqliteHeldRows::rollBackAndReplay(const std::vector<Rows>& rows,
     }
 }
 
+void SqliteHeldRows::wait() {
+    failedTag_.reset();
+    waitForSent();
+}
+
 void SqliteHeldRows::settle() noexcept {
     sent_.reset(); // waits for its writer
 }

@@ -54,19 +54,12 @@ public:
     // them has two: time to send.
     bool full() const;
 
-    // Writes every held row and waits for them; throws DatabaseError.
+    // As in catalogue::HeldRows: flush() writes and waits, send() writes in
+    // the background, wait() waits for such a piece (throwing its refusal) and
+    // settle() waits without a statement or an error.
     void flush();
-    // Writes every held row in the background (see above); throws
-    // DatabaseError for a piece sent before that was refused.
     void send();
-    // Waits for a piece still being written, before a statement of the
-    // owner's; throws DatabaseError when it was refused (as flush() does).
-    void wait() {
-        failedTag_.reset();
-        waitForSent();
-    }
-    // Waits for a piece still being written, throwing nothing and running no
-    // statement: on the way out of a failed step.
+    void wait();
     void settle() noexcept;
     // The tag of the row refused in the last failed flush.
     std::optional<qint64> failedTag() const { return failedTag_; }
