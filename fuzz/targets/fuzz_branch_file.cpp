@@ -10,7 +10,8 @@ using namespace zendra::catalogue::import;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const DecodedLine& line : decodeLines(bytes, SymbolCode::Windows)) {
+    const DecodedText decoded = decodeLines(bytes, SymbolCode::Windows);
+    for (const DecodedLine& line : decoded.lines) {
         const QStringList fields = splitBranchLine(line.text);
         if (fields.size() > line.text.size() + 1)
             __builtin_trap(); // more fields than separators

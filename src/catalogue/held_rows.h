@@ -13,6 +13,13 @@
 // The owner flushes before any statement of its own that reads or changes what
 // the held rows touch, and before committing.
 //
+// send() lets the server store a piece while the caller builds the next one:
+// when every held row is a COPY line (StopAtFirst), the piece is written by a
+// thread of its own and send() returns at once. Until that piece is settled
+// (the next send(), flush() or settle()) the connection belongs to that thread:
+// the owner runs no statement of its own, and calls settle() before its
+// transaction ends on any path.
+//
 // Threads: belongs to the thread of the connection it was made on.
 #pragma once
 
@@ -47,14 +54,29 @@ public:
     // columns as `sources` say. Throws DatabaseError.
     int addCopyTarget(const QString& table, const QStringList& columns,
                       std::vector<CopyRows::Source> sources, int bound);
-    // The row being built for a target: set its values, then hold() it.
+    // The row being built for a statement target: set its values, then hold() it.
     ArrayColumns& row(int target) { return targets_.at(std::size_t(target))->rows; }
+    // A value of the row being built for any target; throws DatabaseError.
+    void set(int target, int column, const ArrayValue& value);
     void hold(int target, qint64 tag);
     int heldRows() const { return int(order_.size()); }
 
     // Writes every held row; throws DatabaseError (StopAtFirst). Returns the
     // refused rows (KeepOthers).
     std::vector<Refusal> flush();
+    // Writes every held row, in the background where it can (see above);
+    // throws DatabaseError for a piece sent before that was refused.
+    void send();
+    // Waits for the piece sent in the background, if any, before a statement
+    // of the owner's; throws DatabaseError when it was refused (as flush()).
+    void wait() {
+        failedTag_.reset();
+        waitForSent();
+    }
+    // Waits for the piece sent in the background, if any, without a statement
+    // of its own and without throwing: for the way out of a failed step, whose
+    // transaction is rolled back anyway.
+    void settle() noexcept;
     // StopAtFirst: the tag of the row refused in the last failed flush.
     std::optional<qint64> failedTag() const { return failedTag_; }
 
@@ -71,15 +93,19 @@ private:
         int row;
         qint64 tag;
     };
+    struct Sent;
     void run(const QString& sql);
     std::vector<Refusal> replay();
     void clear();
+    bool onlyCopies() const;
+    void waitForSent();
 
     QSqlDatabase db_;
     OnRefusal onRefusal_;
     std::vector<std::unique_ptr<Target>> targets_;
     std::vector<Held> order_;
     std::optional<qint64> failedTag_;
+    std::unique_ptr<Sent> sent_; // the piece being written in the background
 };
 
 } // namespace zendra::catalogue

@@ -42,7 +42,8 @@ void collect(ImportLines& out, int group) {
 
 FileParse AticaLineParser::parse(const QByteArray& bytes) const {
     FileParse result;
-    for (const DecodedLine& line : decodeLines(bytes, options_.encoding)) {
+    const DecodedText decoded = decodeLines(bytes, options_.encoding);
+    for (const DecodedLine& line : decoded.lines) {
         if (!line.valid) {
             result.failure = LineIssue{line.number, QStringLiteral("invalid UTF-8 text")};
             return result;

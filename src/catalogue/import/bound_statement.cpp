@@ -91,28 +91,28 @@ private:
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
     }
 
-    static void encodeUtf8(const QString& value, QByteArray& buffer) {
-        const qsizetype size = value.size();
-        const char16_t* source = reinterpret_cast<const char16_t*>(value.constData());
-        for (qsizetype i = 0; i < size; ++i) {
-            if (source[i] >= 0x80) {
-                buffer = value.toUtf8();
-                return;
-            }
-        }
-        // Plain ASCII, the common case: one byte per character into the kept buffer.
-        buffer.resize(size);
-        char* target = buffer.data();
-        for (qsizetype i = 0; i < size; ++i)
-            target[i] = static_cast<char>(source[i]);
-    }
-
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
     std::vector<QByteArray> texts_;
 };
 
 } // namespace
+
+void encodeUtf8(const QString& value, QByteArray& buffer) {
+    const qsizetype size = value.size();
+    const char16_t* source = reinterpret_cast<const char16_t*>(value.constData());
+    for (qsizetype i = 0; i < size; ++i) {
+        if (source[i] >= 0x80) {
+            buffer = value.toUtf8();
+            return;
+        }
+    }
+    // Plain ASCII, the common case: one byte per character into the kept buffer.
+    buffer.resize(size);
+    char* target = buffer.data();
+    for (qsizetype i = 0; i < size; ++i)
+        target[i] = static_cast<char>(source[i]);
+}
 
 void BoundStatement::bindVariant(int position, const QVariant& value) {
     switch (value.typeId()) {

@@ -7,6 +7,7 @@
 // Threads: belongs to the thread of the connection it was prepared on.
 #pragma once
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -34,5 +35,8 @@ public:
     // Throws DatabaseError when the statement cannot be prepared.
     static std::unique_ptr<BoundStatement> prepare(const QSqlDatabase& db, const QString& sql);
 };
+
+// The UTF-8 of `value` into `buffer`, reusing its memory for plain ASCII.
+void encodeUtf8(const QString& value, QByteArray& buffer);
 
 } // namespace zendra::catalogue::import

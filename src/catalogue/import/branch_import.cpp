@@ -189,8 +189,8 @@ private:
 FileOutcome applyFile(const QSqlDatabase& db, const QByteArray& bytes) {
     SqlTransaction transaction(db);
     BranchFileApplier applier(db);
-    const std::vector<DecodedLine> lines = decodeLines(bytes, SymbolCode::Windows);
-    for (const DecodedLine& line : lines) {
+    const DecodedText decoded = decodeLines(bytes, SymbolCode::Windows);
+    for (const DecodedLine& line : decoded.lines) {
         if (line.text.isEmpty())
             continue;
         if (!line.text.startsWith(QLatin1String("fx;"))) {

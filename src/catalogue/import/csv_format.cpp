@@ -18,9 +18,14 @@ QString field(const QStringList& fields, qsizetype index) {
 } // namespace
 
 RecordResult CsvFormatParser::parseProduct(QStringView record, int line, ImportLines& out) const {
-    const QStringList fields = separatedFields(record, options_.separator);
+    // Views into the line: only the texts a record keeps are copied.
+    FieldViews fields;
+    separatedViews(record, options_.separator, fields);
     if (fields.size() < 9)
         return QStringLiteral("product line with fewer than 9 fields");
+    const auto field = [&](qsizetype index) {
+        return index < fields.size() ? fields[index] : QStringView();
+    };
     ProductFieldTexts texts;
     texts.barcode = fields[0];
     texts.article = fields[1];
@@ -33,44 +38,44 @@ RecordResult CsvFormatParser::parseProduct(QStringView record, int line, ImportL
     texts.tare = fields[8];
     qsizetype next = 9;
     if (options_.sellTimeField)
-        texts.sellTime = field(fields, next++);
+        texts.sellTime = field(next++);
     if (options_.barcodeFormatField)
-        texts.barcodeFormat = field(fields, next++);
+        texts.barcodeFormat = field(next++);
     if (options_.labelFormatField)
-        texts.labelFormat = field(fields, next++);
+        texts.labelFormat = field(next++);
     ProductRecord product;
     product.line = line;
     if (RecordResult failed = readProductFields(texts, product))
         return failed;
-    QString name = field(fields, next++);
+    const qsizetype nameAt = next++;
+    QStringView name = field(nameAt);
 
-    const QChar separator = options_.separator;
     if (options_.ingredientsInPlu) {
         if (next < fields.size())
             product.ingredients.resize(kIngredientLines);
         for (int i = 0; i < kIngredientLines && next < fields.size(); ++i, ++next) {
-            product.ingredients[i] = fields[next];
+            product.ingredients[i] = fields[next].toString();
             product.hasIngredients = true;
         }
-        const QString last = rest(fields, next);
+        const QStringView last = viewsFrom(record, fields, next);
         if (!last.isEmpty()) {
             if (const auto tare = readDecimal(last))
                 product.percentTare = *tare;
             else
-                product.ingredients[kIngredientLines - 1] += separator + last;
+                product.ingredients[kIngredientLines - 1].append(options_.separator).append(last);
         }
         for (QString& ingredient : product.ingredients)
             ingredient.truncate(kIngredientLength);
     } else {
-        const QString last = rest(fields, next);
+        const QStringView last = viewsFrom(record, fields, next);
         if (!last.isEmpty()) {
             if (const auto tare = readDecimal(last))
                 product.percentTare = *tare;
-            else
-                name += separator + last;
+            else // the name runs on to the end of the line
+                name = viewsFrom(record, fields, nameAt);
         }
     }
-    product.name = name.left(kNameLength);
+    product.name = name.left(kNameLength).toString();
     out.products.push_back(std::move(product));
     return kParsed;
 }

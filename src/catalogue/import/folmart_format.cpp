@@ -60,7 +60,8 @@ RecordResult parseRecord(QStringView record, int line, ImportLines& out, LineIss
 
 FileParse FolmartFormatParser::parse(const QByteArray& bytes) const {
     FileParse result;
-    for (const DecodedLine& line : decodeLines(bytes, options_.encoding)) {
+    const DecodedText decoded = decodeLines(bytes, options_.encoding);
+    for (const DecodedLine& line : decoded.lines) {
         if (!line.valid) {
             result.failure = LineIssue{line.number, QStringLiteral("invalid UTF-8 text")};
             return result;

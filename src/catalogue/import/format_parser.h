@@ -19,6 +19,8 @@
 
 namespace zendra::catalogue::import {
 
+struct DecodedLine;
+
 class FormatParser {
 public:
     virtual ~FormatParser() = default;
@@ -28,10 +30,11 @@ public:
 // The parser of options.format; null for a format number that does not exist.
 std::unique_ptr<FormatParser> makeFormatParser(const ParseOptions& options);
 
-// The text fields of a product line before they are read as numbers.
+// The text fields of a product line before they are read as numbers: views into
+// the line.
 struct ProductFieldTexts {
-    QString barcode, article, department, group, goodsType, priceBase, price, date, tare;
-    QString sellTime, barcodeFormat, labelFormat;
+    QStringView barcode, article, department, group, goodsType, priceBase, price, date, tare;
+    QStringView sellTime, barcodeFormat, labelFormat;
 };
 
 // A record parser's verdict: parsed (or deliberately ignored), or the reason why
@@ -48,6 +51,10 @@ public:
     FileParse parse(const QByteArray& bytes) const override;
 
 protected:
+    // A file of at least twice as many lines is read by two threads.
+    static constexpr std::size_t kLinesPerThread = 5000;
+
+    FileParse parseLines(const DecodedLine* begin, const DecodedLine* end) const;
     // Kinds a format has no parser for are ignored (the default).
     virtual RecordResult parseProduct(QStringView record, int line, ImportLines& out) const = 0;
     virtual RecordResult parseGroup(QStringView, int, ImportLines&) const { return kParsed; }
@@ -60,7 +67,7 @@ protected:
 
     // Shared tail of a product record: article cut to 15 characters with the
     // group prefix applied.
-    QString articleOf(const QString& field, int group) const;
+    QString articleOf(QStringView field, int group) const;
     QString rest(const QStringList& fields, qsizetype from) const;
     // Reads the fields shared by the simple and CSV layouts into the record.
     RecordResult readProductFields(const ProductFieldTexts& texts, ProductRecord& record) const;

@@ -2,6 +2,8 @@
 #include "catalogue/import/insert_batches.h"
 
 #include "catalogue/held_rows.h"
+#include "catalogue/import/sqlite_held_rows.h"
+#include "catalogue/sqlite_handle.h"
 
 namespace zendra::catalogue::import {
 namespace {
@@ -55,11 +57,11 @@ QStringView parenthesised(QStringView text, qsizetype from, qsizetype* end) {
 // held rows; the subclasses turn their SQL into that target.
 class InsertBatches::HeldBatch : public BoundStatement {
 public:
-    void bind(int position, qint64 value) override { rows().set(position, value); }
-    void bind(int position, double value) override { rows().set(position, value); }
-    void bind(int position, bool value) override { rows().set(position, value); }
+    void bind(int position, qint64 value) override { set(position, value); }
+    void bind(int position, double value) override { set(position, value); }
+    void bind(int position, bool value) override { set(position, value); }
     void bind(int position, const QString& value) override {
-        rows().set(position, value.isNull() ? QStringLiteral("") : value);
+        set(position, value.isNull() ? QStringLiteral("") : value);
     }
     void exec() override {
         owner_.rows_->hold(target_, owner_.tag_);
@@ -68,7 +70,7 @@ public:
 
 protected:
     explicit HeldBatch(InsertBatches& owner) : owner_(owner) {}
-    ArrayColumns& rows() { return owner_.rows_->row(target_); }
+    void set(int position, const ArrayValue& value) { owner_.rows_->set(target_, position, value); }
 
     InsertBatches& owner_;
     int target_ = 0;
@@ -161,14 +163,87 @@ public:
     }
 };
 
+// One insert statement's rows held on SQLite and written as multi-row inserts.
+class InsertBatches::SqliteBatch final : public BoundStatement {
+public:
+    SqliteBatch(InsertBatches& owner, const QString& insertSql) : owner_(owner) {
+        const qsizetype columnsAt = insertSql.indexOf(QLatin1Char('('));
+        qsizetype end = 0;
+        parenthesised(insertSql, columnsAt, &end);
+        const qsizetype valuesAt =
+            insertSql.indexOf(QLatin1String("VALUES"), end, Qt::CaseInsensitive);
+        if (columnsAt < 0 || valuesAt < 0)
+            throw DatabaseError(QStringLiteral("not an insert with values: %1").arg(insertSql));
+        const QStringView values = parenthesised(insertSql, valuesAt, &end);
+        target_ = owner_.sqliteRows_->addTarget(insertSql.left(valuesAt), QStringLiteral("(") +
+                                                                              values.toString() +
+                                                                              QStringLiteral(")"));
+    }
+    void bind(int position, qint64 value) override {
+        owner_.sqliteRows_->set(target_, position, value);
+    }
+    void bind(int position, double value) override {
+        owner_.sqliteRows_->set(target_, position, value);
+    }
+    void bind(int position, bool value) override {
+        owner_.sqliteRows_->set(target_, position, qint64(value ? 1 : 0));
+    }
+    void bind(int position, const QString& value) override {
+        owner_.sqliteRows_->set(target_, position, value);
+    }
+    void exec() override {
+        owner_.sqliteRows_->hold(target_, owner_.tag_);
+        if (owner_.sqliteRows_->full()) {
+            ++owner_.piece_;
+            owner_.sqliteRows_->send();
+        }
+    }
+
+private:
+    InsertBatches& owner_;
+    int target_ = 0;
+};
+
+// A statement run at once on SQLite, after the piece being written in the
+// background, if any, has settled: the connection is the writer's until then.
+class InsertBatches::AfterSent final : public BoundStatement {
+public:
+    AfterSent(InsertBatches& owner, std::unique_ptr<BoundStatement> statement)
+        : owner_(owner), statement_(std::move(statement)) {}
+    void bind(int position, qint64 value) override { statement_->bind(position, value); }
+    void bind(int position, double value) override { statement_->bind(position, value); }
+    void bind(int position, bool value) override { statement_->bind(position, value); }
+    void bind(int position, const QString& value) override { statement_->bind(position, value); }
+    void exec() override {
+        owner_.sqliteRows_->wait();
+        statement_->exec();
+    }
+
+private:
+    InsertBatches& owner_;
+    std::unique_ptr<BoundStatement> statement_;
+};
+
 InsertBatches::InsertBatches(const QSqlDatabase& db) : db_(db) {
     if (db.driverName() == QLatin1String("QPSQL"))
         rows_ = std::make_unique<HeldRows>(db, HeldRows::OnRefusal::StopAtFirst);
+    else if (sqlite3* handle = sqliteHandle(db))
+        sqliteRows_ = std::make_unique<SqliteHeldRows>(handle);
 }
 
 InsertBatches::~InsertBatches() = default;
 
+void InsertBatches::wait() {
+    if (rows_)
+        rows_->wait();
+    if (sqliteRows_)
+        sqliteRows_->wait();
+}
+
 std::unique_ptr<BoundStatement> InsertBatches::prepare(const QString& insertSql) {
+    wait(); // preparing talks to the connection
+    if (sqliteRows_)
+        return std::make_unique<SqliteBatch>(*this, insertSql);
     if (!rows_)
         return BoundStatement::prepare(db_, insertSql);
     return std::make_unique<Batch>(*this, insertSql);
@@ -176,28 +251,46 @@ std::unique_ptr<BoundStatement> InsertBatches::prepare(const QString& insertSql)
 
 std::unique_ptr<BoundStatement>
 InsertBatches::prepareUpdate(const QString& table, const QStringList& columns, const QString& key) {
+    wait(); // preparing talks to the connection
     if (!rows_) {
         QStringList sets;
         for (const QString& column : columns)
             sets << column + QStringLiteral(" = ?");
-        return BoundStatement::prepare(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                                .arg(table, sets.join(QStringLiteral(", ")), key));
+        auto statement =
+            BoundStatement::prepare(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                             .arg(table, sets.join(QStringLiteral(", ")), key));
+        if (!sqliteRows_)
+            return statement;
+        return std::make_unique<AfterSent>(*this, std::move(statement));
     }
     return std::make_unique<UpdateBatch>(*this, table, columns, key);
 }
 
 void InsertBatches::held() {
-    if (rows_->heldRows() >= kBatchRows)
-        flush();
+    if (rows_->heldRows() < kBatchRows)
+        return;
+    ++piece_;
+    rows_->send();
 }
 
 void InsertBatches::flush() {
-    heldKeys_.clear();
+    ++piece_;
     if (rows_)
         rows_->flush();
+    if (sqliteRows_)
+        sqliteRows_->flush();
+}
+
+void InsertBatches::settle() noexcept {
+    if (rows_)
+        rows_->settle();
+    if (sqliteRows_)
+        sqliteRows_->settle();
 }
 
 std::optional<qint64> InsertBatches::failedTag() const {
+    if (sqliteRows_)
+        return sqliteRows_->failedTag();
     return rows_ ? rows_->failedTag() : std::nullopt;
 }
 

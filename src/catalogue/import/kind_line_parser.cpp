@@ -3,6 +3,8 @@
 #include "catalogue/import/format_parser.h"
 #include "catalogue/import/line_text.h"
 
+#include "platform/side_thread.h"
+
 namespace zendra::catalogue::import {
 namespace {
 
@@ -17,10 +19,10 @@ bool opensData(QChar c) {
 void skipLeadingNoise(std::vector<DecodedLine>& lines) {
     if (lines.empty() || lines.front().text.isEmpty() || opensData(lines.front().text[0]))
         return;
-    QString& text = lines.front().text;
+    QStringView& text = lines.front().text;
     for (qsizetype i = 1; i <= 5 && i < text.size(); ++i) {
         if (opensData(text[i])) {
-            text.remove(0, i);
+            text = text.sliced(i);
             return;
         }
     }
@@ -43,52 +45,87 @@ std::optional<bool> readFlag(const QString& field) {
 } // namespace
 
 FileParse KindLineParser::parse(const QByteArray& bytes) const {
-    FileParse result;
-    std::vector<DecodedLine> lines = decodeLines(bytes, options_.encoding);
+    DecodedText decoded = decodeLines(bytes, options_.encoding);
+    std::vector<DecodedLine>& lines = decoded.lines;
     if (options_.encoding == SymbolCode::Utf8)
         skipLeadingNoise(lines);
+    // Lines are read independently of each other, so a long file is read as two
+    // halves at once; the second half counts only when the first one read
+    // through without failing or ending the data, exactly as when read in one.
+    const std::size_t half = lines.size() / 2;
+    if (half < kLinesPerThread)
+        return parseLines(lines.data(), lines.data() + lines.size());
+    FileParse second;
+    platform::SideThread reader;
+    reader.start([&] { second = parseLines(lines.data() + half, lines.data() + lines.size()); });
+    FileParse result = parseLines(lines.data(), lines.data() + half);
+    reader.wait();
+    if (reader.failure())
+        std::rethrow_exception(reader.failure());
+    if (result.failure || result.endOfData)
+        return result;
+    ImportLines& into = result.lines;
+    ImportLines& from = second.lines;
+    const auto append = [](auto& target, auto& source) {
+        target.insert(target.end(), std::make_move_iterator(source.begin()),
+                      std::make_move_iterator(source.end()));
+    };
+    append(into.products, from.products);
+    append(into.groups, from.groups);
+    append(into.departments, from.departments);
+    append(into.tares, from.tares);
+    append(into.deletions, from.deletions);
+    append(into.blocks, from.blocks);
+    append(into.messages, from.messages);
+    append(result.skipped, second.skipped);
+    result.failure = std::move(second.failure);
+    result.endOfData = second.endOfData;
+    return result;
+}
 
-    for (const DecodedLine& line : lines) {
-        if (!line.valid) {
-            result.failure = LineIssue{line.number, QStringLiteral("invalid UTF-8 text")};
+FileParse KindLineParser::parseLines(const DecodedLine* begin, const DecodedLine* end) const {
+    FileParse result;
+    for (const DecodedLine* line = begin; line != end; ++line) {
+        if (!line->valid) {
+            result.failure = LineIssue{line->number, QStringLiteral("invalid UTF-8 text")};
             return result;
         }
-        const QStringView text(line.text);
+        const QStringView text = line->text;
         if (text.isEmpty())
             continue;
         const QChar kind = text[0];
+        const int number = line->number;
         RecordResult outcome = kParsed;
         if (kind == kEndOfData) {
             result.endOfData = true;
             return result;
         } else if (text.startsWith(QLatin1String("22"))) {
-            outcome = parseProduct(text.mid(2), line.number, result.lines);
+            outcome = parseProduct(text.mid(2), number, result.lines);
         } else if (text.startsWith(QLatin1String("11"))) {
-            outcome = parseGroup(text.mid(2), line.number, result.lines);
+            outcome = parseGroup(text.mid(2), number, result.lines);
         } else if (text.startsWith(QLatin1String("33")) || kind == QLatin1Char('1')) {
             continue;
         } else if (kind == QLatin1Char('A')) {
-            outcome = parseProduct(text.mid(1), line.number, result.lines);
+            outcome = parseProduct(text.mid(1), number, result.lines);
         } else if (kind == QLatin1Char('B')) {
-            outcome = parseGroup(text.mid(1), line.number, result.lines);
+            outcome = parseGroup(text.mid(1), number, result.lines);
         } else if (kind == QLatin1Char('T')) {
-            outcome = parseDepartment(text.mid(1), line.number, result.lines);
+            outcome = parseDepartment(text.mid(1), number, result.lines);
         } else if (kind == QLatin1Char('R')) {
-            outcome = parseTare(text.mid(1), line.number, result.lines);
+            outcome = parseTare(text.mid(1), number, result.lines);
         } else if (kind == QLatin1Char('D')) {
-            outcome = parseDeletion(text.mid(1), line.number, result.lines);
+            outcome = parseDeletion(text.mid(1), number, result.lines);
         } else if (kind == QLatin1Char('S')) {
-            outcome = parseBlock(text.mid(1), line.number, result.lines);
+            outcome = parseBlock(text.mid(1), number, result.lines);
         } else if (kind == QLatin1Char('M')) {
-            outcome = parseMessage(text.mid(1), line.number, result.lines);
+            outcome = parseMessage(text.mid(1), number, result.lines);
         } else {
-            result.failure =
-                LineIssue{line.number,
-                          QStringLiteral("unknown line kind \"%1\"").arg(text.left(2).toString())};
+            result.failure = LineIssue{
+                number, QStringLiteral("unknown line kind \"%1\"").arg(text.left(2).toString())};
             return result;
         }
         if (outcome)
-            result.skipped.push_back(LineIssue{line.number, *outcome});
+            result.skipped.push_back(LineIssue{number, *outcome});
     }
     return result;
 }
@@ -124,8 +161,9 @@ RecordResult KindLineParser::parseBlock(QStringView record, int line, ImportLine
     return kParsed;
 }
 
-QString KindLineParser::articleOf(const QString& field, int group) const {
-    return applyGroupPrefix(field.trimmed().left(15), group, options_.groupPrefix).left(15);
+QString KindLineParser::articleOf(QStringView field, int group) const {
+    return applyGroupPrefix(field.trimmed().left(15).toString(), group, options_.groupPrefix)
+        .left(15);
 }
 
 QString KindLineParser::rest(const QStringList& fields, qsizetype from) const {
@@ -150,7 +188,7 @@ RecordResult KindLineParser::readProductFields(const ProductFieldTexts& texts,
     const auto price = readLoosePrice(texts.price);
     if (!price)
         return QStringLiteral("unreadable price");
-    record.barcode = texts.barcode.trimmed().left(12);
+    record.barcode = texts.barcode.trimmed().left(12).toString();
     record.department = *department;
     record.group = *group;
     record.article = articleOf(texts.article, *group);

@@ -8,26 +8,6 @@
 namespace zendra::catalogue::import {
 namespace {
 
-DecodedLine decodeOne(QByteArrayView bytes, int number, SymbolCode encoding) {
-    DecodedLine line;
-    line.number = number;
-    switch (encoding) {
-    case SymbolCode::Dos:
-        line.text = platform::fromCp866(bytes);
-        break;
-    case SymbolCode::Windows:
-        line.text = platform::fromWindows1251(bytes);
-        break;
-    case SymbolCode::Utf8: {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        line.text = decoder.decode(bytes);
-        line.valid = !decoder.hasError();
-        break;
-    }
-    }
-    return line;
-}
-
 // Fixed4 from an integer part and up to any number of fraction digits, rounded
 // half up to four decimals.
 std::optional<platform::Fixed4> fixedFromDigits(QStringView integerPart, QStringView fraction) {
@@ -54,17 +34,22 @@ bool allDigits(QStringView text) {
 
 } // namespace
 
-std::vector<DecodedLine> decodeLines(const QByteArray& bytes, SymbolCode encoding) {
+DecodedText decodeLines(const QByteArray& bytes, SymbolCode encoding) {
     // The 8-bit code pages give one character per byte and keep CR and LF, so the
     // whole file is decoded at once and split afterwards; UTF-8 is decoded per
     // line so that an invalid line can be named.
     const bool utf8 = encoding == SymbolCode::Utf8;
     const QByteArrayView raw =
         utf8 && bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes;
-    const QString text = utf8                          ? QString()
-                         : encoding == SymbolCode::Dos ? platform::fromCp866(raw)
-                                                       : platform::fromWindows1251(raw);
-    std::vector<DecodedLine> lines;
+    DecodedText decoded;
+    if (!utf8)
+        decoded.characters =
+            encoding == SymbolCode::Dos ? platform::fromCp866(raw) : platform::fromWindows1251(raw);
+    else
+        decoded.characters.reserve(raw.size());
+    // Where each line's characters begin and end; the views are made at the end,
+    // when the characters no longer move.
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
     const qsizetype size = raw.size();
     int number = 0;
     qsizetype pos = 0;
@@ -72,51 +57,85 @@ std::vector<DecodedLine> decodeLines(const QByteArray& bytes, SymbolCode encodin
         qsizetype end = pos;
         while (end < size && raw[end] != '\n' && raw[end] != '\r')
             ++end;
-        if (utf8)
-            lines.push_back(decodeOne(raw.sliced(pos, end - pos), ++number, encoding));
-        else
-            lines.push_back({++number, text.mid(pos, end - pos), true});
+        bool valid = true;
+        if (utf8) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const qsizetype from = decoded.characters.size();
+            decoded.characters += decoder.decode(raw.sliced(pos, end - pos));
+            valid = !decoder.hasError();
+            spans.emplace_back(from, decoded.characters.size());
+        } else {
+            spans.emplace_back(pos, end);
+        }
+        decoded.lines.push_back({++number, QStringView(), valid});
         if (end < size && raw[end] == '\r' && end + 1 < size && raw[end + 1] == '\n')
             ++end;
         pos = end + 1;
     }
-    return lines;
+    const QStringView characters(decoded.characters);
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        decoded.lines[i].text = characters.sliced(spans[i].first, spans[i].second - spans[i].first);
+    return decoded;
+}
+
+QStringView cutView(QStringView text, int start, int length) {
+    const qsizetype from = start - 1;
+    if (from < 0 || from >= text.size() || length <= 0)
+        return QStringView();
+    return text.mid(from, length);
 }
 
 QString cut(QStringView text, int start, int length) {
-    const qsizetype from = start - 1;
-    if (from < 0 || from >= text.size() || length <= 0)
-        return QString();
-    return text.mid(from, length).toString();
+    return cutView(text, start, length).toString();
 }
 
 QStringList separatedFields(QStringView record, QChar separator) {
+    FieldViews views;
+    separatedViews(record, separator, views);
+    QStringList fields;
+    fields.reserve(views.size());
+    for (QStringView view : views)
+        fields.append(view.toString());
+    return fields;
+}
+
+void separatedViews(QStringView record, QChar separator, FieldViews& fields) {
+    fields.clear();
     if (record.startsWith(separator))
         record = record.mid(1);
-    QStringList fields;
-    fields.reserve(16);
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = record.indexOf(separator, from);
         if (at < 0) {
-            fields.append(record.mid(from).toString());
-            return fields;
+            fields.append(record.mid(from));
+            return;
         }
-        fields.append(record.mid(from, at - from).toString());
+        fields.append(record.mid(from, at - from));
         from = at + 1;
     }
 }
 
+QStringView viewsFrom(QStringView record, const FieldViews& fields, qsizetype from) {
+    if (from >= fields.size())
+        return QStringView();
+    const QChar* begin = fields[from].data();
+    return QStringView(begin, record.data() + record.size() - begin);
+}
+
 QString stripLeadingZeros(const QString& text) {
+    return text.mid(text.size() - stripLeadingZeros(QStringView(text)).size());
+}
+
+QStringView stripLeadingZeros(QStringView text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == QLatin1Char('0'))
         ++i;
     return text.mid(i);
 }
 
-std::optional<int> readInt(const QString& field) {
-    // Short plain digits, the common case, are read without a trimmed copy.
-    const QStringView view = QStringView(field).trimmed();
+std::optional<int> readInt(QStringView field) {
+    // Short plain digits, the common case, are read without a conversion.
+    const QStringView view = field.trimmed();
     if (view.isEmpty())
         return 0;
     if (view.size() <= 9) {
@@ -129,18 +148,15 @@ std::optional<int> readInt(const QString& field) {
             return negative ? -value : value;
         }
     }
-    const QString text = field.trimmed();
-    if (text.isEmpty())
-        return 0;
     bool ok = false;
-    const int value = text.toInt(&ok);
+    const int value = view.toInt(&ok);
     if (!ok)
         return std::nullopt;
     return value;
 }
 
-std::optional<platform::Fixed4> readLoosePrice(const QString& field) {
-    const QString text = field.trimmed();
+std::optional<platform::Fixed4> readLoosePrice(QStringView field) {
+    const QStringView text = field.trimmed();
     qsizetype separatorAt = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isDigit() && text[i].unicode() < 128)
@@ -149,16 +165,15 @@ std::optional<platform::Fixed4> readLoosePrice(const QString& field) {
             return std::nullopt;
         separatorAt = i;
     }
-    const QStringView view(text);
-    const QStringView integerPart = separatorAt < 0 ? view : view.left(separatorAt);
-    const QStringView fraction = separatorAt < 0 ? QStringView() : view.mid(separatorAt + 1);
+    const QStringView integerPart = separatorAt < 0 ? text : text.left(separatorAt);
+    const QStringView fraction = separatorAt < 0 ? QStringView() : text.mid(separatorAt + 1);
     if (integerPart.isEmpty() && fraction.isEmpty())
         return std::nullopt;
     return fixedFromDigits(integerPart, fraction);
 }
 
-std::optional<platform::Fixed4> readDecimal(const QString& field) {
-    QString text = field.trimmed();
+std::optional<platform::Fixed4> readDecimal(QStringView field) {
+    QStringView text = field.trimmed();
     bool negative = false;
     if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) {
         negative = text.startsWith(QLatin1Char('-'));
@@ -168,9 +183,8 @@ std::optional<platform::Fixed4> readDecimal(const QString& field) {
         const qsizetype dot = text.indexOf(QLatin1Char('.'));
         return dot >= 0 ? dot : text.indexOf(QLatin1Char(','));
     }();
-    const QStringView view(text);
-    const QStringView integerPart = separatorAt < 0 ? view : view.left(separatorAt);
-    const QStringView fraction = separatorAt < 0 ? QStringView() : view.mid(separatorAt + 1);
+    const QStringView integerPart = separatorAt < 0 ? text : text.left(separatorAt);
+    const QStringView fraction = separatorAt < 0 ? QStringView() : text.mid(separatorAt + 1);
     if ((integerPart.isEmpty() && fraction.isEmpty()) || !allDigits(integerPart) ||
         !allDigits(fraction))
         return std::nullopt;

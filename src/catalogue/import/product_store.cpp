@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 
@@ -36,6 +37,8 @@ struct StoredPlu {
     int tare = 0;
     int sellDate = 0;
     platform::Fixed4 price;
+    bool hasPlu2 = false;  // it has a TPLU2 row
+    quint32 heldPiece = 0; // the held piece its last rows went into
 };
 
 struct Dates {
@@ -156,7 +159,7 @@ private:
     void insertNew(qint64 plu, const QString& article, const ProductRecord& record,
                    const std::array<QString, 4>& names, const Dates& dates, int barType,
                    int labelFormat);
-    void writePlu2(qint64 plu, const ProductRecord& record, bool isNew);
+    void writePlu2(qint64 plu, StoredPlu& stored, const ProductRecord& record, bool isNew);
     BoundStatement& updateQuery(const Assignments& assignments);
     // Runs a statement that reads or changes rows the held inserts may touch.
     void runAfterHeldInserts(BoundStatement& statement) {
@@ -175,7 +178,7 @@ private:
 
     QHash<qint64, StoredPlu> plus_;
     QHash<QString, qint64> byArticle_;
-    QSet<qint64> plu2Rows_;
+    QSet<qint64> plu2Rows_; // of numbers without a PLU
     QSet<qint64> marked_;
     QSet<int> groups_;
     qint64 highest_ = 0;
@@ -203,9 +206,10 @@ bool ProductStore::run(const std::vector<SourceFile>& files, StoreFailure& failu
     try {
         const SqliteBulkSettings bulk(c_);
         SqlTransaction transaction(db_);
+        // A piece still being written ends before the transaction does.
+        const auto settle = qScopeGuard([this] { batches_.settle(); });
         loadIndexes();
         plus_.reserve(plus_.size() + qsizetype(total));
-        plu2Rows_.reserve(plu2Rows_.size() + qsizetype(total));
         // When the files bring at least as many lines as the table holds, its
         // secondary indexes are built once at the end instead of row by row.
         DeferredIndexes deferred;
@@ -269,8 +273,14 @@ void ProductStore::loadIndexes() {
         highest_ = std::max(highest_, number);
     }
     QSqlQuery plu2 = runSql(db_, QStringLiteral("SELECT PLUNUMBER FROM TPLU2"));
-    while (plu2.next())
-        plu2Rows_.insert(plu2.value(0).toLongLong());
+    while (plu2.next()) {
+        const qint64 number = plu2.value(0).toLongLong();
+        const auto found = plus_.find(number);
+        if (found != plus_.end())
+            found->hasPlu2 = true;
+        else
+            plu2Rows_.insert(number); // a TPLU2 row without its PLU
+    }
     QSqlQuery marks = runSql(db_, QStringLiteral("SELECT DISTINCT PLUNUMBER FROM plu2mark"));
     while (marks.next())
         marked_.insert(marks.value(0).toLongLong());
@@ -341,9 +351,11 @@ void ProductStore::store(const ProductRecord& record) {
     QString article;
     const qint64 plu = numberFor(record, isNew, article);
     // A PLU written again comes after its held rows.
-    if (batches_.holds(plu))
-        batches_.flush();
-    batches_.markHeld(plu);
+    if (!isNew) {
+        const auto found = plus_.constFind(plu);
+        if (found != plus_.constEnd() && found->heldPiece == batches_.piece())
+            batches_.flush();
+    }
     const auto names = nameLines(record.name);
     const int barType = (s_.importBarcodeFormat || (formatIsAtica() && record.barcodeFormat != 0))
                             ? record.barcodeFormat
@@ -355,10 +367,14 @@ void ProductStore::store(const ProductRecord& record) {
         insertNew(plu, article, record, names, dates, barType, labelFormat);
     else
         updateExisting(plu, record, names, dates, barType, labelFormat);
-    writePlu2(plu, record, isNew);
+    // Inserts and updates above leave the entry in place.
+    StoredPlu& stored = plus_[plu];
+    writePlu2(plu, stored, record, isNew);
+    stored.heldPiece = batches_.piece();
 }
 
 void ProductStore::ensureGroup(int group, int department, const QString& name, std::uint16_t code) {
+    batches_.flush(); // the connection is idle again
     insertGroup_.bindValue(0, group);
     insertGroup_.bindValue(1, department);
     insertGroup_.bindValue(2, textValue(name.left(50)));
@@ -374,9 +390,10 @@ void ProductStore::ensureGroup(int group, int department, const QString& name, s
 }
 
 qint64 ProductStore::numberFor(const ProductRecord& record, bool& isNew, QString& article) {
-    const QString stripped = stripLeadingZeros(record.article);
+    const QStringView stripped = stripLeadingZeros(QStringView(record.article));
     if (s_.articleNumbers) {
-        const auto found = byArticle_.constFind(stripped);
+        const QString key = stripped.toString();
+        const auto found = byArticle_.constFind(key);
         if (found != byArticle_.constEnd()) {
             isNew = false;
             return found.value();
@@ -385,7 +402,7 @@ qint64 ProductStore::numberFor(const ProductRecord& record, bool& isNew, QString
         if (number % reservedModulus() == 0)
             ++number;
         isNew = true;
-        article = stripped.left(15);
+        article = key.left(15);
         return number;
     }
     bool ok = false;
@@ -564,15 +581,17 @@ void ProductStore::insertNew(qint64 plu, const QString& article, const ProductRe
     stored.tare = record.tareNumber;
     stored.sellDate = dates.sellDate;
     stored.price = record.price;
+    stored.hasPlu2 = plu2Rows_.contains(plu);
     plus_.emplace(plu, std::move(stored));
     if (s_.articleNumbers)
         byArticle_.insert(article, plu);
     highest_ = std::max(highest_, plu);
 }
 
-void ProductStore::writePlu2(qint64 plu, const ProductRecord& record, bool isNew) {
+void ProductStore::writePlu2(qint64 plu, StoredPlu& stored, const ProductRecord& record,
+                             bool isNew) {
     const double percentTare = record.percentTare.toDouble();
-    if (plu2Rows_.contains(plu)) {
+    if (stored.hasPlu2) {
         if (isNew) {
             updatePlu2New_->bind(0, percentTare);
             updatePlu2New_->bind(1, !s_.confirmNewPlu);
@@ -592,7 +611,7 @@ void ProductStore::writePlu2(qint64 plu, const ProductRecord& record, bool isNew
     insertPlu2_->bind(4, isNew ? !s_.confirmNewPlu : true);
     insertPlu2_->bind(5, record.deleted);
     insertPlu2_->exec();
-    plu2Rows_.insert(plu);
+    stored.hasPlu2 = true;
 }
 
 } // namespace

@@ -25,15 +25,15 @@ RecordResult SimpleFormatParser::parseProduct(QStringView record, int line,
     if (record.size() < kProductLength)
         return QStringLiteral("product record shorter than %1 characters").arg(kProductLength);
     ProductFieldTexts texts;
-    texts.barcode = cut(record, 1, 12);
-    texts.article = cut(record, 13, 15);
-    texts.department = cut(record, 28, 4);
-    texts.group = cut(record, 32, 4);
-    texts.goodsType = cut(record, 36, 1);
-    texts.priceBase = cut(record, 37, 1);
-    texts.price = cut(record, 38, 8);
-    texts.date = cut(record, 46, 3);
-    texts.tare = cut(record, 49, 4);
+    texts.barcode = cutView(record, 1, 12);
+    texts.article = cutView(record, 13, 15);
+    texts.department = cutView(record, 28, 4);
+    texts.group = cutView(record, 32, 4);
+    texts.goodsType = cutView(record, 36, 1);
+    texts.priceBase = cutView(record, 37, 1);
+    texts.price = cutView(record, 38, 8);
+    texts.date = cutView(record, 46, 3);
+    texts.tare = cutView(record, 49, 4);
     ProductRecord product;
     product.line = line;
     if (RecordResult failed = readProductFields(texts, product))

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace zendra::catalogue::import;
 using zendra::platform::Fixed4;
 
@@ -128,6 +131,58 @@ TEST(LineKinds, CtrlZEndsTheDataAndBlankLinesArePassedOver) {
     EXPECT_TRUE(result.endOfData);
     EXPECT_FALSE(result.failure);
     EXPECT_EQ(result.lines.products.size(), 1u);
+}
+
+// A long file is read in two halves at once; what it yields must not depend on
+// where the halves meet: lines in order, the first failure or end of data wins.
+TEST(LineKinds, ALongFileReadsAsOneWhereverItsSpecialLinesFall) {
+    constexpr int kLines = 12001;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, const char*>> special; // line number, its text
+        int products;
+        int failureLine; // 0: none
+        bool endOfData;
+        std::vector<int> skipped;
+    };
+    const Case cases[] = {
+        {"plain", {}, kLines, 0, false, {}},
+        {"a skipped line in each half",
+         {{10, "A,1,5,x,1,0,0,1,0,0,Bad"}, {11000, "A,1"}},
+         kLines - 2,
+         0,
+         false,
+         {10, 11000}},
+        {"failure in the second half", {{9000, "Q"}}, 8999, 9000, false, {}},
+        {"failures in both halves", {{20, "Q"}, {9000, "Q"}}, 19, 20, false, {}},
+        {"end of data in the first half", {{100, "\x1a"}, {9000, "Q"}}, 99, 0, true, {}},
+        {"end of data in the second half", {{7000, "\x1a"}}, 6999, 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        QByteArray file;
+        for (int line = 1; line <= kLines; ++line) {
+            const char* special = nullptr;
+            for (const auto& [at, text] : c.special) {
+                if (at == line)
+                    special = text;
+            }
+            file += special ? QByteArray(special)
+                            : QStringLiteral("A,1,%1,1,1,0,0,1,0,0,P%1").arg(line).toLatin1();
+            file += "\r\n";
+        }
+        const FileParse result = parse(optionsFor(ImportFormat::Csv), file);
+        ASSERT_EQ(int(result.lines.products.size()), c.products) << c.name;
+        for (std::size_t i = 1; i < result.lines.products.size(); ++i)
+            ASSERT_LT(result.lines.products[i - 1].line, result.lines.products[i].line) << c.name;
+        EXPECT_EQ(result.failure ? result.failure->line : 0, c.failureLine) << c.name;
+        EXPECT_EQ(result.endOfData, c.endOfData) << c.name;
+        std::vector<int> skipped;
+        for (const LineIssue& issue : result.skipped)
+            skipped.push_back(issue.line);
+        EXPECT_EQ(skipped, c.skipped) << c.name;
+        const ProductRecord& last = result.lines.products.back();
+        EXPECT_EQ(last.name, QStringLiteral("P%1").arg(last.line)) << c.name;
+    }
 }
 
 TEST(CsvFormat, OptionalFieldsIngredientsAndPercentTare) {

@@ -393,6 +393,99 @@ TEST_P(ImportStore, LongFilesStoreEveryRowAndARefusedRowNamesItsLine) {
     EXPECT_EQ(value("SELECT COUNT(*) FROM TPLU WHERE UNITPRICE = 77").toInt(), 0);
 }
 
+// Long files go in pieces of many rows, each piece written while the next is
+// read: every row must come out as a row written alone would, apart from its
+// own number, article, barcode and name, and PLUs that existed before are
+// updated in between.
+TEST_P(ImportStore, RowsWrittenInPiecesAreTheRowsOfTheirLines) {
+    const int lines = catalogue::import::InsertBatches::kBatchRows / 2 * 2 + 37;
+    const int existing[] = {50001, 50002};
+    for (int plu : existing)
+        addPlu(plu, QStringLiteral("I%1").arg(plu, 14, 10, QLatin1Char('0')), 9.0);
+    QString text;
+    for (int i = 1; i <= lines; ++i) {
+        text += QStringLiteral("A,23%1,%2,2,3,1,0,1.25,5,4,Сыр №%2\r\n")
+                    .arg(i, 10, 10, QLatin1Char('0'))
+                    .arg(i);
+        if (i % 1000 == 0)
+            text += QStringLiteral("A,1,%1,1,1,0,0,2.75,0,0,Milk\r\n").arg(existing[i / 1000 - 1]);
+    }
+    harness->drop("a.txt", platform::toWindows1251(text));
+    ASSERT_TRUE(harness->run()) << harness->describe();
+    for (int plu : existing)
+        EXPECT_DOUBLE_EQ(value("SELECT UNITPRICE FROM TPLU WHERE PLUNUMBER = ?", {plu}).toDouble(),
+                         2.75)
+            << plu;
+    sql("DELETE FROM TPLU WHERE PLUNUMBER > 50000");
+    sql("DELETE FROM TPLU2 WHERE PLUNUMBER > 50000");
+    const auto distinctRows = [&](const char* table, const QStringList& own) {
+        QStringList columns;
+        for (const catalogue::FieldDef& field :
+             catalogue::findTable(QString::fromLatin1(table))->fields) {
+            if (!own.contains(field.name, Qt::CaseInsensitive))
+                columns << field.name;
+        }
+        return value(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM %2) AS d")
+                         .arg(columns.join(QLatin1Char(',')), QString::fromLatin1(table)))
+            .toInt();
+    };
+    EXPECT_EQ(count("TPLU"), lines);
+    EXPECT_EQ(count("TPLU2"), lines);
+    EXPECT_EQ(distinctRows("TPLU", {"PLUNUMBER", "ARTNR", "EANDATA", "COMMODITY1"}), 1);
+    EXPECT_EQ(distinctRows("TPLU2", {"PLUNUMBER"}), 1);
+    for (int plu : {1, 700, lines}) {
+        QSqlQuery row = sql(
+            "SELECT ARTNR, EANDATA, COMMODITY1, UNITPRICE FROM TPLU WHERE PLUNUMBER = ?", {plu});
+        ASSERT_TRUE(row.next()) << plu;
+        EXPECT_EQ(row.value(0).toString(),
+                  QStringLiteral("I%1").arg(plu, 14, 10, QLatin1Char('0')));
+        EXPECT_EQ(row.value(1).toString(),
+                  QStringLiteral("23%1").arg(plu, 10, 10, QLatin1Char('0')));
+        EXPECT_EQ(row.value(2).toString(), QStringLiteral("Сыр №%1").arg(plu));
+        EXPECT_DOUBLE_EQ(row.value(3).toDouble(), 1.25);
+    }
+}
+
+// Whichever piece holds a refused row or a line that stops the step (one
+// written while the next is read, or the last), the step stores nothing and
+// the note names the line.
+TEST_P(ImportStore, AStopInAnyPieceLeavesNothingAndNamesItsLine) {
+    if (connection().dialect().engine() == catalogue::Engine::SQLite)
+        sql("CREATE TRIGGER refuse_name BEFORE INSERT ON TPLU WHEN NEW.COMMODITY1 = 'Refused' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    else
+        sql("ALTER TABLE TPLU ADD CONSTRAINT refuse_name CHECK (COMMODITY1 <> 'Refused')");
+    const int pieceLines = catalogue::import::InsertBatches::kBatchRows / 2;
+    const int lines = pieceLines * 2 + 500;
+    struct Case {
+        int line;
+        const char* text; // the line's own text
+    };
+    const Case cases[] = {
+        {300, "A,1,%1,1,1,0,0,1,0,0,Refused"},
+        {pieceLines + 700, "A,1,%1,1,1,0,0,1,0,0,Refused"},
+        {lines - 10, "A,1,%1,1,1,0,0,1,0,0,Refused"},
+        {pieceLines + 500, "A,1,0,1,1,0,0,1,0,0,No PLU number"},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        QByteArray text;
+        for (int i = 1; i <= lines; ++i)
+            text += (i == c.line ? QString::fromLatin1(c.text).arg(i)
+                                 : QStringLiteral("A,1,%1,1,1,0,0,1,0,0,Product %1").arg(i))
+                        .toLatin1() +
+                    "\n";
+        const QString name = QStringLiteral("f%1.txt").arg(++file);
+        harness->drop(name, text);
+        EXPECT_FALSE(harness->run()) << c.line;
+        EXPECT_EQ(count("TPLU"), 0) << c.line;
+        EXPECT_EQ(count("TPLU2"), 0) << c.line;
+        ASSERT_TRUE(harness->failed(name)) << c.line;
+        EXPECT_TRUE(harness->failureNote(name).contains(QStringLiteral("line %1:").arg(c.line)))
+            << c.line << ": " << harness->failureNote(name).toStdString();
+    }
+}
+
 // The reference and message steps send their rows in pieces where the engine is
 // a server. A row the database refuses, whether it updates an existing row or
 // adds one, fails its step with its own line named, and the step leaves
