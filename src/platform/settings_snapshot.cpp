@@ -44,8 +44,13 @@ void collect(QSettings& settings, QHash<QString, SettingsSnapshot::Group>& group
             group.values.insert(name.toLower(), settings.value(name));
         if (!path.isEmpty())
             settings.endGroup();
-        for (const QString& child : group.childGroups)
-            paths.push_back(path.isEmpty() ? child : path + QLatin1Char('/') + child);
+        for (const QString& child : group.childGroups) {
+            // A key written with "//" gives a group of no name, which is the
+            // group itself again: never walked twice.
+            const QString childPath = path.isEmpty() ? child : path + QLatin1Char('/') + child;
+            if (!child.isEmpty() && childPath != path && !groups.contains(childPath))
+                paths.push_back(childPath);
+        }
         groups.insert(path, std::move(group));
     }
 }

@@ -270,6 +270,16 @@ TEST_F(SettingsStoreTest, ChangesByOtherWritersShowInTheNextRead) {
     }
 }
 
+// "//" in a key makes a group of no name, the group itself again: reading such
+// a file must end (it once walked the same group for ever).
+TEST_F(SettingsStoreTest, DoubledSlashesInAKeyAreReadOnce) {
+    writeFile("[Communication]\nUpload//Interval=5\nInOutDir=/srv\n[Shop]\nFlag=1\n");
+    EXPECT_TRUE(store.keyExists(QStringLiteral("Communication")));
+    EXPECT_EQ(store.readString(QStringLiteral("Communication"), QStringLiteral("InOutDir")).value,
+              QStringLiteral("/srv"));
+    EXPECT_TRUE(store.readBoolean(QStringLiteral("Shop"), QStringLiteral("Flag")).value);
+}
+
 TEST(SettingsStoreText, LegacyDayNumbers) {
     struct Case {
         const char* text;
