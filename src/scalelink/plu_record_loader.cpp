@@ -120,18 +120,6 @@ template <std::size_t N, typename Fonts> std::array<int, N> fontsOf(const Fonts&
     return codes;
 }
 
-void inPluOrder(std::vector<QByteArray>& records,
-                std::vector<std::pair<std::int64_t, std::size_t>>& order) {
-    if (std::is_sorted(order.begin(), order.end()))
-        return;
-    std::sort(order.begin(), order.end());
-    std::vector<QByteArray> sorted;
-    sorted.reserve(records.size());
-    for (const auto& entry : order)
-        sorted.push_back(std::move(records[entry.second]));
-    records = std::move(sorted);
-}
-
 } // namespace
 
 PluRecordSettings pluRecordSettings(const catalogue::Settings& settings) {
@@ -170,16 +158,15 @@ PluRecordList loadPluRecords(const QSqlDatabase& db, const ScaleDevice& device,
             list.error = QStringLiteral("PLU %1: %2").arg(built.errorPlu).arg(built.error);
             return list;
         }
-        // PLU numbers of the records, to put them in PLU order once they are built:
-        // cheaper than letting the database sort whole rows.
-        std::vector<std::pair<std::int64_t, std::size_t>> order;
-        order.reserve(built.records.size());
-        list.records.reserve(built.records.size());
-        for (auto& [plu, record] : built.records) {
-            order.emplace_back(plu, list.records.size());
-            list.records.push_back(std::move(record));
-        }
-        inPluOrder(list.records, order);
+        // Put in PLU order once built: cheaper than letting the database sort
+        // whole rows. Stable, so a number that comes twice keeps its read order.
+        auto& records = built.records;
+        const auto byPlu = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(records.begin(), records.end(), byPlu))
+            std::stable_sort(records.begin(), records.end(), byPlu);
+        list.records.reserve(records.size());
+        for (auto& entry : records)
+            list.records.push_back(std::move(entry.second));
         if (!anyPlu)
             list.error = QStringLiteral("no PLU is bound to device %1").arg(device.number);
     } catch (const catalogue::DatabaseError& error) {
