@@ -1,6 +1,7 @@
 // Database location and per-thread connections; see database.h.
 #include "catalogue/database.h"
 
+#include "catalogue/sqlite_handle.h"
 #include "platform/owner_only.h"
 
 #include <QDir>
@@ -107,6 +108,8 @@ void makeSqliteFilesOwnerOnly(const QString& file) {
         platform::tightenToOwner(file + QLatin1String(suffix));
 }
 
+constexpr int kSqliteNewPageSize = 16384;
+
 // Opens the connection and sets the session up. SQLite files are switched to WAL
 // mode; a file that is not a database fails here.
 bool openSession(QSqlDatabase& db, Engine engine, ConnectionTrace* trace, QString* error) {
@@ -117,12 +120,21 @@ bool openSession(QSqlDatabase& db, Engine engine, ConnectionTrace* trace, QStrin
     };
     if (!db.open())
         return fail(openError(db));
+    if (sqlite3* handle = sqliteHandle(db))
+        waitForLocksBriefly(handle);
     if (trace)
         trace->attach(db);
     try {
         if (engine == Engine::SQLite) {
             // Reading the schema fails at once on a file that is not a database.
-            runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            QSqlQuery objects = runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            // A new file takes 16 KB pages before WAL mode fixes its page size:
+            // the catalogue's rows are wide and its imports and reports read and
+            // write many at a time. An existing file keeps the size it has.
+            const bool empty = objects.next() && objects.value(0).toLongLong() == 0;
+            objects.finish(); // no read may be open when the journal mode changes
+            if (empty)
+                runSql(db, QStringLiteral("PRAGMA page_size = %1").arg(kSqliteNewPageSize));
             QSqlQuery mode = runSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
             if (!mode.next() ||
                 mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
@@ -145,7 +157,6 @@ std::unique_ptr<Connection> Database::connect(QString* error) const {
             sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
         if (sqlite) {
             db.setDatabaseName(location_.sqliteFile);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         } else {
             db.setHostName(location_.host);
             db.setPort(location_.port);

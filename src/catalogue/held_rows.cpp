@@ -2,7 +2,6 @@
 #include "catalogue/held_rows.h"
 
 #include "catalogue/transient_retry.h"
-#include "platform/side_thread.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,7 +17,6 @@ struct HeldRows::Sent {
     std::vector<CopyRows::Lines> lines;
     std::vector<Held> order;
     CopyRows::Outcome outcome;
-    platform::SideThread writer;
 
     void write() {
         for (std::size_t t = 0; t < copies.size(); ++t) {
@@ -131,16 +129,16 @@ void HeldRows::send() {
     order_.clear();
     sent_ = std::move(sent);
     Sent* piece = sent_.get();
-    piece->writer.start([piece] { piece->write(); });
+    writer_.start([piece] { piece->write(); });
 }
 
 void HeldRows::waitForSent() {
     if (!sent_)
         return;
-    sent_->writer.wait();
+    writer_.wait();
     const std::unique_ptr<Sent> sent = std::move(sent_);
-    if (sent->writer.failure())
-        std::rethrow_exception(sent->writer.failure()); // no refusal: out of memory
+    if (writer_.failure())
+        std::rethrow_exception(writer_.failure()); // no refusal: out of memory
     const auto recycle = [&] {
         for (std::size_t t = 0; t < sent->copies.size(); ++t) {
             if (sent->copies[t])
@@ -171,7 +169,8 @@ void HeldRows::waitForSent() {
 }
 
 void HeldRows::settle() noexcept {
-    sent_.reset(); // waits for its writer
+    writer_.wait();
+    sent_.reset();
 }
 
 std::vector<HeldRows::Refusal> HeldRows::flush() {

@@ -25,6 +25,7 @@
 
 #include "catalogue/array_rows.h"
 #include "catalogue/copy_rows.h"
+#include "platform/side_thread.h"
 
 #include <QSqlDatabase>
 
@@ -105,7 +106,8 @@ private:
     std::vector<std::unique_ptr<Target>> targets_;
     std::vector<Held> order_;
     std::optional<qint64> failedTag_;
-    std::unique_ptr<Sent> sent_; // the piece being written in the background
+    std::unique_ptr<Sent> sent_;  // the piece being written in the background
+    platform::SideThread writer_; // last: ends before what it writes
 };
 
 } // namespace zendra::catalogue

@@ -6,6 +6,11 @@
 #include <QSqlDriver>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <thread>
+
 namespace zendra::catalogue {
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
@@ -15,6 +20,29 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+namespace {
+
+int waitStep(void*, int count) {
+    constexpr int kStepsUs[] = {20, 50, 100, 200, 500, 1000, 2000};
+    constexpr int kSteps = int(std::size(kStepsUs));
+    std::int64_t waited = 0;
+    for (int i = 0; i < std::min(count, kSteps); ++i)
+        waited += kStepsUs[i];
+    if (count > kSteps)
+        waited += std::int64_t(count - kSteps) * kStepsUs[kSteps - 1];
+    const int step = kStepsUs[std::min(count, kSteps - 1)];
+    if (waited + step > std::int64_t(kSqliteLockWaitMs) * 1000)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(step));
+    return 1;
+}
+
+} // namespace
+
+void waitForLocksBriefly(sqlite3* handle) {
+    sqlite3_busy_handler(handle, waitStep, nullptr);
 }
 
 SqliteStatement::SqliteStatement(sqlite3* handle, const QString& sql) : handle_(handle) {

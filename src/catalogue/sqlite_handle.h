@@ -19,6 +19,15 @@ namespace zendra::catalogue {
 // The handle under a SQLite connection, or null on other engines.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
 
+// How long a statement waits for another connection's lock before it fails
+// with "database is locked".
+constexpr int kSqliteLockWaitMs = 5000;
+
+// Waits for another connection's lock in short steps that grow (20 µs to 2 ms)
+// instead of SQLite's own 1, 2, 5, 10 ms..., since writes here mostly end
+// within a millisecond; gives up after kSqliteLockWaitMs in all.
+void waitForLocksBriefly(sqlite3* handle);
+
 // One prepared statement, finalised with the object. Throws DatabaseError.
 class SqliteStatement {
 public:

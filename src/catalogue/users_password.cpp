@@ -68,11 +68,30 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
          sizeof blockIndex);
     QByteArray key(kKeyBytes, Qt::Uninitialized);
     std::memcpy(key.data(), u.data(), u.size());
+    // From the second round on, each digest covers the padded key block and 32
+    // bytes: one block holds those bytes and SHA-256's padding for 96 bytes, so a
+    // round is two block compressions, without the digest calls' buffering.
+    std::array<unsigned char, SHA256_CBLOCK> block{};
+    block[u.size()] = 0x80;
+    block[SHA256_CBLOCK - 2] = 0x03; // 768 bits
+    const auto compress = [&block, &u](const SHA256_CTX& start) {
+        SHA256_CTX context = start;
+        std::memcpy(block.data(), u.data(), u.size());
+        SHA256_Transform(&context, block.data());
+        for (size_t i = 0; i < 8; ++i) {
+            u[4 * i] = static_cast<unsigned char>(context.h[i] >> 24);
+            u[4 * i + 1] = static_cast<unsigned char>(context.h[i] >> 16);
+            u[4 * i + 2] = static_cast<unsigned char>(context.h[i] >> 8);
+            u[4 * i + 3] = static_cast<unsigned char>(context.h[i]);
+        }
+    };
     for (int round = 1; round < iterations; ++round) {
-        hmac(u.data(), u.size(), nullptr, 0);
+        compress(inner);
+        compress(outer);
         for (size_t i = 0; i < u.size(); ++i)
             key[qsizetype(i)] = char(key[qsizetype(i)] ^ u[i]);
     }
+    OPENSSL_cleanse(block.data(), block.size());
     OPENSSL_cleanse(padded.data(), padded.size());
     OPENSSL_cleanse(pad.data(), pad.size());
     OPENSSL_cleanse(&inner, sizeof inner);

@@ -343,6 +343,9 @@ bool SettingsStore::deleteKey(const QString& key) {
 }
 
 bool SettingsStore::isUsable() const {
+    // A snapshot is only taken of a file that reads without any problem.
+    if (snapshot())
+        return true;
     OpenKey open(filePath_, QString(), problems_, checked_);
     return !open.blocked();
 }

@@ -3,7 +3,6 @@
 
 #include "catalogue/dialect.h"
 #include "catalogue/import/bound_statement.h"
-#include "platform/side_thread.h"
 
 #include <sqlite3.h>
 
@@ -121,7 +120,6 @@ struct SqliteHeldRows::Target {
 struct SqliteHeldRows::Sent {
     std::vector<Rows> rows;
     std::vector<Held> order;
-    platform::SideThread writer;
 };
 
 SqliteHeldRows::SqliteHeldRows(sqlite3* db) : db_(db) {}
@@ -231,7 +229,7 @@ void SqliteHeldRows::send() {
     order_.clear();
     sent_ = std::move(sent);
     Sent* piece = sent_.get();
-    piece->writer.start([this, piece] {
+    writer_.start([this, piece] {
         for (std::size_t t = 0; t < piece->rows.size(); ++t)
             targets_[t]->write(db_, piece->rows[t]);
     });
@@ -240,19 +238,19 @@ void SqliteHeldRows::send() {
 void SqliteHeldRows::waitForSent() {
     if (!sent_)
         return;
-    sent_->writer.wait();
+    writer_.wait();
     const std::unique_ptr<Sent> sent = std::move(sent_);
     const auto recycle = [&] {
         for (std::size_t t = 0; t < targets_.size(); ++t)
             targets_[t]->spare = std::move(sent->rows[t]);
     };
-    if (!sent->writer.failure()) {
+    if (!writer_.failure()) {
         run("RELEASE SAVEPOINT zendra_held_rows");
         recycle();
         return;
     }
     try {
-        std::rethrow_exception(sent->writer.failure());
+        std::rethrow_exception(writer_.failure());
     } catch (const DatabaseError&) {
         // Refused: found again row by row below.
     }
@@ -287,7 +285,8 @@ void SqliteHeldRows::wait() {
 }
 
 void SqliteHeldRows::settle() noexcept {
-    sent_.reset(); // waits for its writer
+    writer_.wait();
+    sent_.reset();
 }
 
 void SqliteHeldRows::flush() {

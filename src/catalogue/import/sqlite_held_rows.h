@@ -17,6 +17,8 @@
 // Threads: belongs to the thread of the connection it was made on.
 #pragma once
 
+#include "platform/side_thread.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -82,7 +84,8 @@ private:
     std::vector<std::unique_ptr<Target>> targets_;
     std::vector<Held> order_;
     std::optional<qint64> failedTag_;
-    std::unique_ptr<Sent> sent_; // the piece being written in the background
+    std::unique_ptr<Sent> sent_;  // the piece being written in the background
+    platform::SideThread writer_; // last: ends before what it writes
 };
 
 } // namespace zendra::catalogue::import
