@@ -5,6 +5,7 @@
 #include "support/database_fixture.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -47,9 +48,7 @@ protected:
             GTEST_SKIP() << "file locks are SQLite's own";
         sql(QStringLiteral("CREATE TABLE lock_probe (n INTEGER)"));
     }
-    QString file() const {
-        return QDir(scratch().directory()).filePath(QLatin1String(kSqliteFileName));
-    }
+    QString file() { return QDir(scratch().directory()).filePath(QLatin1String(kSqliteFileName)); }
     int rows() {
         QSqlQuery query = sql(QStringLiteral("SELECT COUNT(*) FROM lock_probe"));
         return query.next() ? query.value(0).toInt() : -1;
