@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 namespace zendra::catalogue {
@@ -25,6 +27,50 @@ PGconn* libpqHandle(const QSqlDatabase& db) {
         (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
+}
+
+// The client library's calls for COPY, taken from the library the SQL driver
+// loaded for its PostgreSQL connections: linked in, it brought two dozen
+// libraries into every process, including the many on SQLite.
+struct ClientCalls {
+    decltype(&::PQexec) exec = nullptr;
+    decltype(&::PQresultStatus) resultStatus = nullptr;
+    decltype(&::PQresultErrorField) resultErrorField = nullptr;
+    decltype(&::PQerrorMessage) errorMessage = nullptr;
+    decltype(&::PQputCopyData) putCopyData = nullptr;
+    decltype(&::PQputCopyEnd) putCopyEnd = nullptr;
+    decltype(&::PQgetResult) getResult = nullptr;
+    decltype(&::PQclear) clear = nullptr;
+
+    bool usable() const {
+        return exec && resultStatus && resultErrorField && errorMessage && putCopyData &&
+               putCopyEnd && getResult && clear;
+    }
+};
+
+template <typename F> void take(void* library, const char* name, F& target) {
+    target = reinterpret_cast<F>(::dlsym(library, name));
+}
+
+// Null until the driver has loaded the library; kept loaded from then on.
+const ClientCalls* clientCalls() {
+    static std::mutex mutex;
+    static ClientCalls calls;
+    std::lock_guard lock(mutex);
+    if (calls.usable())
+        return &calls;
+    void* library = ::dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return nullptr;
+    take(library, "PQexec", calls.exec);
+    take(library, "PQresultStatus", calls.resultStatus);
+    take(library, "PQresultErrorField", calls.resultErrorField);
+    take(library, "PQerrorMessage", calls.errorMessage);
+    take(library, "PQputCopyData", calls.putCopyData);
+    take(library, "PQputCopyEnd", calls.putCopyEnd);
+    take(library, "PQgetResult", calls.getResult);
+    take(library, "PQclear", calls.clear);
+    return calls.usable() ? &calls : nullptr;
 }
 
 using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
@@ -107,7 +153,7 @@ void appendValue(QByteArray& out, const ArrayValue& value) {
 } // namespace
 
 bool CopyRows::available(const QSqlDatabase& db) {
-    return libpqHandle(db) != nullptr;
+    return libpqHandle(db) != nullptr && clientCalls() != nullptr;
 }
 
 std::optional<QByteArray> CopyRows::constantText(QStringView sqlLiteral) {
@@ -235,32 +281,37 @@ PGconn* CopyRows::handle() const {
 
 CopyRows::Outcome CopyRows::send(PGconn* connection, const Lines& lines) const {
     Outcome outcome;
+    const ClientCalls* pq = clientCalls();
     if (!connection) {
         outcome.message = QStringLiteral("the connection is closed");
+        return outcome;
+    }
+    if (!pq) {
+        outcome.message = QStringLiteral("the PostgreSQL client library is not loaded");
         return outcome;
     }
     const auto keepError = [&](const PGresult* result) {
         if (!outcome.message.isEmpty())
             return;
-        outcome.message = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
-        outcome.state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        outcome.message = QString::fromUtf8(pq->resultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        outcome.state = QString::fromLatin1(pq->resultErrorField(result, PG_DIAG_SQLSTATE));
         if (outcome.message.isEmpty())
-            outcome.message = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+            outcome.message = QString::fromUtf8(pq->errorMessage(connection)).trimmed();
     };
-    const Result start(PQexec(connection, command_.constData()), &PQclear);
-    if (PQresultStatus(start.get()) != PGRES_COPY_IN) {
+    const Result start(pq->exec(connection, command_.constData()), pq->clear);
+    if (pq->resultStatus(start.get()) != PGRES_COPY_IN) {
         keepError(start.get());
         return outcome;
     }
     const bool sent =
-        PQputCopyData(connection, lines.text.constData(), int(lines.text.size())) == 1;
+        pq->putCopyData(connection, lines.text.constData(), int(lines.text.size())) == 1;
     if (!sent)
-        outcome.message = QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-    PQputCopyEnd(connection, sent ? nullptr : "the rows could not be sent");
+        outcome.message = QString::fromUtf8(pq->errorMessage(connection)).trimmed();
+    pq->putCopyEnd(connection, sent ? nullptr : "the rows could not be sent");
     // Every result of the COPY is read, so the connection is idle after it.
-    while (PGresult* raw = PQgetResult(connection)) {
-        const Result result(raw, &PQclear);
-        if (PQresultStatus(raw) != PGRES_COMMAND_OK)
+    while (PGresult* raw = pq->getResult(connection)) {
+        const Result result(raw, pq->clear);
+        if (pq->resultStatus(raw) != PGRES_COMMAND_OK)
             keepError(raw);
     }
     return outcome;
