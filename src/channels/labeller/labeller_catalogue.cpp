@@ -2,6 +2,7 @@
 #include "channels/labeller/labeller_catalogue.h"
 
 #include "catalogue/operations/plu_number_rules.h"
+#include "catalogue/sql_inline.h"
 #include "channels/name_layout.h"
 #include "channels/price_text.h"
 #include "core/split_hours.h"
@@ -103,11 +104,8 @@ std::optional<std::vector<scalelink::ScaleDevice>>
 LabellerDeviceLists::devices(const QString& sql, const QVariantList& params) const {
     QSqlQuery query(connection_.db());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return std::nullopt;
-    for (const QVariant& value : params)
-        query.addBindValue(value);
-    if (!query.exec())
+    // One round trip on a server (see sql_inline.h).
+    if (!catalogue::execWithValues(query, connection_.db(), sql, params))
         return std::nullopt;
     std::vector<scalelink::ScaleDevice> result;
     while (query.next()) {

@@ -1,6 +1,7 @@
 // Catalogue reads of the packer job (see packer_catalogue.h).
 #include "channels/packer/packer_catalogue.h"
 
+#include "catalogue/sql_inline.h"
 #include "scalelink/row_reader.h"
 
 #include <QSqlQuery>
@@ -66,11 +67,8 @@ std::optional<std::vector<PackerDevice>>
 PackerCatalogue::devices(const QString& sql, const QVariantList& params) const {
     QSqlQuery query(context_.db());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return std::nullopt;
-    for (const QVariant& value : params)
-        query.addBindValue(value);
-    if (!query.exec())
+    // One round trip on a server (see sql_inline.h).
+    if (!catalogue::execWithValues(query, context_.db(), sql, params))
         return std::nullopt;
     std::vector<PackerDevice> result;
     while (query.next())
