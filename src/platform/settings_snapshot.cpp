@@ -46,10 +46,9 @@ void collect(QSettings& settings, QHash<QString, SettingsSnapshot::Group>& group
             settings.endGroup();
         for (const QString& child : group.childGroups) {
             // A key written with "//" gives a group of no name, which is the
-            // group itself again: never walked twice.
-            const QString childPath = path.isEmpty() ? child : path + QLatin1Char('/') + child;
-            if (!child.isEmpty() && childPath != path && !groups.contains(childPath))
-                paths.push_back(childPath);
+            // group itself again: not walked a second time.
+            if (!child.isEmpty())
+                paths.push_back(path.isEmpty() ? child : path + QLatin1Char('/') + child);
         }
         groups.insert(path, std::move(group));
     }
