@@ -269,7 +269,8 @@ class WebTest(unittest.TestCase):
         from selenium.webdriver.common.keys import Keys
         self.find("#login-user").clear()
         self.find("#login-user").send_keys("svcx", Keys.TAB, "svcx", Keys.ENTER)
-        self.wait(lambda: len(self.rows()) == 4, what="the table after the restart")
+        self.wait(lambda: self.visible("#fleet-view") and len(self.rows()) == 4,
+                  what="the table after the restart")
         self.find("#logout").click()
         self.wait(lambda: self.visible("#login-form"), what="the log-out")
         self.assertEqual(browser.get_cookies(), [])

@@ -59,6 +59,7 @@ function showLogin(message) {
   session = null;
   $('who').textContent = '';
   $('logout').hidden = true;
+  fleet.forget();
   showView('login-view');
   $('login-error').textContent = message || '';
   $('login-password').value = '';

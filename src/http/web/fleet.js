@@ -80,6 +80,17 @@ export class FleetView {
       performance.mark('zendra-table-filled');
   }
 
+  // The log-in form is back: the last session's devices leave the page.
+  forget() {
+    this.devices = [];
+    this.byNumber = new Map();
+    this.selected.clear();
+    this.progress.clear();
+    this.jobResults.clear();
+    this.runningJob = null;
+    $('device-rows').replaceChildren();
+  }
+
   failed(device) {
     return device.last_result !== null && device.last_result.status !== 0;
   }
