@@ -12,7 +12,8 @@
 # afresh), a changed-only upload after 10 price changes, the transactional
 # report of the month to CSV, and an import of 10,000 changed product lines.
 #
-# Usage: bench/wan_jobs.sh [RUNS]   (build directory $ZENDRA_BUILD_DIR or build-release)
+# Usage: bench/wan_jobs.sh [RUNS]   (build directory $ZENDRA_BUILD_DIR or build-release;
+#        $WAN_JOBS: the jobs to run of "full changed report import", default all)
 # Servers: $WAN_LOOPBACK_URL and $WAN_LATENCY_URL when the caller has them
 # (bench/wan.sh), else the loopback test server of scripts/pg-test-server and a
 # latency server of its own (scripts/pg-latency-server, needs root).
@@ -175,8 +176,11 @@ job() { # job LABEL TARGET SETUP-INDEX ARGS...
 
 month_from=$(date -d '30 days ago' +%F)
 today=$(date +%F)
-job "Upload of $plus PLUs to $scales scales, ParallelDevices 8 (upload --full)" "≤ 1.2" 0 upload --full
-job "Changed-only upload after 10 price changes" "link < 10%" 1 upload
-job "Transactional report of a month (100,000 sales) to CSV" "reported" 2 \
+wants() { [[ " ${WAN_JOBS:-full changed report import} " == *" $1 "* ]]; }
+! wants full ||
+    job "Upload of $plus PLUs to $scales scales, ParallelDevices 8 (upload --full)" "≤ 1.2" 0 \
+        upload --full
+! wants changed || job "Changed-only upload after 10 price changes" "link < 10%" 1 upload
+! wants report || job "Transactional report of a month (100,000 sales) to CSV" "reported" 2 \
     report-print trans --grouping devices --from "$month_from" --to "$today" --csv "$work/trans.csv"
-job "Import of $plus changed product lines" "reported" 3 import
+! wants import || job "Import of $plus changed product lines" "reported" 3 import

@@ -1,6 +1,7 @@
 // Rows written with COPY; see copy_rows.h.
 #include "catalogue/copy_rows.h"
 
+#include "catalogue/pg_client.h"
 #include "catalogue/transient_retry.h"
 
 #include <QSqlDriver>
@@ -12,66 +13,8 @@
 #include <memory>
 #include <mutex>
 
-#include <dlfcn.h>
-#include <libpq-fe.h>
-
 namespace zendra::catalogue {
 namespace {
-
-PGconn* libpqHandle(const QSqlDatabase& db) {
-    if (db.driverName() != QLatin1String("QPSQL") || !db.driver())
-        return nullptr;
-    // The driver's metatype names the struct behind libpq's typedef.
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
-// The client library's calls for COPY, taken from the library the SQL driver
-// loaded for its PostgreSQL connections: linked in, it brought two dozen
-// libraries into every process, including the many on SQLite.
-struct ClientCalls {
-    decltype(&::PQexec) exec = nullptr;
-    decltype(&::PQresultStatus) resultStatus = nullptr;
-    decltype(&::PQresultErrorField) resultErrorField = nullptr;
-    decltype(&::PQerrorMessage) errorMessage = nullptr;
-    decltype(&::PQputCopyData) putCopyData = nullptr;
-    decltype(&::PQputCopyEnd) putCopyEnd = nullptr;
-    decltype(&::PQgetResult) getResult = nullptr;
-    decltype(&::PQclear) clear = nullptr;
-
-    bool usable() const {
-        return exec && resultStatus && resultErrorField && errorMessage && putCopyData &&
-               putCopyEnd && getResult && clear;
-    }
-};
-
-template <typename F> void take(void* library, const char* name, F& target) {
-    target = reinterpret_cast<F>(::dlsym(library, name));
-}
-
-// Null until the driver has loaded the library; kept loaded from then on.
-const ClientCalls* clientCalls() {
-    static std::mutex mutex;
-    static ClientCalls calls;
-    std::lock_guard lock(mutex);
-    if (calls.usable())
-        return &calls;
-    void* library = ::dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
-        return nullptr;
-    take(library, "PQexec", calls.exec);
-    take(library, "PQresultStatus", calls.resultStatus);
-    take(library, "PQresultErrorField", calls.resultErrorField);
-    take(library, "PQerrorMessage", calls.errorMessage);
-    take(library, "PQputCopyData", calls.putCopyData);
-    take(library, "PQputCopyEnd", calls.putCopyEnd);
-    take(library, "PQgetResult", calls.getResult);
-    take(library, "PQclear", calls.clear);
-    return calls.usable() ? &calls : nullptr;
-}
 
 using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
@@ -153,7 +96,7 @@ void appendValue(QByteArray& out, const ArrayValue& value) {
 } // namespace
 
 bool CopyRows::available(const QSqlDatabase& db) {
-    return libpqHandle(db) != nullptr && clientCalls() != nullptr;
+    return pgConnection(db) != nullptr && pgClient() != nullptr;
 }
 
 std::optional<QByteArray> CopyRows::constantText(QStringView sqlLiteral) {
@@ -276,12 +219,12 @@ void CopyRows::recycle(Lines lines) {
 }
 
 PGconn* CopyRows::handle() const {
-    return libpqHandle(db_);
+    return pgConnection(db_);
 }
 
 CopyRows::Outcome CopyRows::send(PGconn* connection, const Lines& lines) const {
     Outcome outcome;
-    const ClientCalls* pq = clientCalls();
+    const PgClient* pq = pgClient();
     if (!connection) {
         outcome.message = QStringLiteral("the connection is closed");
         return outcome;

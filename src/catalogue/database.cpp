@@ -1,6 +1,7 @@
 // Database location and per-thread connections; see database.h.
 #include "catalogue/database.h"
 
+#include "catalogue/connection_shelf.h"
 #include "catalogue/sqlite_handle.h"
 #include "platform/owner_only.h"
 
@@ -57,13 +58,11 @@ QString DatabaseLocation::describe() const {
 Connection::Connection(QString name, Engine engine) : name_(std::move(name)), dialect_(engine) {}
 
 Connection::~Connection() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name_, false);
-        trace_.reset();
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name_);
+    KeptSession session{std::move(name_), std::move(trace_)};
+    if (shelf_ && sessionReusable(QSqlDatabase::database(session.name, false)) &&
+        shelf_->park(std::this_thread::get_id(), session))
+        return;
+    closeSession(std::move(session));
 }
 
 QSqlDatabase Connection::db() const {
@@ -84,7 +83,16 @@ std::optional<SqlCounts> Connection::traceCounts() const {
 
 Database::Database(DatabaseLocation location)
     : location_(std::move(location)), dialect_(location_.engine),
-      trace_(SqlTraceTotals::fromEnvironment()) {}
+      trace_(SqlTraceTotals::fromEnvironment()), shelf_(std::make_shared<ConnectionShelf>()) {}
+
+ConnectionSharing::ConnectionSharing(const Database& database) : shelf_(database.shelf_) {
+    shelf_->open(std::this_thread::get_id());
+}
+
+ConnectionSharing::~ConnectionSharing() {
+    if (std::optional<KeptSession> kept = shelf_->close(std::this_thread::get_id()))
+        closeSession(std::move(*kept));
+}
 
 namespace {
 QString nextConnectionName() {
@@ -148,6 +156,16 @@ bool openSession(QSqlDatabase& db, Engine engine, ConnectionTrace* trace, QStrin
 } // namespace
 
 std::unique_ptr<Connection> Database::connect(QString* error) const {
+    if (std::optional<KeptSession> kept = shelf_->take(std::this_thread::get_id())) {
+        // A session the server ended meanwhile is not handed over.
+        if (sessionReusable(QSqlDatabase::database(kept->name, false))) {
+            std::unique_ptr<Connection> connection(new Connection(kept->name, location_.engine));
+            connection->trace_ = std::move(kept->trace);
+            connection->shelf_ = shelf_;
+            return connection;
+        }
+        closeSession(std::move(*kept));
+    }
     const QString name = nextConnectionName();
     const bool sqlite = location_.engine == Engine::SQLite;
     if (sqlite)
@@ -185,6 +203,8 @@ std::unique_ptr<Connection> Database::connect(QString* error) const {
         db = QSqlDatabase();
         return fail(why);
     }
+    // Only a session set up in full is ever kept for another job.
+    connection->shelf_ = shelf_;
     return connection;
 }
 

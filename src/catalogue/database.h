@@ -18,6 +18,8 @@
 
 namespace zendra::catalogue {
 
+class ConnectionShelf;
+
 // Name of the SQLite database file inside BASEDIR (and inside the Backup folder).
 inline constexpr const char* kSqliteFileName = "orvane.db";
 
@@ -42,7 +44,8 @@ struct DatabaseLocation {
     QString describe() const;
 };
 
-// One named QtSql connection, removed again when the object goes away.
+// One named QtSql connection, removed again when the object goes away (or kept
+// for the thread's next connection, see ConnectionSharing).
 class Connection {
 public:
     ~Connection();
@@ -73,6 +76,7 @@ private:
     QString name_;
     Dialect dialect_;
     std::unique_ptr<ConnectionTrace> trace_; // only with ZENDRA_SQL_TRACE
+    std::shared_ptr<ConnectionShelf> shelf_;
 };
 
 // The database a data module works on; hands out connections.
@@ -84,9 +88,10 @@ public:
     Engine engine() const { return location_.engine; }
     const Dialect& dialect() const { return dialect_; }
 
-    // Opens a new connection for the calling thread. SQLite files are switched to
-    // WAL mode; a file that is not a database fails here. On failure returns null
-    // and sets *error to the driver's message.
+    // Opens a new connection for the calling thread (or hands over the session
+    // the thread keeps, see ConnectionSharing). SQLite files are switched to
+    // WAL mode; a file that is not a database fails here. On failure returns
+    // null and sets *error to the driver's message.
     std::unique_ptr<Connection> connect(QString* error) const;
 
     // The counts of the connections closed so far (ZENDRA_SQL_TRACE); nothing
@@ -94,9 +99,27 @@ public:
     std::optional<SqlCounts> traceTotals() const;
 
 private:
+    friend class ConnectionSharing;
+
     DatabaseLocation location_;
     Dialect dialect_;
-    std::shared_ptr<SqlTraceTotals> trace_; // shared by the copies; null when off
+    std::shared_ptr<SqlTraceTotals> trace_;  // shared by the copies; null when off
+    std::shared_ptr<ConnectionShelf> shelf_; // shared by the copies
+};
+
+// While it lives, a connection of the database closed on this thread leaves its
+// session open, when idle, for the thread's next connect(): jobs that run one
+// after another on one thread share one session. Made and destroyed on that
+// thread; the session still kept is closed with the last such object.
+class ConnectionSharing {
+public:
+    explicit ConnectionSharing(const Database& database);
+    ~ConnectionSharing();
+    ConnectionSharing(const ConnectionSharing&) = delete;
+    ConnectionSharing& operator=(const ConnectionSharing&) = delete;
+
+private:
+    std::shared_ptr<ConnectionShelf> shelf_;
 };
 
 // One transaction on a connection: begun on construction (throws DatabaseError

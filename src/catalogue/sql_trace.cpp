@@ -1,10 +1,9 @@
 // Statement and round-trip counting; see sql_trace.h.
 #include "catalogue/sql_trace.h"
 
-#include <QSqlDriver>
-#include <QVariant>
+#include "catalogue/pg_client.h"
+#include "catalogue/sqlite_handle.h"
 
-#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <cstring>
@@ -12,53 +11,11 @@
 namespace zendra::catalogue {
 namespace {
 
-// The client library is loaded by the SQL driver; its trace functions are taken
-// from there only when tracing is on, so nothing links against it.
-struct ClientLibrary {
-    using Trace = void (*)(void*, FILE*);
-    using Untrace = void (*)(void*);
-    using Flags = void (*)(void*, int);
-    using Ask = int (*)(const void*);
-    Trace trace = nullptr;
-    Untrace untrace = nullptr;
-    Flags flags = nullptr;
-    Ask sslInUse = nullptr;
-    Ask usedPassword = nullptr;
-
-    static ClientLibrary load() {
-        ClientLibrary library;
-        void* handle = dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD);
-        if (!handle)
-            return library;
-        library.trace = reinterpret_cast<Trace>(dlsym(handle, "PQtrace"));
-        library.untrace = reinterpret_cast<Untrace>(dlsym(handle, "PQuntrace"));
-        library.flags = reinterpret_cast<Flags>(dlsym(handle, "PQsetTraceFlags"));
-        library.sslInUse = reinterpret_cast<Ask>(dlsym(handle, "PQsslInUse"));
-        library.usedPassword = reinterpret_cast<Ask>(dlsym(handle, "PQconnectionUsedPassword"));
-        dlclose(handle); // still loaded by the driver
-        return library;
-    }
-    bool usable() const { return trace && untrace && flags && sslInUse && usedPassword; }
-};
-
 constexpr int kSuppressTimestamps = 1;
 // What the SQL driver sends when it opens a session, before the connection is
 // handed over: client encoding, date style, bytea output, time zone and the
 // check of backslash escapes.
 constexpr int kDriverSessionStatements = 5;
-
-template <typename T>
-T* driverHandle(const QSqlDatabase& db, const char* typeName, const char* alsoNamed = "") {
-    const QSqlDriver* driver = db.driver();
-    if (!driver)
-        return nullptr;
-    const QVariant handle = driver->handle();
-    // The client library's connection is known by its typedef's name or its struct's.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), typeName) != 0 && qstrcmp(handle.typeName(), alsoNamed) != 0))
-        return nullptr;
-    return *static_cast<T* const*>(handle.constData());
-}
 
 ssize_t writeTrace(void* cookie, const char* buffer, size_t size) {
     static_cast<ConnectionTrace*>(cookie)->protocolLine(buffer, size);
@@ -120,26 +77,26 @@ ConnectionTrace::~ConnectionTrace() {
 
 void ConnectionTrace::attach(const QSqlDatabase& db) {
     detach();
-    if (auto* handle = driverHandle<sqlite3>(db, "sqlite3*")) {
+    if (auto* handle = sqliteHandle(db)) {
         sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, sqliteStatement, this);
         sqlite_ = handle;
         return;
     }
-    void* connection = driverHandle<void>(db, "PGconn*", "pg_conn*");
-    const ClientLibrary library = ClientLibrary::load();
-    if (!connection || !library.usable())
+    PGconn* connection = pgConnection(db);
+    const PgClient* library = pgClient();
+    if (!connection || !library)
         return;
     // TCP, the TLS request (and handshake), the start-up with its authentication
     // exchange, and the driver's session statements.
-    counts_.roundTrips += 3 + library.sslInUse(connection) + library.usedPassword(connection) +
-                          kDriverSessionStatements;
+    counts_.roundTrips += 3 + library->sslInUse(connection) +
+                          library->connectionUsedPassword(connection) + kDriverSessionStatements;
     counts_.statements += kDriverSessionStatements;
     stream_ = fopencookie(this, "w", {nullptr, writeTrace, nullptr, nullptr});
     if (!stream_)
         return;
     setvbuf(stream_, nullptr, _IOLBF, 0);
-    library.trace(connection, stream_);
-    library.flags(connection, kSuppressTimestamps);
+    library->trace(connection, stream_);
+    library->setTraceFlags(connection, kSuppressTimestamps);
     pgConnection_ = connection;
     sent_ = false;
 }
@@ -151,7 +108,8 @@ void ConnectionTrace::detach() {
     }
     if (stream_) {
         if (pgConnection_)
-            ClientLibrary::load().untrace(pgConnection_);
+            if (const PgClient* library = pgClient())
+                library->untrace(static_cast<PGconn*>(pgConnection_));
         std::fclose(stream_);
         stream_ = nullptr;
         pgConnection_ = nullptr;

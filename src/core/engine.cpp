@@ -1,5 +1,5 @@
 // The engine thread: its wait loop, the timers it owns and the running of one job
-// thread at a time.
+// at a time.
 #include "core/engine.h"
 
 #include "core/exchange_watcher.h"
@@ -64,6 +64,9 @@ void TEngine::run() {
 }
 
 void TEngine::runRequest(EngineRequest request) {
+    const std::shared_ptr<void> scope = request != EngineRequest::Terminate && hooks_.requestScope
+                                            ? hooks_.requestScope()
+                                            : nullptr;
     if (request != EngineRequest::Terminate) {
         // Each job sees what other workstations and windows changed; a failed
         // refresh leaves the settings the job had.
@@ -148,16 +151,13 @@ void TEngine::runJob(JobClass jobClass, int jobCode) {
         if (stopJobs_)
             job->requestStop();
     }
-    std::thread thread([&job, jobCode] {
-        try {
-            job->run();
-        } catch (const std::exception& error) {
-            qWarning("engine: job %d ended with an exception: %s", jobCode, error.what());
-        } catch (...) {
-            qWarning("engine: job %d ended with an unknown exception", jobCode);
-        }
-    });
-    thread.join();
+    try {
+        job->run();
+    } catch (const std::exception& error) {
+        qWarning("engine: job %d ended with an exception: %s", jobCode, error.what());
+    } catch (...) {
+        qWarning("engine: job %d ended with an unknown exception", jobCode);
+    }
     {
         std::lock_guard lock(currentJobMutex_);
         currentJob_ = nullptr;

@@ -1,9 +1,9 @@
 // TEngine: the one background thread that runs every device and import job, one at
 // a time. Windows, the timers and other processes only raise one of its seven
 // requests; the engine takes one request per wake-up, refreshes the data module,
-// runs the job (creating the channels' job threads one after another through the
-// job factory and waiting for each) and waits again. A request raised while a job
-// runs is dropped.
+// runs the job (the channels' jobs one after another through the job factory, on
+// the thread that serves the request, so that they can share its database
+// session) and waits again. A request raised while a job runs is dropped.
 //
 // Threads: the Request* calls and busy() may be called from any thread; start()
 // and the destructor from the owning thread. The hooks run on the engine thread
@@ -39,6 +39,10 @@ struct EngineHooks {
     std::function<void()> rebuildTree;
     // Type of the device last opened in the device list; none when no device was.
     std::function<std::optional<int>()> selectedDeviceType;
+    // Called on the thread that serves a request before its jobs; what it
+    // returns lives, on that thread, until they have ended (the database
+    // session the jobs share in turn).
+    std::function<std::shared_ptr<void>()> requestScope;
 };
 
 struct EngineOptions {
@@ -106,8 +110,8 @@ private:
     void terminateTimers();
 
     void postStatus(std::uint16_t status);
-    // Creates one job thread, waits for it and destroys it; a channel this build
-    // does not have is skipped.
+    // Creates one job, runs it on this thread and destroys it; a channel this
+    // build does not have is skipped.
     void runJob(JobClass jobClass, int jobCode);
     void pause(int delayMs);
 

@@ -18,9 +18,13 @@
 namespace zendra::scalelink {
 namespace {
 
-// Acknowledged digests are stored every so many records, so that a connection
-// lost late in a long list keeps most of what went through.
+// Acknowledged digests are stored as the list goes, so that a connection lost
+// late in a long list keeps most of what went through: once at least so many
+// wait and a second has passed since the last store. Each store holds the link
+// for a round trip to the database, so a fast list is not stored every few
+// hundred records.
 constexpr std::size_t kStoreBatch = 500;
+constexpr std::chrono::milliseconds kStoreEvery{1000};
 
 catalogue::DeviceRecordDigests::Device digestDevice(const ScaleDevice& device) {
     return {device.number, device.ip, device.type};
@@ -48,6 +52,7 @@ std::optional<std::vector<QByteArray>> PluListDigests::select(std::vector<QByteA
     skipped_ = 0;
     recordable_.clear();
     pending_.clear();
+    lastStored_ = std::chrono::steady_clock::now();
     try {
         if (!changedOnly_) {
             store.dropDevice(device_.number);
@@ -113,7 +118,8 @@ void PluListDigests::acknowledged(std::size_t index) {
     if (index >= recordable_.size() || !recordable_[index])
         return;
     pending_.push_back(*recordable_[index]);
-    if (pending_.size() >= kStoreBatch)
+    if (pending_.size() >= kStoreBatch &&
+        std::chrono::steady_clock::now() - lastStored_ >= kStoreEvery)
         flush();
 }
 
@@ -132,6 +138,7 @@ void PluListDigests::flush() {
                  qPrintable(error.message()));
     }
     pending_.clear();
+    lastStored_ = std::chrono::steady_clock::now();
 }
 
 } // namespace zendra::scalelink

@@ -2,12 +2,12 @@
 // changed-only uploads on, records whose bytes the device acknowledged are left
 // out, the digests of the records about to be sent are forgotten first, and each
 // record's digest is stored once the device has acknowledged it (in batches, one
-// transaction each). With it off, every record goes and the device's digests are
-// dropped, since a plain list may carry other bytes than the ones recorded.
-// Whenever a record cannot be vouched for (no readable key, a key twice in the
-// list, no packet) it is sent and not recorded. A device of which some record was
-// last acknowledged longer ago than the full-upload period gets its whole list
-// again: a scale that lost its memory or was replaced is restored that way.
+// transaction each, at most about once a second). With it off, every record goes and the device's
+// digests are dropped, since a plain list may carry other bytes than the ones recorded. Whenever a
+// record cannot be vouched for (no readable key, a key twice in the list, no packet) it is sent and
+// not recorded. A device of which some record was last acknowledged longer ago than the full-upload
+// period gets its whole list again: a scale that lost its memory or was replaced is restored that
+// way.
 //
 // Threads: the job thread that owns the connection.
 #pragma once
@@ -16,6 +16,7 @@
 #include "scalelink/scale_device.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,7 @@ private:
     // Per selected record: its PLU number and digest, when it may be recorded.
     std::vector<std::optional<std::pair<int, QByteArray>>> recordable_;
     std::vector<std::pair<int, QByteArray>> pending_;
+    std::chrono::steady_clock::time_point lastStored_;
 };
 
 } // namespace zendra::scalelink

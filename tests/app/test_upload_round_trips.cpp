@@ -18,9 +18,10 @@ namespace zendra::test {
 namespace {
 
 constexpr int kPlus = 1000;
-// Acknowledged records are stored in pieces of this many: on a server one
-// statement each; on SQLite, in the process, a transaction of bound statements
-// of at most 150 rows (its oldest limit of parameters).
+// Acknowledged records are stored in pieces of at least this many (of more
+// when the list is fast): on a server one statement each; on SQLite, in the
+// process, a transaction of bound statements of at most 150 rows (its oldest
+// limit of parameters).
 constexpr int kStorePiece = 500;
 // Per scale besides the pieces: busy test, mark and clear, the PLU rows, what
 // the scale acknowledged, what changed, its log rows, and a little room.

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace zendra;
 using namespace zendra::test;
@@ -278,6 +281,59 @@ TEST_F(EngineJobs, JobThatThrowsDoesNotStopThePass) {
     };
     EXPECT_EQ(run(EngineRequest::StartUpload),
               split("status 33,TUploader 0,TFTPUploader 0,TMarkUploader 0,THi700 0,status 11"));
+}
+
+// The jobs of one request run in turn on the thread that serves it, inside the
+// scope it opened for them (their shared database session); the scope ends
+// after the last job, on that thread, and every request opens its own.
+TEST_F(EngineJobs, JobsOfARequestRunInsideItsScopeOnItsThread) {
+    onlySwitches({&core::UploadSwitches::COM});
+    std::mutex mutex;
+    std::vector<std::thread::id> threads; // the scope's, then each job's
+    hooks.requestScope = [&] {
+        trace.add(QStringLiteral("scope"));
+        std::lock_guard lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+        return std::shared_ptr<void>(nullptr, [&](void*) {
+            trace.add(QStringLiteral("scope ends"));
+            std::lock_guard lock(mutex);
+            threads.push_back(std::this_thread::get_id());
+        });
+    };
+    factory.body = [&](const core::JobRequest&, platform::NotificationSink&) {
+        std::lock_guard lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+    };
+    const QStringList expected =
+        split("scope,status 33,TUploader 0,TFTPUploader 0,TMarkUploader 0,THi700 0,status 11,"
+              "scope ends");
+    EXPECT_EQ(run(EngineRequest::StartUpload), expected);
+    ASSERT_EQ(threads.size(), 6u);
+    for (const std::thread::id thread : threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+
+    // On the engine thread the same, once per request.
+    threads.clear();
+    trace.clear();
+    {
+        core::TEngine engine(factory, sink, settings, hooks, clock, {false});
+        engine.start();
+        ASSERT_TRUE(engine.waitUntilWaiting(std::chrono::seconds(5)));
+        engine.RequestUpload();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!trace.entries().contains(QStringLiteral("scope ends")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    QStringList entries = trace.entries();
+    entries.removeAll(QStringLiteral("refresh"));
+    entries.removeAll(QStringLiteral("reread"));
+    EXPECT_EQ(entries, expected);
+    ASSERT_EQ(threads.size(), 6u);
+    for (const std::thread::id thread : threads) {
+        EXPECT_EQ(thread, threads.front());
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
 }
 
 // On the engine thread.

@@ -133,6 +133,10 @@ EngineRuntime::EngineRuntime(CatalogueCommand& command, EngineRunOptions options
     const std::optional<int> type = options_.selectedDeviceType;
     hooks.selectedDeviceType = [type] { return type; };
 
+    // The jobs of one request share one database session, opened by the first.
+    hooks.requestScope = [database = environment.database] {
+        return std::make_shared<catalogue::ConnectionSharing>(database);
+    };
     engine_ = std::make_unique<core::TEngine>(*jobs_, queue_, settings_, hooks, clock_,
                                               core::EngineOptions{options_.startTimers});
 

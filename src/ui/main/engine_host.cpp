@@ -44,6 +44,10 @@ EngineHost::EngineHost(catalogue::TDM1& dm, platform::NotificationSink& sink,
         options.selectedDeviceType
             ? options.selectedDeviceType
             : std::function<std::optional<int>()>([] { return std::optional<int>(); });
+    // The jobs of one request share one database session, opened by the first.
+    hooks.requestScope = [database = environment.database] {
+        return std::make_shared<catalogue::ConnectionSharing>(database);
+    };
     engine_ = std::make_unique<core::TEngine>(*jobs_, sink, settings_, hooks, clock_,
                                               core::EngineOptions{options.startTimers});
     // Other processes of this user (zendra-cli signal, upload, ...) reach this
