@@ -56,7 +56,8 @@ std::optional<KeptSession> ConnectionShelf::close(std::thread::id thread) {
     Place* place = find(thread);
     if (!place || --place->depth > 0)
         return std::nullopt;
-    std::optional<KeptSession> kept = std::move(place->session);
+    std::optional<KeptSession> kept;
+    kept.swap(place->session);
     places_.erase(places_.begin() + (place - places_.data()));
     return kept;
 }
@@ -75,8 +76,8 @@ std::optional<KeptSession> ConnectionShelf::take(std::thread::id thread) {
     Place* place = find(thread);
     if (!place || !place->session)
         return std::nullopt;
-    std::optional<KeptSession> kept = std::move(place->session);
-    place->session.reset();
+    std::optional<KeptSession> kept;
+    kept.swap(place->session);
     return kept;
 }
 
