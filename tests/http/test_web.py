@@ -121,6 +121,10 @@ class WebTest(unittest.TestCase):
                 pass
             time.sleep(0.1)
         self.shot("failure.png")
+        # What the server did meanwhile, for the reader of a failed run.
+        if self.server:
+            with open(self.server.log_path, encoding="utf-8", errors="replace") as log:
+                print("server log (end):\n" + "".join(log.readlines()[-80:]), flush=True)
         self.fail(f"timed out waiting for {what}")
 
     def shot(self, name):
@@ -274,6 +278,9 @@ class WebTest(unittest.TestCase):
         self.find("#logout").click()
         self.wait(lambda: self.visible("#login-form"), what="the log-out")
         self.assertEqual(browser.get_cookies(), [])
+        # A logged-out page keeps nothing of the session's devices.
+        self.assertEqual(self.rows(), {})
+        self.shot("web-logged-out.png")
 
     def test_language_from_the_browser(self):
         cases = [("ka,en;q=0.5", "ka"), ("ru-RU,ru;q=0.9", "ru"), ("de,ka;q=0.2", "ka"),
