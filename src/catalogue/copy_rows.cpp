@@ -4,14 +4,12 @@
 #include "catalogue/pg_client.h"
 #include "catalogue/transient_retry.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace zendra::catalogue {
 namespace {

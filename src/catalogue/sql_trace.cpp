@@ -6,8 +6,6 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
-
 namespace zendra::catalogue {
 namespace {
 
@@ -107,9 +105,9 @@ void ConnectionTrace::detach() {
         sqlite_ = nullptr;
     }
     if (stream_) {
-        if (pgConnection_)
-            if (const PgClient* library = pgClient())
-                library->untrace(static_cast<PGconn*>(pgConnection_));
+        const PgClient* library = pgClient();
+        if (pgConnection_ && library)
+            library->untrace(static_cast<PGconn*>(pgConnection_));
         std::fclose(stream_);
         stream_ = nullptr;
         pgConnection_ = nullptr;

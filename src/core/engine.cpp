@@ -64,10 +64,10 @@ void TEngine::run() {
 }
 
 void TEngine::runRequest(EngineRequest request) {
-    const std::shared_ptr<void> scope = request != EngineRequest::Terminate && hooks_.requestScope
-                                            ? hooks_.requestScope()
-                                            : nullptr;
+    std::shared_ptr<void> scope;
     if (request != EngineRequest::Terminate) {
+        if (hooks_.requestScope)
+            scope = hooks_.requestScope();
         // Each job sees what other workstations and windows changed; a failed
         // refresh leaves the settings the job had.
         const bool refreshed = hooks_.refreshData ? hooks_.refreshData() : true;
