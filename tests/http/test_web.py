@@ -236,6 +236,8 @@ class WebTest(unittest.TestCase):
         self.assertEqual(self.find("html").get_attribute("lang"), "ka")
         self.wait(lambda: "პასუხობს" in self.rows()[81].text, what="a Georgian state")
         self.assertIn("დავალება დასრულდა", self.find("#outcome").text)
+        # Times in the page's language or in day.month.year, never with an AM/PM.
+        self.assertNotRegex(self.rows()[81].text, r"\b[AP]M\b")
         self.shot("web-fleet-ka.png")
         Select(self.find("#lang")).select_by_value("ru")
         self.wait(lambda: self.find("#title").text == "Устройства Zendra", what="Russian texts")

@@ -24,15 +24,23 @@ export function format(template, ...values) {
   return String(template).replace(/%(\d)/g, (_, n) => String(values[Number(n) - 1] ?? ''));
 }
 
+const pad = (n) => String(n).padStart(2, '0');
+
 export function shortTime(iso) {
   if (!iso) return '';
   const date = new Date(iso);
   if (Number.isNaN(date.getTime())) return iso;
-  return date.toLocaleString(document.documentElement.lang || undefined,
+  const lang = document.documentElement.lang || undefined;
+  // A browser without the page language's formats would use its own (an
+  // English AM/PM on a Georgian page): day.month.year and a 24-hour clock.
+  if (lang && Intl.DateTimeFormat.supportedLocalesOf([lang]).length === 0) {
+    return `${pad(date.getDate())}.${pad(date.getMonth() + 1)}.${date.getFullYear()}, ` +
+      `${pad(date.getHours())}:${pad(date.getMinutes())}`;
+  }
+  return date.toLocaleString(lang,
     { year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit' });
 }
 
 export function isoDay(date) {
-  const pad = (n) => String(n).padStart(2, '0');
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
